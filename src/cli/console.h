@@ -1,0 +1,46 @@
+// The one buffered writer for every console line, and the ways the process ends: Fatal, an I/O
+// failure, and the normal finish. Lines end with CR LF on every host.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/file_services.h"
+
+namespace vrk {
+
+class Console {
+ public:
+  explicit Console(platform::File out) : out_(out) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void Line(std::string_view text);
+  // Writes what is buffered; a failure to write stops the process.
+  void Flush();
+  // Writes what is buffered and returns the error number, 0 on success.
+  int TryFlush();
+
+  platform::File Out() const { return out_; }
+
+ private:
+  void Append(std::string_view bytes);
+
+  platform::File out_;
+  std::array<char, 8192> buffer_{};
+  std::size_t used_ = 0;
+};
+
+// "vrk: " and the message as a line, then exit status 1.
+[[noreturn]] void Fatal(Console& console, std::string_view message);
+
+// "Runtime error NNN at OPERATION NAME." after the lines written so far, then exit status NNN.
+// When the failed write is the console's own stream, the line goes to standard error.
+[[noreturn]] void StopOnIoError(Console& console, int error, std::string_view operation,
+                                std::string_view name, platform::File failed);
+
+// Flushes the console and ends the process with status 0.
+[[noreturn]] void FinishRun(Console& console);
+
+}  // namespace vrk

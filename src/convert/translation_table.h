@@ -1,0 +1,28 @@
+// The byte substitution of a conversion: one table entry per byte value, built from two letter
+// rows, so that only the source charset's 18 letter codes change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "charset/charset_registry.h"
+
+namespace vrk {
+
+using TranslationTable = std::array<std::uint8_t, 256>;
+
+constexpr TranslationTable BuildTranslation(CharsetId source, CharsetId target) {
+  TranslationTable table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    table[b] = static_cast<std::uint8_t>(b);
+  }
+  for (std::size_t j = 0; j < LetterCount; ++j) {
+    table[CharsetRegistry[source].letterRow[j]] = CharsetRegistry[target].letterRow[j];
+  }
+  return table;
+}
+
+void TranslateBytes(const TranslationTable& table, std::span<unsigned char> bytes);
+
+}  // namespace vrk

@@ -1,0 +1,62 @@
+// What the program takes from the operating system: files and standard streams, rename without
+// overwrite, the current drive and directory, the keyboard break, the process exit. One backend
+// per host implements it; failures come back as values, and the caller decides what stops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vrk::platform {
+
+struct File {
+  std::intptr_t native = -1;
+};
+
+enum class Access { ReadOnly, ReadWrite };
+
+// The error number an I/O failure reports: the system's code, or ShortWriteError when a write
+// could not place all its bytes (a full disk).
+inline constexpr int ShortWriteError = 101;
+
+struct ReadResult {
+  std::size_t count = 0;  // 0 only at the end of the input
+  int error = 0;
+};
+
+// Opens an existing file; a directory never opens.
+std::optional<File> OpenFile(std::string_view name, Access access);
+bool IsRegularFile(File file);
+
+// Creates a file that must not exist yet (a file or link already there makes it fail), with
+// owner read and write and the group and other permissions of `like`.
+std::optional<File> CreateNewFileLike(std::string_view name, File like);
+
+File StandardInput();
+File StandardOutput();
+File StandardError();
+
+// One read of at most buffer.size() bytes.
+ReadResult ReadBlock(File file, std::span<unsigned char> buffer);
+// All bytes or an error number; 0 on success.
+int WriteAll(File file, std::span<const unsigned char> bytes);
+int SeekTo(File file, std::uint64_t offset);
+// Releases the file; the standard streams stay open. 0 on success.
+int CloseFile(File file);
+
+// Never replaces a file: fails when `newName` exists and when `oldName` does not.
+bool RenameFile(std::string_view oldName, std::string_view newName);
+
+char CurrentDrive();
+// The current directory of a drive below its root, without a leading separator; empty at the
+// root or when the system cannot tell.
+std::string CurrentDirectory(char drive);
+
+// A keyboard break then ends the process at once with status 255 and no message.
+void InstallBreakHandler();
+[[noreturn]] void ExitProcess(int status);
+
+}  // namespace vrk::platform

@@ -1,0 +1,155 @@
+// POSIX backend of the file services.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/file_services.h"
+
+namespace vrk::platform {
+namespace {
+
+int Descriptor(File file) { return static_cast<int>(file.native); }
+
+File FromDescriptor(int fd) { return File{fd}; }
+
+bool IsStandardStream(File file) { return file.native >= 0 && file.native <= 2; }
+
+extern "C" void OnBreak(int /*signal*/) { _exit(255); }
+
+}  // namespace
+
+std::optional<File> OpenFile(std::string_view name, Access access) {
+  const std::string path(name);
+  const int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  return FromDescriptor(fd);
+}
+
+bool IsRegularFile(File file) {
+  struct stat status {};
+  return fstat(Descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::optional<File> CreateNewFileLike(std::string_view name, File like) {
+  struct stat status {};
+  if (fstat(Descriptor(like), &status) != 0) {
+    return std::nullopt;
+  }
+  const mode_t mode = S_IRUSR | S_IWUSR | (status.st_mode & (S_IRWXG | S_IRWXO));
+  const std::string path(name);
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  return FromDescriptor(fd);
+}
+
+File StandardInput() { return FromDescriptor(STDIN_FILENO); }
+File StandardOutput() { return FromDescriptor(STDOUT_FILENO); }
+File StandardError() { return FromDescriptor(STDERR_FILENO); }
+
+ReadResult ReadBlock(File file, std::span<unsigned char> buffer) {
+  for (;;) {
+    const ssize_t n = read(Descriptor(file), buffer.data(), buffer.size());
+    if (n >= 0) {
+      return {static_cast<std::size_t>(n), 0};
+    }
+    if (errno != EINTR) {
+      return {0, errno};
+    }
+  }
+}
+
+int WriteAll(File file, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(Descriptor(file), bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno == ENOSPC) {
+      return ShortWriteError;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int SeekTo(File file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return EOVERFLOW;
+  }
+  return lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int CloseFile(File file) {
+  if (IsStandardStream(file)) {
+    return 0;
+  }
+  // The descriptor is gone even when close reports EINTR; retrying could close another file.
+  return close(Descriptor(file)) != 0 && errno != EINTR ? errno : 0;
+}
+
+bool RenameFile(std::string_view oldName, std::string_view newName) {
+  const std::string from(oldName);
+  const std::string to(newName);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return false;
+  }
+  // The file system cannot rename without replacing: a hard link fails when the name exists.
+  if (link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
+char CurrentDrive() { return 'C'; }
+
+std::string CurrentDirectory(char /*drive*/) {
+  std::string directory(256, '\0');
+  while (getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) {
+      return {};
+    }
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(directory.find('\0'));
+  const std::size_t start = directory.find_first_not_of('/');
+  return start == std::string::npos ? std::string() : directory.substr(start);
+}
+
+void InstallBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void ExitProcess(int status) { std::exit(status); }
+
+}  // namespace vrk::platform

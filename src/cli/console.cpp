@@ -72,8 +72,8 @@ void Fatal(Console& console, std::string_view message) {
   platform::ExitProcess(1);
 }
 
-void StopOnIoError(Console& console, int error, std::string_view operation,
-                   std::string_view name, platform::File failed) {
+void StopOnIoError(Console& console, int error, std::string_view operation, std::string_view name,
+                   platform::File failed) {
   const std::string line = RuntimeErrorLine(error, operation, name);
   if (failed.native == console.Out().native) {
     StopOnConsoleFailure(error, line);

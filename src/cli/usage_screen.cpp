@@ -5,8 +5,9 @@
 namespace vrk {
 
 std::vector<std::string> UsageScreen() {
+  constexpr std::string_view Version = VRK_VERSION;
   std::vector<std::string> lines = {
-      "Korvane version " VRK_VERSION,
+      "Korvane version " + std::string(Version),
       "Copyright (C) 2026 the Korvane authors",
       "Released under the MIT License; see the file LICENSE.",
       "",

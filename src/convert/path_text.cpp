@@ -11,9 +11,13 @@ namespace {
 constexpr std::size_t BackupNameLimit = 8;
 constexpr std::size_t BackupExtensionLimit = 4;
 
-constexpr bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':';
+}
 
 std::string WithoutLoneDot(std::string_view expanded) {
   const PathParts parts = SplitPath(expanded);
@@ -28,8 +32,8 @@ std::string WithoutLoneDot(std::string_view expanded) {
 }  // namespace
 
 PathParts SplitPath(std::string_view path) {
-  const auto last = std::find_if(path.rbegin(), path.rend(),
-                                 [](char c) { return IsSeparator(c) || c == ':'; });
+  const auto last =
+      std::find_if(path.rbegin(), path.rend(), [](char c) { return IsSeparator(c) || c == ':'; });
   const std::size_t directoryEnd = static_cast<std::size_t>(path.rend() - last);
   const std::string_view rest = path.substr(directoryEnd);
   const std::size_t dot = std::min(rest.find('.'), rest.size());
@@ -69,8 +73,8 @@ std::string ExpandPath(std::string_view path, char currentDrive, std::string_vie
   const std::string upper = UpperAscii(rest);
   std::size_t start = 0;
   while (start <= upper.size()) {
-    const auto end = std::find_if(upper.begin() + static_cast<std::ptrdiff_t>(start), upper.end(),
-                                  IsSeparator);
+    const auto end =
+        std::find_if(upper.begin() + static_cast<std::ptrdiff_t>(start), upper.end(), IsSeparator);
     const std::size_t stop = static_cast<std::size_t>(end - upper.begin());
     const std::string_view component(upper.data() + start, stop - start);
     if (component == "..") {

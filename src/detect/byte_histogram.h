@@ -11,7 +11,9 @@ struct ByteHistogram {
   std::array<std::uint64_t, 256> counts{};
 };
 
-inline void ClearHistogram(ByteHistogram& histogram) { histogram.counts.fill(0); }
+inline void ClearHistogram(ByteHistogram& histogram) {
+  histogram.counts.fill(0);
+}
 
 inline void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
   for (const unsigned char b : bytes) {

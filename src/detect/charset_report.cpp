@@ -32,7 +32,9 @@ class LineBuilder {
   ReportLine& line_;
 };
 
-ReportLine& NextLine(ReportText& report) { return report.lines[report.count++]; }
+ReportLine& NextLine(ReportText& report) {
+  return report.lines[report.count++];
+}
 
 void AddCharsetLine(ReportText& report, CharsetId id, const CharsetScore& charset,
                     std::uint64_t total, const ByteHistogram& histogram) {

@@ -6,8 +6,8 @@
 
 namespace vrk {
 
-void CountBytes(Console& console, std::optional<std::string_view> name, ByteHistogram& histogram, bool wholeFile,
-                std::span<unsigned char> buffer) {
+void CountBytes(Console& console, std::optional<std::string_view> name, ByteHistogram& histogram,
+                bool wholeFile, std::span<unsigned char> buffer) {
   ClearHistogram(histogram);
   NamedFile input{platform::StandardInput(), StandardInputLabel};
   if (name) {

@@ -12,7 +12,7 @@ namespace vrk {
 
 // Refills the histogram from the named file, or from standard input when there is no name. An
 // input that does not open stops the process with "File not found: ".
-void CountBytes(Console& console, std::optional<std::string_view> name, ByteHistogram& histogram, bool wholeFile,
-                std::span<unsigned char> buffer);
+void CountBytes(Console& console, std::optional<std::string_view> name, ByteHistogram& histogram,
+                bool wholeFile, std::span<unsigned char> buffer);
 
 }  // namespace vrk

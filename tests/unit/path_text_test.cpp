@@ -50,8 +50,7 @@ TEST(MakeBackupName, KeepsDirectoryTextAndCutsNameAndExtension) {
       // The directory is never cut, however long: a cut would move the backup elsewhere.
       {std::string_view("a/very/deep/folder/structure/that/runs/past/seventy-nine/characters/"
                         "easily/x.txt"),
-       ".b",
-       "a/very/deep/folder/structure/that/runs/past/seventy-nine/characters/easily/x.b"},
+       ".b", "a/very/deep/folder/structure/that/runs/past/seventy-nine/characters/easily/x.b"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MakeBackupName(c.path, c.extension), c.expected) << c.path << " " << c.extension;

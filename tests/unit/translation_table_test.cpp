@@ -25,9 +25,9 @@ TEST(TranslationTable, OnlySourceLettersChange) {
       for (std::size_t b = 0; b < 256; ++b) {
         const auto* letter = std::find(from.begin(), from.end(), b);
         const std::uint8_t expected =
-            letter == from.end()
-                ? static_cast<std::uint8_t>(b)
-                : CharsetRegistry[target].letterRow[static_cast<std::size_t>(letter - from.begin())];
+            letter == from.end() ? static_cast<std::uint8_t>(b)
+                                 : CharsetRegistry[target]
+                                       .letterRow[static_cast<std::size_t>(letter - from.begin())];
         ASSERT_EQ(table[b], expected) << int{source} << "->" << int{target} << " byte " << b;
       }
     }

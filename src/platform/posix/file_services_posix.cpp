@@ -13,13 +13,21 @@
 namespace vrk::platform {
 namespace {
 
-int Descriptor(File file) { return static_cast<int>(file.native); }
+int Descriptor(File file) {
+  return static_cast<int>(file.native);
+}
 
-File FromDescriptor(int fd) { return File{fd}; }
+File FromDescriptor(int fd) {
+  return File{fd};
+}
 
-bool IsStandardStream(File file) { return file.native >= 0 && file.native <= 2; }
+bool IsStandardStream(File file) {
+  return file.native >= 0 && file.native <= 2;
+}
 
-extern "C" void OnBreak(int /*signal*/) { _exit(255); }
+extern "C" void OnBreak(int /*signal*/) {
+  _exit(255);
+}
 
 }  // namespace
 
@@ -63,9 +71,15 @@ std::optional<File> CreateNewFileLike(std::string_view name, File like) {
   return FromDescriptor(fd);
 }
 
-File StandardInput() { return FromDescriptor(STDIN_FILENO); }
-File StandardOutput() { return FromDescriptor(STDOUT_FILENO); }
-File StandardError() { return FromDescriptor(STDERR_FILENO); }
+File StandardInput() {
+  return FromDescriptor(STDIN_FILENO);
+}
+File StandardOutput() {
+  return FromDescriptor(STDOUT_FILENO);
+}
+File StandardError() {
+  return FromDescriptor(STDERR_FILENO);
+}
 
 ReadResult ReadBlock(File file, std::span<unsigned char> buffer) {
   for (;;) {
@@ -128,7 +142,9 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
   return true;
 }
 
-char CurrentDrive() { return 'C'; }
+char CurrentDrive() {
+  return 'C';
+}
 
 std::string CurrentDirectory(char /*drive*/) {
   std::string directory(256, '\0');
@@ -150,6 +166,8 @@ void InstallBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-void ExitProcess(int status) { std::exit(status); }
+void ExitProcess(int status) {
+  std::exit(status);
+}
 
 }  // namespace vrk::platform

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   vrk::platform::InstallBreakHandler();
   vrk::Console console(vrk::platform::StandardOutput());
   const vrk::Arguments arguments(argc, argv);
-  switch (vrk::SelectMode(arguments.At(1))) {
+  switch (vrk::SelectMode(arguments.Count(), arguments.At(1))) {
     case vrk::Mode::UsageScreen:
       for (const std::string& line : vrk::UsageScreen()) {
         console.Line(line);

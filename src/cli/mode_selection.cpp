@@ -2,8 +2,8 @@
 
 namespace vrk {
 
-Mode SelectMode(std::string_view firstArgument) {
-  if (firstArgument.empty() || firstArgument == "-?" || firstArgument == "/?") {
+Mode SelectMode(int argumentCount, std::string_view firstArgument) {
+  if (argumentCount == 0 || firstArgument == "-?" || firstArgument == "/?") {
     return Mode::UsageScreen;
   }
   if (firstArgument == "-c") {

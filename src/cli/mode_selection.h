@@ -1,4 +1,5 @@
-// Which of the three modes the first argument selects; every first argument selects one.
+// Which of the three modes the command line selects. No arguments at all show the usage screen;
+// an empty first argument is a file name like any other, so `vrk "$name"` never passes silently.
 #pragma once
 
 #include <string_view>
@@ -7,6 +8,6 @@ namespace vrk {
 
 enum class Mode { UsageScreen, Detection, Conversion };
 
-Mode SelectMode(std::string_view firstArgument);
+Mode SelectMode(int argumentCount, std::string_view firstArgument);
 
 }  // namespace vrk

@@ -7,18 +7,19 @@ namespace vrk {
 namespace {
 
 TEST(SelectMode, OnlyExactOptionTexts) {
+  EXPECT_EQ(SelectMode(0, ""), Mode::UsageScreen);
   struct Case {
     std::string_view first;
     Mode mode;
   };
   const Case cases[] = {
-      {"", Mode::UsageScreen},  {"-?", Mode::UsageScreen}, {"/?", Mode::UsageScreen},
+      {"", Mode::Detection},    {"-?", Mode::UsageScreen}, {"/?", Mode::UsageScreen},
       {"-c", Mode::Conversion}, {"-C", Mode::Detection},   {"-h", Mode::Detection},
       {"/h", Mode::Detection},  {"-?x", Mode::Detection},  {"-q", Mode::Detection},
       {"-", Mode::Detection},   {"/c", Mode::Detection},   {"-c ", Mode::Detection},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SelectMode(c.first), c.mode) << '"' << c.first << '"';
+    EXPECT_EQ(SelectMode(1, c.first), c.mode) << '"' << c.first << '"';
   }
 }
 

@@ -1,0 +1,45 @@
+// An in-memory backend of the file services for tests: named files, standard streams as
+// strings, an injected failure at a chosen I/O call, and the process exit as an exception.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vrk::fake {
+
+struct FakeFile {
+  std::string bytes;
+  unsigned mode = 0644;
+  bool directory = false;
+};
+
+// What ExitProcess throws, so a test sees the status where the process would have ended.
+struct ProcessExit {
+  int status;
+};
+
+struct FakeSystem {
+  std::map<std::string, FakeFile> files;  // by name exactly as the program passes it
+  std::string standardInput;
+  std::string standardOutput;
+  std::string standardError;
+  std::string currentDirectory = "home/ona";
+  // Reads return at most this many bytes, so small inputs still take several blocks.
+  std::size_t readChunk = std::numeric_limits<std::size_t>::max();
+  // The read, write, seek or close call with this number (counted from 0) fails.
+  int failingCall = -1;
+  int failingError = 5;
+  int ioCalls = 0;
+  // Put there under the old name right after a rename, as another process might.
+  std::optional<FakeFile> plantOnRename;
+  int openFiles = 0;
+};
+
+// The one system the backend serves; Reset gives a fresh one.
+FakeSystem& System();
+void Reset();
+
+}  // namespace vrk::fake

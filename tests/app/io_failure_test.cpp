@@ -1,0 +1,205 @@
+// Every read, write, seek and close the runs make, failed in turn: the runtime error line and
+// status, and what the files hold afterwards.
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convert/translation_table.h"
+#include "fake_file_services.h"
+#include "run_harness.h"
+
+namespace vrk::fake {
+namespace {
+
+constexpr std::string_view Header = "772/774/775 -> Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257:\r\n";
+// CP775 text: "Šiaurė, ąžuolai ir žąsys." with CR LF, and bytes that are not 775 letters.
+const std::string Original =
+    "\xBE"
+    "iaur\xD3, \xD0\xD8uolai ir \xD8\xD0sys.\r\n\xE0\xC0\x00\xFF";
+
+std::string Converted(std::string_view text) {
+  std::string bytes(text);
+  TranslateBytes(BuildTranslation(1, 4),
+                 {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()});
+  return bytes;
+}
+
+// The file is a converted prefix followed by the untouched rest, at the original length.
+testing::AssertionResult PartlyConverted(const std::string& content) {
+  if (content.size() != Original.size()) {
+    return testing::AssertionFailure() << "length " << content.size();
+  }
+  for (std::size_t p = 0; p <= Original.size(); ++p) {
+    if (content == Converted(Original.substr(0, p)) + Original.substr(p)) {
+      return testing::AssertionSuccess();
+    }
+  }
+  return testing::AssertionFailure() << "not a converted prefix and an unconverted rest";
+}
+
+constexpr std::string_view ConsoleFailure = "Runtime error 005 at write standard output.\r\n";
+
+// The operation a runtime error line names: "read", "write", "seek" or "close".
+std::string FailedOperation(std::string_view out) {
+  constexpr std::string_view Marker = "Runtime error 005 at ";
+  const std::size_t at = out.find(Marker);
+  if (at == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = out.substr(at + Marker.size());
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+TEST(DetectionIoFailure, StopsAfterTheLinesSoFar) {
+  struct Case {
+    int failingCall;
+    std::string out, err;
+  };
+  const std::string reportA =
+      "a.txt\r\n"
+      "Probability   Charset                                      Seen characters\r\n"
+      "   100%  *!   770 (IBM Baltic)                             \x8F.................\r\n"
+      "  * -- file contains Lithuanian letters unique to this charset\r\n"
+      "  ! -- file contains no Lithuanian letters outside of this charset\r\n";
+  // Calls: read a, read a (end), close a, read b, read b (end), close b, console write.
+  const Case cases[] = {
+      {0, "a.txt\r\nRuntime error 005 at read a.txt.\r\n", ""},
+      {1, "a.txt\r\nRuntime error 005 at read a.txt.\r\n", ""},
+      {2, "a.txt\r\nRuntime error 005 at close a.txt.\r\n", ""},
+      {4, reportA + "b.txt\r\nRuntime error 005 at read b.txt.\r\n", ""},
+      {5, reportA + "b.txt\r\nRuntime error 005 at close b.txt.\r\n", ""},
+      {6, "", "Runtime error 005 at write standard output.\r\n"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    System().files["a.txt"] = {"Ona \x8F"};
+    System().files["b.txt"] = {"Jonas"};
+    System().failingCall = c.failingCall;
+    const RunOutcome outcome = RunVrk({"a.txt", "b.txt"});
+    EXPECT_EQ(outcome.status, 5) << "call " << c.failingCall;
+    EXPECT_EQ(outcome.out, c.out) << "call " << c.failingCall;
+    EXPECT_EQ(outcome.err, c.err) << "call " << c.failingCall;
+  }
+}
+
+TEST(DetectionIoFailure, StandardInputAndThreeDigitNumbers) {
+  Reset();
+  System().standardInput = "x";
+  System().failingCall = 0;
+  System().failingError = 101;
+  const RunOutcome outcome = RunVrk({"-q", "-"});
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_EQ(outcome.out, "-\r\nRuntime error 101 at read standard input.\r\n");
+}
+
+TEST(InPlaceIoFailure, EveryCallLeavesAConvertedPrefixAndTheRest) {
+  std::set<std::string> operations;
+  bool completed = false;
+  for (int call = 0; !completed; ++call) {
+    ASSERT_LT(call, 100) << "the run never completed";
+    Reset();
+    System().files["f.txt"] = {Original};
+    System().readChunk = 7;
+    System().failingCall = call;
+    const RunOutcome outcome = RunVrk({"-c", "775", "lat7", "f.txt"});
+    const std::string& content = System().files["f.txt"].bytes;
+    if (System().ioCalls <= call) {
+      completed = true;
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.out, std::string(Header) + "f.txt\r\n");
+      EXPECT_EQ(content, Converted(Original));
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 5) << "call " << call;
+    if (!outcome.err.empty()) {  // the last call: the console's own write
+      EXPECT_EQ(outcome.err, ConsoleFailure);
+      EXPECT_EQ(content, Converted(Original));
+      continue;
+    }
+    EXPECT_TRUE(outcome.out.starts_with(std::string(Header) + "f.txt\r\nRuntime error 005 at "))
+        << outcome.out;
+    EXPECT_TRUE(EndsWith(outcome.out, " f.txt.\r\n")) << outcome.out;
+    EXPECT_TRUE(PartlyConverted(content)) << "call " << call;
+    operations.insert(FailedOperation(outcome.out));
+  }
+  EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "seek", "write"}));
+}
+
+TEST(BackupIoFailure, EveryCallKeepsTheWholeOriginalInTheBackup) {
+  std::set<std::string> operations;
+  bool completed = false;
+  for (int call = 0; !completed; ++call) {
+    ASSERT_LT(call, 100) << "the run never completed";
+    Reset();
+    System().files["f.txt"] = {Original, 0640};
+    System().readChunk = 7;
+    System().failingCall = call;
+    const RunOutcome outcome = RunVrk({"-c", "775", "lat7", "-b", ".bak", "f.txt"});
+    ASSERT_TRUE(System().files.contains("f.bak")) << "call " << call;
+    EXPECT_EQ(System().files["f.bak"].bytes, Original) << "call " << call;
+    EXPECT_EQ(System().files["f.bak"].mode, 0640U);
+    EXPECT_EQ(System().files["f.txt"].mode, 0640U);
+    const std::string& content = System().files["f.txt"].bytes;
+    const std::string lines = std::string(Header) + "f.txt (original saved as f.bak)\r\n";
+    if (System().ioCalls <= call) {
+      completed = true;
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.out, lines + "\r\n");
+      EXPECT_EQ(content, Converted(Original));
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 5) << "call " << call;
+    if (!outcome.err.empty()) {
+      EXPECT_EQ(outcome.err, ConsoleFailure);
+      EXPECT_EQ(content, Converted(Original));
+      continue;
+    }
+    EXPECT_TRUE(outcome.out.starts_with(lines + "Runtime error 005 at ")) << outcome.out;
+    EXPECT_TRUE(Converted(Original).starts_with(content)) << "call " << call;
+    operations.insert(FailedOperation(outcome.out));
+  }
+  EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "write"}));
+  EXPECT_EQ(System().openFiles, 0) << "a completed run closes every file";
+}
+
+TEST(BackupIoFailure, AFilePlantedAtTheNameIsNeverWrittenThrough) {
+  Reset();
+  System().files["f.txt"] = {Original};
+  System().plantOnRename = FakeFile{"planted"};
+  const RunOutcome outcome = RunVrk({"-c", "775", "lat7", "-b", ".bak", "f.txt", "g.txt"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, std::string(Header) +
+                             "f.txt (original saved as f.bak)\r\nvrk: Cannot create: f.txt\r\n");
+  EXPECT_EQ(System().files["f.txt"].bytes, "planted");
+  EXPECT_EQ(System().files["f.bak"].bytes, Original);
+}
+
+TEST(FilterIoFailure, StandardOutputFailureGoesToStandardError) {
+  Reset();
+  System().standardInput = "ab\xD0";
+  System().failingCall = 1;  // read, then the write of the converted block
+  const RunOutcome outcome = RunVrk({"-c", "775", "lat7", "-"});
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "Runtime error 005 at write standard output.\r\n");
+}
+
+TEST(FilterIoFailure, ConsoleLinesComeBeforeTheConvertedData) {
+  Reset();
+  System().files["a.txt"] = {"\xD0"};
+  System().standardInput = "ab\xD0";
+  const RunOutcome outcome = RunVrk({"-c", "775", "lat7", "a.txt", "-", "a.txt"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, std::string(Header) +
+                             "a.txt\r\nab\xE0"
+                             "a.txt\r\n");
+  EXPECT_EQ(System().files["a.txt"].bytes, "\xE0");  // 0xE0 is no 775 letter: converted once
+}
+
+}  // namespace
+}  // namespace vrk::fake

@@ -1,0 +1,36 @@
+#include "run_harness.h"
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "convert/conversion_run.h"
+#include "detect/detection_run.h"
+#include "fake_file_services.h"
+#include "platform/file_services.h"
+
+namespace vrk::fake {
+
+RunOutcome RunVrk(const std::vector<std::string>& arguments) {
+  std::vector<std::string> storage = {"vrk"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) {
+    argv.push_back(argument.data());
+  }
+  const Arguments parsed(static_cast<int>(argv.size()), argv.data());
+  Console console(platform::StandardOutput());
+  RunOutcome outcome;
+  try {
+    if (parsed.At(1) == "-c") {
+      RunConversion(parsed, console);
+    } else {
+      RunDetection(parsed, console);
+    }
+  } catch (const ProcessExit& exit) {
+    outcome.status = exit.status;
+  }
+  outcome.out = System().standardOutput;
+  outcome.err = System().standardError;
+  return outcome;
+}
+
+}  // namespace vrk::fake

@@ -1,0 +1,19 @@
+// Runs the detection or conversion run in this process over the in-memory file services and
+// returns how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vrk::fake {
+
+struct RunOutcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The arguments after the program name, as a user would type them.
+RunOutcome RunVrk(const std::vector<std::string>& arguments);
+
+}  // namespace vrk::fake

@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::string_view Header = "772/774/775 -> Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257:\r\n";
 // CP775 text: "Šiaurė, ąžuolai ir žąsys." with CR LF, and bytes that are not 775 letters.
+using namespace std::string_literals;
 const std::string Original =
     "\xBE"
-    "iaur\xD3, \xD0\xD8uolai ir \xD8\xD0sys.\r\n\xE0\xC0\x00\xFF";
+    "iaur\xD3, \xD0\xD8uolai ir \xD8\xD0sys.\r\n\xE0\xC0\x00\xFF"s;
 
 std::string Converted(std::string_view text) {
   std::string bytes(text);

@@ -13,6 +13,7 @@ RunOutcome RunVrk(const std::vector<std::string>& arguments) {
   std::vector<std::string> storage = {"vrk"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(storage.size());
   for (std::string& argument : storage) {
     argv.push_back(argument.data());
   }

@@ -118,7 +118,7 @@ TEST(Percentage, ExactAtAnyWidth) {
       {1, 3, 33},
       {3, 3, 100},
       {0, 7, 0},
-      {21'474'837, 21'474'837 * 2, 50},
+      {21'474'837, 42'949'674, 50},
       {UINT64_MAX, UINT64_MAX, 100},
       {UINT64_MAX - 1, UINT64_MAX, 99},
       {UINT64_MAX / 3, UINT64_MAX, 33},

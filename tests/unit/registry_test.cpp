@@ -88,7 +88,7 @@ class LetterRowOracle : public testing::TestWithParam<OracleCase> {};
 TEST_P(LetterRowOracle, MatchesIconv) {
   const OracleCase& c = GetParam();
   iconv_t converter = iconv_open(c.iconvName, "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     GTEST_SKIP() << "the host's iconv has no converter to " << c.iconvName;
   }
   for (std::size_t j = 0; j < LetterCount; ++j) {

@@ -32,11 +32,8 @@ void ReportBackupFailure(Console& console, std::string_view name, std::string_vi
 void ConvertThroughBackup(const Converter& converter, std::string_view name,
                           std::string_view backupName) {
   Console& console = converter.console;
-  const auto original = platform::OpenFile(name, platform::Access::ReadOnly);
-  if (!original || !platform::IsRegularFile(*original)) {
-    if (original) {
-      (void)platform::CloseFile(*original);
-    }
+  const auto original = platform::OpenRegularFile(name, platform::Access::ReadOnly);
+  if (!original) {
     ReportBackupFailure(console, name, backupName);
     return;
   }

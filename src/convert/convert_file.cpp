@@ -20,11 +20,8 @@ void ConvertCopy(const Converter& converter, const NamedFile& source, const Name
 }
 
 void ConvertInPlace(const Converter& converter, std::string_view name) {
-  const auto opened = platform::OpenFile(name, platform::Access::ReadWrite);
-  if (!opened || !platform::IsRegularFile(*opened)) {
-    if (opened) {
-      (void)platform::CloseFile(*opened);
-    }
+  const auto opened = platform::OpenRegularFile(name, platform::Access::ReadWrite);
+  if (!opened) {
     Fatal(converter.console, "File not found: " + std::string(name));
   }
   const NamedFile file{*opened, name};

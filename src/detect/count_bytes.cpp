@@ -11,7 +11,7 @@ void CountBytes(Console& console, std::optional<std::string_view> name, ByteHist
   ClearHistogram(histogram);
   NamedFile input{platform::StandardInput(), StandardInputLabel};
   if (name) {
-    const auto opened = platform::OpenFile(*name, platform::Access::ReadOnly);
+    const auto opened = platform::OpenFile(*name);
     if (!opened) {
       Fatal(console, "File not found: " + std::string(*name));
     }

@@ -27,9 +27,10 @@ struct ReadResult {
   int error = 0;
 };
 
-// Opens an existing file; a directory never opens.
-std::optional<File> OpenFile(std::string_view name, Access access);
-bool IsRegularFile(File file);
+// Opens an existing file for reading; a directory never opens. Opening a FIFO waits for a writer.
+std::optional<File> OpenFile(std::string_view name);
+// Opens an existing regular file; anything else fails, and the open never waits.
+std::optional<File> OpenRegularFile(std::string_view name, Access access);
 
 // Creates a file that must not exist yet (a file or link already there makes it fail), with
 // owner read and write and the group and other permissions of `like`.

@@ -68,7 +68,7 @@ namespace vrk::platform {
 
 using fake::FakeFile;
 
-std::optional<File> OpenFile(std::string_view name, Access /*access*/) {
+std::optional<File> OpenFile(std::string_view name) {
   const FakeFile* file = fake::Find(name);
   if (file == nullptr || file->directory) {
     return std::nullopt;
@@ -76,9 +76,8 @@ std::optional<File> OpenFile(std::string_view name, Access /*access*/) {
   return fake::NewHandle(name);
 }
 
-bool IsRegularFile(File file) {
-  const FakeFile* found = fake::Find(fake::Handle(file).name);
-  return found != nullptr && !found->directory;
+std::optional<File> OpenRegularFile(std::string_view name, Access /*access*/) {
+  return OpenFile(name);
 }
 
 std::optional<File> CreateNewFileLike(std::string_view name, File like) {

@@ -29,29 +29,46 @@ extern "C" void OnBreak(int /*signal*/) {
   _exit(255);
 }
 
-}  // namespace
-
-std::optional<File> OpenFile(std::string_view name, Access access) {
+// Opens the name and keeps the descriptor only when its file type passes `accept`.
+std::optional<File> OpenChecked(std::string_view name, int flags, bool (*accept)(mode_t)) {
   const std::string path(name);
-  const int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
   int fd = -1;
   do {
-    fd = open(path.c_str(), flags);
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return std::nullopt;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !accept(status.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  if ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return std::nullopt;
   }
   return FromDescriptor(fd);
 }
 
-bool IsRegularFile(File file) {
-  struct stat status {};
-  return fstat(Descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
+bool IsNotDirectory(mode_t mode) {
+  return !S_ISDIR(mode);
+}
+
+bool IsRegular(mode_t mode) {
+  return S_ISREG(mode);
+}
+
+}  // namespace
+
+std::optional<File> OpenFile(std::string_view name) {
+  return OpenChecked(name, O_RDONLY, IsNotDirectory);
+}
+
+std::optional<File> OpenRegularFile(std::string_view name, Access access) {
+  // Non-blocking, so that opening a FIFO cannot wait before its type is seen.
+  const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
+  return OpenChecked(name, flags | O_NONBLOCK, IsRegular);
 }
 
 std::optional<File> CreateNewFileLike(std::string_view name, File like) {

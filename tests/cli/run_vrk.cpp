@@ -1,0 +1,395 @@
+#include "run_vrk.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace vrk_cli {
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read_end;
+  Fd write_end;
+};
+
+void MakePipe(Pipe& p) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    ThrowErrno("pipe2");
+  }
+  p.read_end.Reset(fds[0]);
+  p.write_end.Reset(fds[1]);
+}
+
+int OpenDevice(const char* path, int flags) {
+  const int fd = ::open(path, flags | O_CLOEXEC);
+  if (fd < 0) {
+    ThrowErrno(std::string("open ") + path);
+  }
+  return fd;
+}
+
+// Everything the child needs, prepared before fork so that the child only makes system calls.
+struct ChildSetup {
+  const char* binary;
+  std::vector<char*> argv;
+  const char* cwd;  // nullptr: stay
+  int stdin_fd;
+  int stdout_fd;
+  int stderr_fd;
+  int report_fd;  // gets errno if anything before exec fails
+};
+
+[[noreturn]] void ChildFails(int report_fd) {
+  const int e = errno;
+  [[maybe_unused]] ssize_t n = ::write(report_fd, &e, sizeof e);
+  ::_exit(127);
+}
+
+[[noreturn]] void RunChild(const ChildSetup& s) {
+  auto fail = [&s]() { ChildFails(s.report_fd); };
+  if (s.cwd != nullptr && ::chdir(s.cwd) != 0) {
+    fail();
+  }
+  if (::dup2(s.stdin_fd, 0) < 0 || ::dup2(s.stdout_fd, 1) < 0 || ::dup2(s.stderr_fd, 2) < 0) {
+    fail();
+  }
+  ::umask(022);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  ::sigaction(SIGINT, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execv(s.binary, s.argv.data());
+  ChildFails(s.report_fd);
+}
+
+// True once the process runs the vrk binary and sleeps (blocked reading its input: the program
+// has nothing else to wait for).
+bool SleepsInVrk(pid_t pid, const std::filesystem::path& binary) {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  if (ec || exe != binary) {
+    return false;
+  }
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  auto close_paren = stat.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < stat.size() &&
+         stat[close_paren + 2] == 'S';
+}
+
+void SetNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    ThrowErrno("fcntl");
+  }
+}
+
+// Reads what is there; returns false at end of file.
+bool Drain(int fd, std::string& into) {
+  std::array<char, 65536> buf;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n > 0) {
+      into.append(buf.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n == 0) {
+      return false;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EAGAIN) {
+      return true;
+    }
+    ThrowErrno("read from child");
+  }
+}
+
+std::size_t BytesInPipe(int fd) {
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0) {
+    ThrowErrno("ioctl FIONREAD");
+  }
+  return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+RunOptions WithStdin(std::string bytes) {
+  RunOptions options;
+  options.stdin_chunks = std::vector<std::string>{std::move(bytes)};
+  return options;
+}
+
+RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options) {
+  // A program that stops reading its input must not kill the test with SIGPIPE.
+  static const bool sigpipe_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)sigpipe_ignored;
+
+  const std::filesystem::path binary = std::filesystem::canonical(VRK_BINARY);
+  const std::string binary_text = binary.string();
+  const std::string cwd_text = options.cwd.string();
+
+  std::vector<std::string> argv_text{"vrk"};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+
+  Pipe in, out, err, report;
+  Fd child_stdin, child_stdout;
+  if (options.stdin_chunks) {
+    MakePipe(in);
+  } else {
+    child_stdin.Reset(OpenDevice("/dev/null", O_RDONLY));
+  }
+  if (options.stdout_to_dev_full) {
+    child_stdout.Reset(OpenDevice("/dev/full", O_WRONLY));
+  } else {
+    MakePipe(out);
+  }
+  MakePipe(err);
+  MakePipe(report);
+
+  ChildSetup setup{};
+  setup.binary = binary_text.c_str();
+  for (auto& a : argv_text) {
+    setup.argv.push_back(a.data());
+  }
+  setup.argv.push_back(nullptr);
+  setup.cwd = cwd_text.empty() ? nullptr : cwd_text.c_str();
+  setup.stdin_fd = options.stdin_chunks ? in.read_end.get() : child_stdin.get();
+  setup.stdout_fd = options.stdout_to_dev_full ? child_stdout.get() : out.write_end.get();
+  setup.stderr_fd = err.write_end.get();
+  setup.report_fd = report.write_end.get();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ThrowErrno("fork");
+  }
+  if (pid == 0) {
+    RunChild(setup);
+  }
+
+  in.read_end.Close();
+  out.write_end.Close();
+  err.write_end.Close();
+  report.write_end.Close();
+  child_stdin.Close();
+  child_stdout.Close();
+
+  auto reap = [pid]() {
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+      if (errno != EINTR) {
+        ThrowErrno("waitpid");
+      }
+    }
+    return wstatus;
+  };
+
+  int exec_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report.read_end.get(), &exec_errno, sizeof exec_errno);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    reap();
+    errno = exec_errno;
+    ThrowErrno("starting " + binary_text);
+  }
+
+  RunResult result;
+  std::vector<std::string> chunks = options.stdin_chunks.value_or(std::vector<std::string>{});
+  std::size_t chunk = 0;
+  std::size_t offset = 0;
+  bool interrupted = false;
+  if (in.write_end.open()) {
+    SetNonBlocking(in.write_end.get());
+  }
+  if (out.read_end.open()) {
+    SetNonBlocking(out.read_end.get());
+  }
+  SetNonBlocking(err.read_end.get());
+
+  while (out.read_end.open() || err.read_end.open()) {
+    bool want_write = false;
+    bool polling = false;  // waiting for the child to read, or to fall asleep
+    bool input_consumed = !in.write_end.open();
+    if (in.write_end.open()) {
+      while (chunk < chunks.size() && offset == chunks[chunk].size()) {
+        if (chunk + 1 < chunks.size() && BytesInPipe(in.write_end.get()) != 0) {
+          polling = true;
+          break;
+        }
+        ++chunk;
+        offset = 0;
+      }
+      if (chunk < chunks.size() && offset < chunks[chunk].size()) {
+        want_write = true;
+      } else if (chunk >= chunks.size()) {
+        if (!options.interrupt_when_waiting) {
+          in.write_end.Close();
+        } else {
+          input_consumed = BytesInPipe(in.write_end.get()) == 0;
+        }
+      }
+    }
+    if (options.interrupt_when_waiting && !interrupted) {
+      if (input_consumed && SleepsInVrk(pid, binary)) {
+        ::kill(pid, SIGINT);
+        interrupted = true;
+      } else {
+        polling = true;
+      }
+    }
+
+    std::vector<pollfd> fds;
+    if (out.read_end.open()) {
+      fds.push_back({out.read_end.get(), POLLIN, 0});
+    }
+    if (err.read_end.open()) {
+      fds.push_back({err.read_end.get(), POLLIN, 0});
+    }
+    if (want_write) {
+      fds.push_back({in.write_end.get(), POLLOUT, 0});
+    }
+    if (::poll(fds.data(), fds.size(), polling ? 2 : -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ThrowErrno("poll");
+    }
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) {
+        continue;
+      }
+      if (out.read_end.open() && p.fd == out.read_end.get()) {
+        if (!Drain(p.fd, result.out)) {
+          out.read_end.Close();
+        }
+      } else if (err.read_end.open() && p.fd == err.read_end.get()) {
+        if (!Drain(p.fd, result.err)) {
+          err.read_end.Close();
+        }
+      } else if (in.write_end.open() && p.fd == in.write_end.get()) {
+        const std::string& bytes = chunks[chunk];
+        ssize_t n = ::write(p.fd, bytes.data() + offset, bytes.size() - offset);
+        if (n > 0) {
+          offset += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EPIPE) {
+          in.write_end.Close();  // the program has closed its input: it will read no more
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          ThrowErrno("write to child");
+        }
+      }
+    }
+  }
+  in.write_end.Close();
+
+  const int wstatus = reap();
+  if (WIFEXITED(wstatus)) {
+    result.exited = true;
+    result.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    result.signaled = true;
+    result.signal = WTERMSIG(wstatus);
+  }
+  return result;
+}
+
+namespace {
+
+void PrintBytes(std::ostream& os, const std::string& bytes) {
+  constexpr std::size_t kShown = 4000;
+  os << '"';
+  for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      os << "\\r";
+    } else if (c == '\n') {
+      os << "\\n";
+      if (i + 1 < bytes.size()) {
+        os << "\"\n  \"";
+      }
+    } else if (c == '"' || c == '\\') {
+      os << '\\' << bytes[i];
+    } else if (c >= 0x20 && c < 0x7F) {
+      os << bytes[i];
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      os << "\\x" << kHex[c >> 4] << kHex[c & 0xF];
+    }
+  }
+  os << '"';
+  if (bytes.size() > kShown) {
+    os << " ... (" << bytes.size() << " bytes)";
+  }
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const RunResult& result) {
+  if (result.exited) {
+    os << "exit status " << result.status;
+  } else if (result.signaled) {
+    os << "killed by signal " << result.signal;
+  } else {
+    os << "no status";
+  }
+  os << "\nstdout:\n  ";
+  PrintBytes(os, result.out);
+  os << "\nstderr:\n  ";
+  PrintBytes(os, result.err);
+  return os;
+}
+
+}  // namespace vrk_cli

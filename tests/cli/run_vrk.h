@@ -1,0 +1,46 @@
+// Runs the built vrk binary as a child process, the way a user's shell would, and captures what
+// it leaves on the standard streams as raw bytes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vrk_cli {
+
+struct RunResult {
+  std::string out;  // standard output, byte for byte (empty when it went to /dev/full)
+  std::string err;  // standard error, byte for byte
+  bool exited = false;
+  int status = -1;  // exit status, when exited
+  bool signaled = false;
+  int signal = 0;  // terminating signal, when signaled
+};
+
+struct RunOptions {
+  // Working directory of the program; empty keeps the test's own.
+  std::filesystem::path cwd;
+  // Standard input is /dev/null unless chunks are given. Chunks go through a pipe, each one only
+  // after the program has read all of the one before, so no single read spans two chunks.
+  std::optional<std::vector<std::string>> stdin_chunks;
+  // Standard output is /dev/full, so every write to it fails with ENOSPC.
+  bool stdout_to_dev_full = false;
+  // Once the program sleeps, having read all the chunks, it gets SIGINT, as from Ctrl-C at the
+  // terminal; standard input from a pipe stays open after the chunks. With output that fits in a
+  // pipe (64 KiB) the program has nothing to wait for but its input, so this also breaks off a
+  // program that is stuck, say opening a FIFO.
+  bool interrupt_when_waiting = false;
+};
+
+// Runs vrk with the given arguments (argv[1] onwards); waits until it ends. The program runs with
+// umask 022 and default signal dispositions.
+RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Standard input given through a pipe, in one piece.
+RunOptions WithStdin(std::string bytes);
+
+std::ostream& operator<<(std::ostream& os, const RunResult& result);
+
+}  // namespace vrk_cli

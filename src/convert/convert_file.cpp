@@ -4,15 +4,21 @@
 #include <string>
 
 namespace vrk {
+namespace {
+
+// Reads the next block of the source and translates it where it lies; empty at the end.
+std::span<unsigned char> NextTranslatedBlock(const Converter& converter, const NamedFile& source) {
+  const std::size_t n = ReadOrStop(converter.console, source, converter.buffer);
+  const std::span<unsigned char> block = converter.buffer.first(n);
+  TranslateBytes(converter.table, block);
+  return block;
+}
+
+}  // namespace
 
 void ConvertCopy(const Converter& converter, const NamedFile& source, const NamedFile& dest) {
-  for (;;) {
-    const std::size_t n = ReadOrStop(converter.console, source, converter.buffer);
-    if (n == 0) {
-      break;
-    }
-    const std::span<unsigned char> block = converter.buffer.first(n);
-    TranslateBytes(converter.table, block);
+  for (auto block = NextTranslatedBlock(converter, source); !block.empty();
+       block = NextTranslatedBlock(converter, source)) {
     WriteOrStop(converter.console, dest, block);
   }
   CloseOrStop(converter.console, dest);
@@ -26,16 +32,11 @@ void ConvertInPlace(const Converter& converter, std::string_view name) {
   }
   const NamedFile file{*opened, name};
   std::uint64_t position = 0;
-  for (;;) {
-    const std::size_t n = ReadOrStop(converter.console, file, converter.buffer);
-    if (n == 0) {
-      break;
-    }
-    const std::span<unsigned char> block = converter.buffer.first(n);
-    TranslateBytes(converter.table, block);
+  for (auto block = NextTranslatedBlock(converter, file); !block.empty();
+       block = NextTranslatedBlock(converter, file)) {
     SeekOrStop(converter.console, file, position);
     WriteOrStop(converter.console, file, block);
-    position += n;
+    position += block.size();
   }
   CloseOrStop(converter.console, file);
 }

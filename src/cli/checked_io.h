@@ -26,9 +26,6 @@ struct NamedFile {
   std::string_view label;
 };
 
-inline constexpr std::string_view StandardInputLabel = "standard input";
-inline constexpr std::string_view StandardOutputLabel = "standard output";
-
 std::size_t ReadOrStop(Console& console, const NamedFile& source, std::span<unsigned char> buffer);
 void WriteOrStop(Console& console, const NamedFile& dest, std::span<const unsigned char> bytes);
 void SeekOrStop(Console& console, const NamedFile& file, std::uint64_t offset);

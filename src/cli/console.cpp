@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view ProgramName = "vrk";
-constexpr std::string_view StandardOutputName = "standard output";
 
 std::span<const unsigned char> AsBytes(std::string_view text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
@@ -59,7 +58,7 @@ int Console::TryFlush() {
 
 void Console::Flush() {
   if (const int error = TryFlush(); error != 0) {
-    StopOnConsoleFailure(error, RuntimeErrorLine(error, "write", StandardOutputName));
+    StopOnConsoleFailure(error, RuntimeErrorLine(error, "write", StandardOutputLabel));
   }
 }
 

@@ -10,6 +10,10 @@
 
 namespace vrk {
 
+// How messages name the standard streams.
+inline constexpr std::string_view StandardInputLabel = "standard input";
+inline constexpr std::string_view StandardOutputLabel = "standard output";
+
 class Console {
  public:
   explicit Console(platform::File out) : out_(out) {}

@@ -356,7 +356,7 @@ TEST_F(ConversionTest, OnlyTheSourceLettersChangeForEveryPairOfCharsets) {
     for (int to = kAscii; to <= kLatin4; ++to) {
       const std::string& from_name = kTypedNames[static_cast<std::size_t>(from)];
       const std::string& to_name = kTypedNames[static_cast<std::size_t>(to)];
-      SCOPED_TRACE(from_name + " to " + to_name);
+      SCOPED_TRACE(testing::Message() << from_name << " to " << to_name);
       WriteFile("all.bin", every_byte);
       EXPECT_TRUE(
           Printed(Run({"-c", from_name, to_name, "all.bin"}), 0, Header(from, to) + "all.bin\r\n"));

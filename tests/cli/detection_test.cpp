@@ -27,8 +27,9 @@ const std::string kNoLettersQuick = "No Lithuanian letters found in first kiloby
 std::string RankLine(int percent, bool unique, bool exclusive, int charset,
                      const std::set<unsigned>& seen) {
   char start[64];
-  std::snprintf(start, sizeof start, "%6d%%  %c%c   %-45s", percent, unique ? '*' : ' ',
-                exclusive ? '!' : ' ', kDisplayNames[static_cast<std::size_t>(charset)].data());
+  (void)std::snprintf(start, sizeof start, "%6d%%  %c%c   %-45s", percent, unique ? '*' : ' ',
+                      exclusive ? '!' : ' ',
+                      kDisplayNames[static_cast<std::size_t>(charset)].data());
   std::string line = start;
   for (std::uint8_t code : kLetterCodes[static_cast<std::size_t>(charset)]) {
     line.push_back(seen.count(code) != 0 ? static_cast<char>(code) : '.');
@@ -194,7 +195,7 @@ TEST_F(DetectionTest, NameLinesShowNamesExactlyAsTyped) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     WriteFile(name, kTenAndFive);
-    EXPECT_TRUE(Printed(Run({name}), 0, name + "\r\n" + kTenAndFiveReport));
+    EXPECT_TRUE(Printed(Run({name}), 0, Lines({name}) + kTenAndFiveReport));
   }
 }
 

@@ -50,7 +50,8 @@ std::string Header(int from, int to) {
 }
 
 std::string Byte(unsigned code) {
-  return std::string(1, static_cast<char>(code));
+  const char byte = static_cast<char>(code);
+  return {&byte, 1};
 }
 
 }  // namespace vrk_cli

@@ -172,7 +172,7 @@ RunOptions WithStdin(std::string bytes) {
 RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options) {
   // A program that stops reading its input must not kill the test with SIGPIPE.
   static const bool sigpipe_ignored = [] {
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     return true;
   }();
   (void)sigpipe_ignored;

@@ -50,7 +50,7 @@ std::string ScratchFolderTest::ReadFile(std::string_view name) const {
   if (!file) {
     throw std::runtime_error("cannot read " + PathOf(name).string());
   }
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void ScratchFolderTest::MakeFolder(std::string_view name) const {

@@ -8,7 +8,7 @@
 #include "platform/file_services.h"
 
 int main(int argc, char** argv) {
-  vrk::platform::InstallBreakHandler();
+  vrk::platform::StartProcess();
   vrk::Console console(vrk::platform::StandardOutput());
   const vrk::Arguments arguments(argc, argv);
   switch (vrk::SelectMode(arguments.Count(), arguments.At(1))) {

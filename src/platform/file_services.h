@@ -56,8 +56,10 @@ char CurrentDrive();
 // root or when the system cannot tell.
 std::string CurrentDirectory(char drive);
 
-// A keyboard break then ends the process at once with status 255 and no message.
-void InstallBreakHandler();
+// Called once before anything else. A keyboard break then ends the process at once with status
+// 255 and no message. A standard stream the caller left closed stays unusable rather than being
+// taken by the next file opened, so console text can never land in a user's file.
+void StartProcess();
 [[noreturn]] void ExitProcess(int status);
 
 }  // namespace vrk::platform

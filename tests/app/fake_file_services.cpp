@@ -188,7 +188,7 @@ std::string CurrentDirectory(char /*drive*/) {
   return fake::System().currentDirectory;
 }
 
-void InstallBreakHandler() {}
+void StartProcess() {}
 
 void ExitProcess(int status) {
   throw fake::ProcessExit{status};

@@ -38,6 +38,55 @@ TEST_F(ProcessStatusTest, FullStandardOutputEndsWithRuntimeError101) {
   }
 }
 
+// A standard stream the caller closed stays closed: console text and standard input never go
+// through a file the run opened in its place.
+TEST_F(ProcessStatusTest, ClosedStandardStreamsNeverReachAFile) {
+  const std::string original =
+      "ab\xD0\xD5"
+      "cd";
+  const std::string converted =
+      "ab\xE0\xF0"
+      "cd";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    bool stdoutFull;
+    int status;
+    std::string out, err;
+  };
+  const std::string writeFailure = "Runtime error 009 at write standard output.\r\n";
+  const std::vector<Case> cases = {
+      {{"-c", "775", "lat7", "a.txt"}, {1}, false, 9, "", writeFailure},
+      {{"-c", "775", "lat7", "a.txt", "-"}, {0, 1}, false, 9, "", writeFailure},
+      {{"-c", "775", "lat7", "-b", ".bak", "a.txt"}, {0, 1}, false, 9, "", writeFailure},
+      {{"-c", "775", "lat7", "a.txt"}, {2}, true, 101, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " closed " +
+                 ::testing::PrintToString(c.closed));
+    Clear();
+    WriteFile("a.txt", original);
+    RunOptions options;
+    options.closed_streams = c.closed;
+    options.stdout_to_dev_full = c.stdoutFull;
+    const RunResult result = Run(c.args, options);
+    EXPECT_TRUE(result.exited && result.status == c.status) << result;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(SameBytes(converted, ReadFile("a.txt")));
+    if (Exists("a.bak")) {
+      EXPECT_TRUE(SameBytes(original, ReadFile("a.bak")));
+    }
+  }
+
+  WriteFile("d.txt", "Ona");
+  RunOptions noInput;
+  noInput.closed_streams = {0};
+  EXPECT_TRUE(Printed(Run({"d.txt", "-"}, noInput), 9,
+                      Lines({"d.txt", "No Lithuanian letters found", "-",
+                             "Runtime error 009 at read standard input."})));
+}
+
 // Ctrl-C while the program waits for its input ends it at once with status 255, no message.
 TEST_F(ProcessStatusTest, InterruptEndsTheRunWithStatus255) {
   struct Case {

@@ -80,6 +80,7 @@ struct ChildSetup {
   int stdout_fd;
   int stderr_fd;
   int report_fd;  // gets errno if anything before exec fails
+  bool closed[3];
 };
 
 [[noreturn]] void ChildFails(int report_fd) {
@@ -95,6 +96,11 @@ struct ChildSetup {
   }
   if (::dup2(s.stdin_fd, 0) < 0 || ::dup2(s.stdout_fd, 1) < 0 || ::dup2(s.stderr_fd, 2) < 0) {
     fail();
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    if (s.closed[fd]) {
+      ::close(fd);
+    }
   }
   ::umask(022);
   struct sigaction dfl {};
@@ -210,6 +216,9 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   setup.stdout_fd = options.stdout_to_dev_full ? child_stdout.get() : out.write_end.get();
   setup.stderr_fd = err.write_end.get();
   setup.report_fd = report.write_end.get();
+  for (const int fd : options.closed_streams) {
+    setup.closed[fd] = true;
+  }
 
   const pid_t pid = ::fork();
   if (pid < 0) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -176,7 +177,23 @@ std::string CurrentDirectory(char /*drive*/) {
   return start == std::string::npos ? std::string() : directory.substr(start);
 }
 
-void InstallBreakHandler() {
+void StartProcess() {
+  // /dev/null opened against the stream's direction: every use of that stream then fails with
+  // EBADF, as it would have closed, while the descriptor number stays taken.
+  constexpr std::array<int, 3> Opposite = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int placeholder = open("/dev/null", Opposite[static_cast<std::size_t>(fd)]);
+      if (placeholder != fd) {
+        _exit(126);
+      }
+    }
+  }
+  // A break that the parent set to be ignored (a background job) stays ignored.
+  struct sigaction previous {};
+  if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);

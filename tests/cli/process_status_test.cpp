@@ -108,5 +108,13 @@ TEST_F(ProcessStatusTest, InterruptEndsTheRunWithStatus255) {
   }
 }
 
+// A run started with Ctrl-C ignored, as a script's background job is, keeps ignoring it.
+TEST_F(ProcessStatusTest, AnIgnoredInterruptStaysIgnored) {
+  RunOptions options = WithStdin("Ona");
+  options.interrupt_when_waiting = true;
+  options.interrupt_ignored = true;
+  EXPECT_TRUE(Printed(Run({"-"}, options), 0, Lines({"-", "No Lithuanian letters found"})));
+}
+
 }  // namespace
 }  // namespace vrk_cli

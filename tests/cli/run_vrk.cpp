@@ -81,6 +81,7 @@ struct ChildSetup {
   int stderr_fd;
   int report_fd;  // gets errno if anything before exec fails
   bool closed[3];
+  bool interrupt_ignored;
 };
 
 [[noreturn]] void ChildFails(int report_fd) {
@@ -107,7 +108,10 @@ struct ChildSetup {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGPIPE, &dfl, nullptr);
-  ::sigaction(SIGINT, &dfl, nullptr);
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  ::sigaction(SIGINT, s.interrupt_ignored ? &ign : &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -216,6 +220,7 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   setup.stdout_fd = options.stdout_to_dev_full ? child_stdout.get() : out.write_end.get();
   setup.stderr_fd = err.write_end.get();
   setup.report_fd = report.write_end.get();
+  setup.interrupt_ignored = options.interrupt_ignored;
   for (const int fd : options.closed_streams) {
     setup.closed[fd] = true;
   }
@@ -296,6 +301,9 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
       if (input_consumed && SleepsInVrk(pid, binary)) {
         ::kill(pid, SIGINT);
         interrupted = true;
+        if (options.interrupt_ignored) {
+          in.write_end.Close();
+        }
       } else {
         polling = true;
       }

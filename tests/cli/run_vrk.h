@@ -32,6 +32,9 @@ struct RunOptions {
   // pipe (64 KiB) the program has nothing to wait for but its input, so this also breaks off a
   // program that is stuck, say opening a FIFO.
   bool interrupt_when_waiting = false;
+  // The program starts with SIGINT ignored, as a background job of a script does; its input ends
+  // right after the interrupt.
+  bool interrupt_ignored = false;
   // The standard streams (0, 1, 2) the program starts with closed, as after `>&-` in a shell.
   std::vector<int> closed_streams;
 };

@@ -10,6 +10,8 @@ constexpr std::size_t PercentWidth = 6;
 constexpr std::size_t MarksColumn = 9;
 constexpr std::size_t NameColumn = 14;
 constexpr std::size_t SeenColumn = 59;
+// A display name of up to 40 characters always leaves its blanks before the seen letters.
+static_assert(NameColumn + 45 == SeenColumn && SeenColumn + LetterCount <= ReportLineCapacity);
 
 class LineBuilder {
  public:

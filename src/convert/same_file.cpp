@@ -6,18 +6,15 @@
 #include "platform/file_services.h"
 
 namespace vrk {
-namespace {
-
-std::string ExpandOnHost(std::string_view path, char currentDrive) {
-  const char drive = DriveOfPath(path, currentDrive);
-  return ExpandPath(path, currentDrive, platform::CurrentDirectory(drive));
-}
-
-}  // namespace
 
 bool SameFile(std::string_view a, std::string_view b) {
-  const char drive = platform::CurrentDrive();
-  return SameExpandedFile(ExpandOnHost(a, drive), ExpandOnHost(b, drive));
+  const char current = platform::CurrentDrive();
+  const char driveA = DriveOfPath(a, current);
+  const char driveB = DriveOfPath(b, current);
+  // One question to the system when both names are on one drive, as a name and its backup are.
+  const std::string directoryA = platform::CurrentDirectory(driveA);
+  const std::string directoryB = driveB == driveA ? directoryA : platform::CurrentDirectory(driveB);
+  return SameExpandedFile(ExpandPath(a, current, directoryA), ExpandPath(b, current, directoryB));
 }
 
 }  // namespace vrk

@@ -1,9 +1,13 @@
-// How often each byte value occurs in an input. Counters are 64-bit, so no input is too large.
+// How often each byte value of 0x80 and above occurs in an input: every letter code detection
+// scores and reports is such a byte, so ASCII bytes are stepped over and their counts stay 0.
+// Counters are 64-bit, so no input is too large.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+
+#include "charset/high_bytes.h"
 
 namespace vrk {
 
@@ -15,10 +19,9 @@ inline void ClearHistogram(ByteHistogram& histogram) {
   histogram.counts.fill(0);
 }
 
-inline void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
-  for (const unsigned char b : bytes) {
-    ++histogram.counts[b];
-  }
+template <bool Vector = HighScanIsVector>
+void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
+  ForEachHighByte<Vector>(bytes, [&](std::size_t i) { ++histogram.counts[bytes[i]]; });
 }
 
 }  // namespace vrk

@@ -1,12 +1,11 @@
-// Bytes per second of the counting and translating kernels over one host block of text-like
-// bytes: ASCII with one letter code of CP775 in every `every` bytes (0: pure ASCII), against a
-// byte-at-a-time loop.
+// Bytes per second of the counting and translating kernels over text-like bytes: ASCII with one
+// letter code of CP775 in every `every` bytes on average (0: pure ASCII), against a byte-at-a-time
+// loop. The buffer is larger than a branch predictor can learn, as real text is.
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "cli/checked_io.h"
 #include "convert/translation_table.h"
 #include "detect/byte_histogram.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 std::vector<unsigned char> TextLike(std::int64_t every) {
   std::mt19937 random(775);
-  std::vector<unsigned char> bytes(HostBlockSize);
+  std::vector<unsigned char> bytes(std::size_t{4} << 20U);
   const LetterRow& letters = CharsetRegistry[1].letterRow;
   for (unsigned char& b : bytes) {
     const auto value = static_cast<unsigned>(random());

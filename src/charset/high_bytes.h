@@ -63,34 +63,27 @@ inline std::uint64_t HighMaskVector(const unsigned char* p) {
 
 }  // namespace high_bytes_detail
 
-// Calls visit(i) for every index i with bytes[i] >= 0x80, in increasing order. Vector selects
-// SSE2 where the build has it; the portable path is the same on every architecture. visit may
-// change bytes it is given: a step is read before its bytes are visited.
-template <bool Vector = HighScanIsVector, typename Visit>
-void ForEachHighByte(std::span<const unsigned char> bytes, Visit visit) {
-  using namespace high_bytes_detail;
-  const unsigned char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t start = 0;
-  for (; start + HighScanStep <= size; start += HighScanStep) {
-    std::uint64_t mask = 0;
+// Bit k set when p[k] >= 0x80, for the HighScanStep bytes from p. Vector selects SSE2 where the
+// build has it; the portable path gives the same on every architecture.
+template <bool Vector = HighScanIsVector>
+std::uint64_t HighMask(const unsigned char* p) {
 #if defined(__SSE2__)
-    if constexpr (Vector) {
-      mask = HighMaskVector(data + start);
-    } else {
-      mask = HighMaskPortable(data + start);
-    }
-#else
-    mask = HighMaskPortable(data + start);
+  if constexpr (Vector) {
+    return high_bytes_detail::HighMaskVector(p);
+  }
 #endif
-    for (; mask != 0; mask &= mask - 1) {
-      visit(start + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-  }
-  for (std::uint64_t mask = HighMaskBytewise(data + start, size - start); mask != 0;
-       mask &= mask - 1) {
-    visit(start + static_cast<std::size_t>(std::countr_zero(mask)));
-  }
+  return high_bytes_detail::HighMaskPortable(p);
+}
+
+// The same for the last count < HighScanStep bytes of a buffer.
+inline std::uint64_t HighMaskOfTail(const unsigned char* p, std::size_t count) {
+  return high_bytes_detail::HighMaskBytewise(p, count);
+}
+
+// The index of the lowest set bit of a mask; the last index of a step when none is set, so that a
+// fixed number of lookups can run without a branch on how many bits there are.
+inline std::size_t LowestOrLast(std::uint64_t mask) {
+  return static_cast<std::size_t>(std::countr_zero(mask | std::uint64_t{1} << (HighScanStep - 1)));
 }
 
 }  // namespace vrk

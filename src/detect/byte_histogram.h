@@ -21,7 +21,29 @@ inline void ClearHistogram(ByteHistogram& histogram) {
 
 template <bool Vector = HighScanIsVector>
 void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
-  ForEachHighByte<Vector>(bytes, [&](std::size_t i) { ++histogram.counts[bytes[i]]; });
+  // Most steps of Lithuanian text hold fewer high bytes than this; these are counted without a
+  // branch, adding 0 for the lookups past the last one.
+  constexpr int Unconditional = 8;
+  std::size_t start = 0;
+  for (; start + HighScanStep <= bytes.size(); start += HighScanStep) {
+    const unsigned char* const step = bytes.data() + start;
+    std::uint64_t mask = HighMask<Vector>(step);
+    if (mask == 0) {
+      continue;
+    }
+    for (int k = 0; k < Unconditional; ++k) {
+      histogram.counts[step[LowestOrLast(mask)]] += mask != 0 ? 1U : 0U;
+      mask &= mask - 1;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      ++histogram.counts[step[LowestOrLast(mask)]];
+    }
+  }
+  const unsigned char* const tail = bytes.data() + start;
+  for (std::uint64_t mask = HighMaskOfTail(tail, bytes.size() - start); mask != 0;
+       mask &= mask - 1) {
+    ++histogram.counts[tail[LowestOrLast(mask)]];
+  }
 }
 
 }  // namespace vrk

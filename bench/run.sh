@@ -109,12 +109,15 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 
-rss() {  # peak resident kilobytes of vrk reading N copies of the first MiB from standard input
+rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input,
+  # the median of five runs: the loader's layout moves it by some tens of KiB from run to run
   local copies=$1
   shift
   head -c $((1 << 20)) "$F" >one.mib
-  for ((i = 0; i < copies; i++)); do cat one.mib; done |
-    /usr/bin/time -f %M "$vrk" "$@" 2>&1 >/dev/null | tail -n 1
+  for _ in 1 2 3 4 5; do
+    for ((i = 0; i < copies; i++)); do cat one.mib; done |
+      /usr/bin/time -f %M "$vrk" "$@" 2>&1 >/dev/null | tail -n 1
+  done | sort -n | sed -n 3p
 }
 rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)

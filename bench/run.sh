@@ -21,7 +21,7 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
-for tool in hyperfine iconv enca uchardet /usr/bin/time perl; do
+for tool in hyperfine iconv enca uchardet /usr/bin/time perl setarch; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$vrk" ] || { echo "bench: no binary at $vrk (build the release preset first)" >&2; exit 2; }
@@ -109,15 +109,16 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 
-rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input,
-  # the median of five runs: the loader's layout moves it by some tens of KiB from run to run
+rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input:
+  # the median of seven runs without address randomisation, as the kernel's resident-size count
+  # itself wanders by up to some hundreds of KiB from run to run
   local copies=$1
   shift
   head -c $((1 << 20)) "$F" >one.mib
-  for _ in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5 6 7; do
     for ((i = 0; i < copies; i++)); do cat one.mib; done |
-      /usr/bin/time -f %M "$vrk" "$@" 2>&1 >/dev/null | tail -n 1
-  done | sort -n | sed -n 3p
+      setarch -R /usr/bin/time -f %M "$vrk" "$@" 2>&1 >/dev/null | tail -n 1
+  done | sort -n | sed -n 4p
 }
 rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)
@@ -134,8 +135,8 @@ row() {  # key ratio-text target-text met
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
-  command=${command//$cp775/CP775 codes}
-  command=${command//$latin7/Latin-7 codes}
+  command=${command//"$cp775"/CP775 codes}
+  command=${command//"$latin7"/Latin-7 codes}
   printf '| %s | `%s` | %.3f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -16,10 +16,10 @@ void TranslateHighBytes(const TranslationTable& table, std::span<unsigned char> 
     if (mask == 0) {
       continue;
     }
-    // Most steps of Lithuanian text hold fewer high bytes than this. The lookups past the last
+    // Most steps of Lithuanian text hold no more high bytes than this. The lookups past the last
     // one land on the step's last byte; all loads come before the stores and the table maps
     // ASCII to itself, so every store there writes that byte's own translation.
-    constexpr std::size_t Unconditional = 8;
+    constexpr std::size_t Unconditional = 6;
     std::array<std::size_t, Unconditional> at{};
     std::array<unsigned char, Unconditional> value{};
     for (std::size_t k = 0; k < Unconditional; ++k) {

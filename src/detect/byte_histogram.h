@@ -21,9 +21,9 @@ inline void ClearHistogram(ByteHistogram& histogram) {
 
 template <bool Vector = HighScanIsVector>
 void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
-  // Most steps of Lithuanian text hold fewer high bytes than this; these are counted without a
+  // Most steps of Lithuanian text hold no more high bytes than this; these are counted without a
   // branch, adding 0 for the lookups past the last one.
-  constexpr int Unconditional = 8;
+  constexpr int Unconditional = 6;
   std::size_t start = 0;
   for (; start + HighScanStep <= bytes.size(); start += HighScanStep) {
     const unsigned char* const step = bytes.data() + start;

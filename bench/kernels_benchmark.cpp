@@ -43,7 +43,7 @@ void CountHigh(benchmark::State& state) {
 void CountEveryByte(benchmark::State& state) {
   const std::vector<unsigned char> bytes = TextLike(state.range(0));
   ByteHistogram histogram;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused
     for (const unsigned char b : bytes) {
       ++histogram.counts[b];
     }

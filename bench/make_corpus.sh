@@ -19,7 +19,8 @@ if [ -d "$gimp" ]; then
     eval "$keep" | perl -CSD -ne "print if (() = /[$letters]/g) >= 3" >"$seed"
 elif [ -f "$dic" ]; then
   # Dictionary words (affix flags cut off) in lines of twelve.
-  tail -n +2 "$dic" | cut -d/ -f1 | eval "$keep" | paste -d' ' - - - - - - - - - - - - >"$seed"
+  charset=$(sed -n 's/^SET *//p' "${dic%.dic}.aff" | tr -d '\r')
+  tail -n +2 "$dic" | cut -d/ -f1 | iconv -f "${charset:-UTF-8}" -t UTF-8 | eval "$keep" | paste -d' ' - - - - - - - - - - - - >"$seed"
 else
   # Syllables drawn by a linear congruential generator with a fixed seed.
   awk -v n=4000000 'BEGIN {

@@ -16,7 +16,7 @@ namespace vrk {
 // The window of quick detection: exactly one block of this size.
 inline constexpr std::size_t BlockSize = 1024;
 // Reads and writes of whole files move up to this much at a time; memory stays fixed.
-inline constexpr std::size_t HostBlockSize = std::size_t{64} * 1024;
+inline constexpr std::size_t HostBlockSize = std::size_t{128} * 1024;
 
 using IoBuffer = std::array<unsigned char, HostBlockSize>;
 

@@ -23,6 +23,10 @@ constexpr TranslationTable BuildTranslation(CharsetId source, CharsetId target) 
   return table;
 }
 
+// Replaces each byte by its table entry, stepping over ASCII runs. The table must map every byte
+// below 0x80 to itself, as every table BuildTranslation makes from an 8-bit source charset does.
 void TranslateBytes(const TranslationTable& table, std::span<unsigned char> bytes);
+// The same without vector instructions: what other architectures run, and its reference.
+void TranslateBytesPortable(const TranslationTable& table, std::span<unsigned char> bytes);
 
 }  // namespace vrk

@@ -1,9 +1,13 @@
-// How often each byte value occurs in an input. Counters are 64-bit, so no input is too large.
+// How often each byte value of 0x80 and above occurs in an input: every letter code detection
+// scores and reports is such a byte, so ASCII bytes are stepped over and their counts stay 0.
+// Counters are 64-bit, so no input is too large.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+
+#include "charset/high_bytes.h"
 
 namespace vrk {
 
@@ -15,9 +19,30 @@ inline void ClearHistogram(ByteHistogram& histogram) {
   histogram.counts.fill(0);
 }
 
-inline void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
-  for (const unsigned char b : bytes) {
-    ++histogram.counts[b];
+template <bool Vector = HighScanIsVector>
+void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
+  // Most steps of Lithuanian text hold no more high bytes than this; these are counted without a
+  // branch, adding 0 for the lookups past the last one.
+  constexpr int Unconditional = 6;
+  std::size_t start = 0;
+  for (; start + HighScanStep <= bytes.size(); start += HighScanStep) {
+    const unsigned char* const step = bytes.data() + start;
+    std::uint64_t mask = HighMask<Vector>(step);
+    if (mask == 0) {
+      continue;
+    }
+    for (int k = 0; k < Unconditional; ++k) {
+      histogram.counts[step[LowestOrLast(mask)]] += mask != 0 ? 1U : 0U;
+      mask &= mask - 1;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      ++histogram.counts[step[LowestOrLast(mask)]];
+    }
+  }
+  const unsigned char* const tail = bytes.data() + start;
+  for (std::uint64_t mask = HighMaskOfTail(tail, bytes.size() - start); mask != 0;
+       mask &= mask - 1) {
+    ++histogram.counts[tail[LowestOrLast(mask)]];
   }
 }
 

@@ -1,0 +1,87 @@
+// Bytes per second of the counting and translating kernels over text-like bytes: ASCII with one
+// letter code of CP775 in every `every` bytes on average (0: pure ASCII), against a byte-at-a-time
+// loop. The buffer is larger than a branch predictor can learn, as real text is.
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "convert/translation_table.h"
+#include "detect/byte_histogram.h"
+
+namespace vrk {
+namespace {
+
+std::vector<unsigned char> TextLike(std::int64_t every) {
+  std::mt19937 random(775);
+  std::vector<unsigned char> bytes(std::size_t{4} << 20U);
+  const LetterRow& letters = CharsetRegistry[1].letterRow;
+  for (unsigned char& b : bytes) {
+    const auto value = static_cast<unsigned>(random());
+    b = every > 0 && value % static_cast<unsigned>(every) == 0
+            ? letters[(value >> 8U) % LetterCount]
+            : static_cast<unsigned char>(value % 5 == 0 ? ' ' : 'a' + (value >> 8U) % 26);
+  }
+  return bytes;
+}
+
+void Report(benchmark::State& state, std::size_t size) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+template <bool Vector>
+void CountHigh(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = TextLike(state.range(0));
+  ByteHistogram histogram;
+  for (auto _ : state) {
+    AddBytes<Vector>(histogram, bytes);
+    benchmark::DoNotOptimize(histogram);
+  }
+  Report(state, bytes.size());
+}
+
+void CountEveryByte(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = TextLike(state.range(0));
+  ByteHistogram histogram;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused
+    for (const unsigned char b : bytes) {
+      ++histogram.counts[b];
+    }
+    benchmark::DoNotOptimize(histogram);
+  }
+  Report(state, bytes.size());
+}
+
+template <void (*Translate)(const TranslationTable&, std::span<unsigned char>)>
+void TranslateWith(benchmark::State& state) {
+  std::vector<unsigned char> bytes = TextLike(state.range(0));
+  // An identity table keeps the input the same from one iteration to the next.
+  const TranslationTable table = BuildTranslation(1, 1);
+  for (auto _ : state) {
+    Translate(table, bytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  Report(state, bytes.size());
+}
+
+void TranslateEveryByte(const TranslationTable& table, std::span<unsigned char> bytes) {
+  for (unsigned char& b : bytes) {
+    b = table[b];
+  }
+}
+
+void Densities(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(0)->Arg(15)->Arg(4)->Arg(1);
+}
+
+BENCHMARK(CountHigh<true>)->Apply(Densities);
+BENCHMARK(CountHigh<false>)->Apply(Densities);
+BENCHMARK(CountEveryByte)->Apply(Densities);
+BENCHMARK(TranslateWith<TranslateBytes>)->Apply(Densities);
+BENCHMARK(TranslateWith<TranslateBytesPortable>)->Apply(Densities);
+BENCHMARK(TranslateWith<TranslateEveryByte>)->Apply(Densities);
+
+}  // namespace
+}  // namespace vrk
+
+BENCHMARK_MAIN();

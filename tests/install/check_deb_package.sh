@@ -12,7 +12,9 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed:" "$(cat "$work/cpack.log")"
 debs=("$work"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $work: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  fail "expected one .deb in $work: ${debs[*]}"
+fi
 deb=${debs[0]}
 
 info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info failed"
@@ -44,6 +46,7 @@ cmp -s "$root/usr/share/bash-completion/completions/vrk" "$build/completion/vrk"
   fail "the packaged completion is not the built one"
 zcat "$root/usr/share/man/man1/vrk.1.gz" | cmp -s - "$man_page" ||
   fail "the packaged man page is not man/vrk.1"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l \
-  "$root/usr/share/man/man1/vrk.1.gz" 2>&1 >/dev/null) && [ -z "$warnings" ] ||
+if ! warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l \
+  "$root/usr/share/man/man1/vrk.1.gz" 2>&1 >/dev/null) || [ -n "$warnings" ]; then
   fail "the packaged man page renders with warnings:" "$warnings"
+fi

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev)
 # The man page, bash completion and Debian package tests.
 packages+=(man-db groff-base dpkg-dev file bash-completion)
+# The kernel benchmarks, built with the release preset.
+packages+=(libbenchmark-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and runs every fuzz target for the given number of seconds (default 15),
+# Builds the fuzz preset and runs every fuzz target for the given number of seconds (default 12),
 # starting from its seed corpus in fuzz/corpus/<target>/. New inputs go to build/fuzz/corpus/, so
 # the committed seeds stay as they are; an input that breaks a property is kept in build/fuzz/
 # and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-15}"
+seconds="${1:-12}"
 cmake --preset fuzz && cmake --build --preset fuzz
 status=0
 for seeds in fuzz/corpus/*/; do

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lithuanian_text.h"
@@ -79,7 +80,7 @@ bool FirstByteDiffers(const std::filesystem::path& path, char original) {
 // A small tmpfs mounted on a folder of the scratch folder for the length of a test.
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& at, const std::string& options) : at_(at) {
+  SmallDisk(std::filesystem::path at, const std::string& options) : at_(std::move(at)) {
     std::filesystem::create_directories(at_);
     if (::geteuid() != 0) {
       why_not_ = "not running as root";
@@ -110,7 +111,7 @@ using FaultTest = ScratchFolderTest;
 // The disk fills while the converted copy is written: the run stops with the runtime error of
 // the failed write after the lines so far, and the backup holds every byte of the original.
 TEST_F(FaultTest, DiskFullDuringABackupConversionKeepsTheOriginalInTheBackup) {
-  const std::string original = LetterBytes(40 * 1024);
+  const std::string original = LetterBytes(std::size_t{40} * 1024);
   const std::vector<std::string> args = {"-c", "775", "lat7", "-b", ".bak", "disk/a.txt"};
   const std::string saved = Header(k775, kLatin7) + SavedAs("disk/a.txt", "disk/a.bak");
 
@@ -182,7 +183,7 @@ TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {
       SCOPED_TRACE(c.what + " " + ::testing::PrintToString(args));
       Clear();
       WriteFile("a.txt", kReadme);
-      RunOptions options = WithStdin(LetterBytes(256 * 1024));
+      RunOptions options = WithStdin(LetterBytes(std::size_t{256} * 1024));
       options.stdout_to_dev_full = c.devFull;
       options.stdout_reader_gone = c.readerGone;
       options.broken_pipe_ignored = c.pipeIgnored;
@@ -213,7 +214,7 @@ TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {
 // message. In place, the file keeps its length: converted blocks, then the untouched rest.
 // Through a backup, the backup holds the whole original and the new file a converted prefix.
 TEST_F(FaultTest, InterruptDuringALongConversionLeavesTheBytesAccountedFor) {
-  const std::string original = LetterBytes(64 * 1024 * 1024);
+  const std::string original = LetterBytes(std::size_t{64} << 20U);
   struct Case {
     std::vector<std::string> args;
     std::string allowedOut;  // what may have reached standard output before the break

@@ -155,6 +155,38 @@ TEST_F(FaultTest, DiskFullDuringABackupConversionKeepsTheOriginalInTheBackup) {
   EXPECT_EQ(Listing("disk"), (std::set<std::string>{"a.bak", "a.txt"}));
 }
 
+// In place, a file whose blocks all exist is rewritten without new space. A sparse file is not:
+// its holes take space as they are written back. Here letters stand at both ends of a hole; when
+// the disk fills the file keeps its length, converted up to the failed write, untouched after it.
+TEST_F(FaultTest, DiskFullDuringAnInPlaceConversionLeavesAConvertedPrefixAndTheRest) {
+  SmallDisk disk(PathOf("disk"), "size=64k,mode=0755");
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << "no small file system to fill: " << disk.WhyNot();
+  }
+  const std::string letters = LetterBytes(std::size_t{16} * 1024);
+  const std::size_t size = std::size_t{1} << 20U;
+  {
+    const int fd = ::open(PathOf("disk/s.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, letters.data(), letters.size(), 0),
+              static_cast<ssize_t>(letters.size()));
+    ASSERT_EQ(
+        ::pwrite(fd, letters.data(), letters.size(), static_cast<off_t>(size - letters.size())),
+        static_cast<ssize_t>(letters.size()));
+    ::close(fd);
+  }
+  EXPECT_TRUE(
+      Printed(Run({"-c", "775", "lat7", "disk/s.txt"}), 101,
+              Header(k775, kLatin7) + "disk/s.txt\r\nRuntime error 101 at write disk/s.txt.\r\n"));
+  const std::string left = ReadFile("disk/s.txt");
+  ASSERT_EQ(left.size(), size);
+  EXPECT_TRUE(SameBytes(Converted(letters, k775, kLatin7), left.substr(0, letters.size())));
+  EXPECT_EQ(left.find_first_not_of('\0', letters.size()), size - letters.size())
+      << "the hole stays zero";
+  EXPECT_TRUE(SameBytes(letters, left.substr(size - letters.size()))) << "the end is untouched";
+  EXPECT_EQ(Listing("disk"), (std::set<std::string>{"s.txt"}));
+}
+
 // Standard output that cannot take the report or the converted data ends the run with a nonzero
 // status instead of hanging, and the files are what the run had done by then.
 TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {

@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ libgtest-dev)
 packages+=(man-db groff-base dpkg-dev file bash-completion)
 # The kernel benchmarks, built with the release preset.
 packages+=(libbenchmark-dev)
+# The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+packages+=(clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

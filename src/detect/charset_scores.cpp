@@ -1,5 +1,6 @@
 #include "detect/charset_scores.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace vrk {
@@ -10,6 +11,12 @@ std::pair<std::uint64_t, std::uint64_t> MultiplySmall(std::uint64_t x, std::uint
   const std::uint64_t lowPart = (x & 0xFFFFFFFFU) * m;
   const std::uint64_t middle = (x >> 32U) * m + (lowPart >> 32U);
   return {middle >> 32U, (middle << 32U) | (lowPart & 0xFFFFFFFFU)};
+}
+
+// Sums beyond 2^64-1 stay there: no input a 64-bit counter can count gets there, and a wrapped
+// sum would hide a charset or rank it wrongly.
+std::uint64_t SaturatingAdd(std::uint64_t x, std::uint64_t y) {
+  return x > UINT64_MAX - y ? UINT64_MAX : x + y;
 }
 
 }  // namespace
@@ -32,10 +39,10 @@ CharsetScores ScoreCharsets(const ByteHistogram& histogram, const LetterOwnershi
       const std::uint64_t count = histogram.counts[code];
       if (count > 0) {
         charset.hasUnique = charset.hasUnique || ownership.owner[id][code] == Owner::Unique;
-        charset.score += count;
+        charset.score = SaturatingAdd(charset.score, count);
       }
     }
-    scores.total += charset.score;
+    scores.total = SaturatingAdd(scores.total, charset.score);
     scores.anyUnique = scores.anyUnique || charset.hasUnique;
   }
   for (std::size_t b = 0; b < 256; ++b) {

@@ -11,6 +11,7 @@
 
 namespace vrk {
 
+// Scores and the total are exact up to 2^64-1 and stay at 2^64-1 beyond it.
 struct CharsetScore {
   std::uint64_t score = 0;
   bool hasUnique = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -82,6 +83,11 @@ struct ChildSetup {
   int report_fd;  // gets errno if anything before exec fails
   bool closed[3];
   bool interrupt_ignored;
+  bool broken_pipe_ignored;
+  bool limit_file_size;
+  rlim_t file_size_limit;
+  bool change_user;
+  uid_t user;
 };
 
 [[noreturn]] void ChildFails(int report_fd) {
@@ -107,10 +113,19 @@ struct ChildSetup {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGPIPE, &dfl, nullptr);
   struct sigaction ign {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
+  ::sigaction(SIGPIPE, s.broken_pipe_ignored ? &ign : &dfl, nullptr);
+  if (s.limit_file_size) {
+    const rlimit limit{s.file_size_limit, s.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      fail();
+    }
+  }
+  if (s.change_user && (::setgid(s.user) != 0 || ::setuid(s.user) != 0)) {
+    fail();
+  }
   ::sigaction(SIGINT, s.interrupt_ignored ? &ign : &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
@@ -196,13 +211,19 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
 
   Pipe in, out, err, report;
   Fd child_stdin, child_stdout;
-  if (options.stdin_chunks) {
+  if (options.stdin_fd >= 0) {
+    child_stdin.Reset(::fcntl(options.stdin_fd, F_DUPFD_CLOEXEC, 0));
+  } else if (options.stdin_chunks) {
     MakePipe(in);
   } else {
     child_stdin.Reset(OpenDevice("/dev/null", O_RDONLY));
   }
   if (options.stdout_to_dev_full) {
     child_stdout.Reset(OpenDevice("/dev/full", O_WRONLY));
+  } else if (options.stdout_reader_gone) {
+    Pipe gone;
+    MakePipe(gone);
+    child_stdout.Reset(::fcntl(gone.write_end.get(), F_DUPFD_CLOEXEC, 0));
   } else {
     MakePipe(out);
   }
@@ -216,14 +237,19 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   }
   setup.argv.push_back(nullptr);
   setup.cwd = cwd_text.empty() ? nullptr : cwd_text.c_str();
-  setup.stdin_fd = options.stdin_chunks ? in.read_end.get() : child_stdin.get();
-  setup.stdout_fd = options.stdout_to_dev_full ? child_stdout.get() : out.write_end.get();
+  setup.stdin_fd = in.read_end.open() ? in.read_end.get() : child_stdin.get();
+  setup.stdout_fd = child_stdout.open() ? child_stdout.get() : out.write_end.get();
   setup.stderr_fd = err.write_end.get();
   setup.report_fd = report.write_end.get();
   setup.interrupt_ignored = options.interrupt_ignored;
   for (const int fd : options.closed_streams) {
     setup.closed[fd] = true;
   }
+  setup.broken_pipe_ignored = options.broken_pipe_ignored;
+  setup.limit_file_size = options.file_size_limit.has_value();
+  setup.file_size_limit = static_cast<rlim_t>(options.file_size_limit.value_or(0));
+  setup.change_user = options.run_as_user.has_value();
+  setup.user = options.run_as_user.value_or(0);
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -295,6 +321,14 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
         } else {
           input_consumed = BytesInPipe(in.write_end.get()) == 0;
         }
+      }
+    }
+    if (options.interrupt_when && !interrupted) {
+      if (options.interrupt_when()) {
+        ::kill(pid, SIGINT);
+        interrupted = true;
+      } else {
+        polling = true;
       }
     }
     if (options.interrupt_when_waiting && !interrupted) {

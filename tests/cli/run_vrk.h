@@ -2,7 +2,11 @@
 // it leaves on the standard streams as raw bytes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,6 +41,21 @@ struct RunOptions {
   bool interrupt_ignored = false;
   // The standard streams (0, 1, 2) the program starts with closed, as after `>&-` in a shell.
   std::vector<int> closed_streams;
+
+  // Fault injection for the end-to-end fault tests.
+  // Standard input is this descriptor (say the read end of a generator's pipe) when not -1.
+  int stdin_fd = -1;
+  // Standard output is a pipe whose reader is gone; with `broken_pipe_ignored` the program
+  // starts with SIGPIPE ignored, so its writes fail with EPIPE instead of killing it.
+  bool stdout_reader_gone = false;
+  bool broken_pipe_ignored = false;
+  // RLIMIT_FSIZE of the program, in bytes.
+  std::optional<std::uint64_t> file_size_limit;
+  // The program runs with these user and group ids (set before exec).
+  std::optional<uid_t> run_as_user;
+  // Checked every few milliseconds while the program runs; once it holds, the program gets
+  // SIGINT, as from Ctrl-C, once.
+  std::function<bool()> interrupt_when;
 };
 
 // Runs vrk with the given arguments (argv[1] onwards); waits until it ends. The program runs with

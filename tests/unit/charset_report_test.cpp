@@ -108,6 +108,24 @@ TEST(CharsetReport, CountsBeyondThirtyTwoBits) {
   EXPECT_EQ(lines[1].substr(0, 14), "   100%  *!   ");
 }
 
+// Sums past 2^64-1 stay at 2^64-1 instead of wrapping: 0xDE is a letter of three charsets, so
+// its count adds to three scores and the total three times; two counts in one row add up too.
+TEST(CharsetReport, ScoresBeyondSixtyFourBitsSaturate) {
+  std::vector<std::string> lines = Report(Counts({{0xDE, UINT64_MAX}, {0xD0, 1}}));
+  ASSERT_EQ(lines.size(), 6U);
+  EXPECT_EQ(lines[1].substr(0, 14), "   100%       ") << lines[1];  // 771/773/KBL
+  EXPECT_EQ(lines[2].substr(0, 14), "   100%   !   ") << lines[2];  // Latin-7, also 0xD0
+  EXPECT_EQ(lines[3].substr(0, 14), "   100%       ") << lines[3];  // Latin-4
+  EXPECT_EQ(lines[4].substr(0, 14), "     0%       ") << lines[4];  // 775, one 0xD0
+  EXPECT_NE(lines[1].find("771/773/KBL"), std::string::npos);
+  EXPECT_NE(lines[4].find("772/774/775"), std::string::npos);
+  EXPECT_EQ(lines[5], ExclusiveLegend);
+
+  lines = Report(Counts({{0xB5, UINT64_MAX / 2 + 1}, {0xB6, UINT64_MAX / 2 + 1}}));
+  ASSERT_EQ(lines.size(), 4U) << "a wrapped score of 0 would leave the charset out";
+  EXPECT_EQ(lines[1].substr(0, 14), "   100%  *!   ");
+}
+
 TEST(Percentage, ExactAtAnyWidth) {
   struct Case {
     std::uint64_t score, total;

@@ -189,6 +189,12 @@ void StartProcess() {
       }
     }
   }
+  // Past a file-size limit the write itself must fail (EFBIG) and be reported, instead of the
+  // signal ending the process silently and losing the console lines not yet written.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   // A break that the parent set to be ignored (a background job) stays ignored.
   struct sigaction previous {};
   if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {

@@ -1,0 +1,47 @@
+// Translation over arbitrary bytes and any pair of charsets: the length stays, only the source's
+// letter codes change and each becomes the same letter of the target, the same charset on both
+// sides changes nothing, and ASCII as the target leaves no source letter at 0x80 or above.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "charset/charset_registry.h"
+#include "convert/translation_table.h"
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using vrk_fuzz::Require;
+  if (size < 3) {
+    return 0;
+  }
+  const auto source = static_cast<vrk::CharsetId>(1 + data[0] % 5);
+  const auto target = static_cast<vrk::CharsetId>(data[1] % vrk::CharsetCount);
+  const std::vector<unsigned char> original(data + 3, data + size);
+  // Translating from an arbitrary offset on, so that no alignment of the block is special.
+  const std::size_t start = original.empty() ? 0 : data[2] % (original.size() + 1);
+
+  const vrk::TranslationTable table = vrk::BuildTranslation(source, target);
+  std::vector<unsigned char> bytes = original;
+  vrk::TranslateBytes(table, std::span<unsigned char>(bytes).subspan(start));
+
+  Require(bytes.size() == original.size(), "the length stays");
+  const vrk::LetterRow& from = vrk::CharsetRegistry[source].letterRow;
+  const vrk::LetterRow& to = vrk::CharsetRegistry[target].letterRow;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t letter = vrk::LetterCount;
+    for (std::size_t j = 0; j < vrk::LetterCount; ++j) {
+      letter = from[j] == original[i] ? j : letter;
+    }
+    if (i < start || letter == vrk::LetterCount) {
+      Require(bytes[i] == original[i], "a byte that is no source letter stays");
+      continue;
+    }
+    Require(bytes[i] == to[letter], "a source letter becomes the same letter of the target");
+    Require(target != vrk::AsciiCharset || bytes[i] < 0x80, "ASCII leaves no source letter high");
+  }
+  if (source == target) {
+    Require(bytes == original, "the same charset on both sides changes nothing");
+  }
+  return 0;
+}

@@ -171,6 +171,21 @@ std::size_t BytesInPipe(int fd) {
   return static_cast<std::size_t>(n);
 }
 
+// A Windows build of vrk runs under Wine: the launcher goes in front of the binary, and the
+// prefix kept in the build folder serves every run.
+#ifdef VRK_LAUNCHER
+const char* const kLauncher = VRK_LAUNCHER;
+#else
+const char* const kLauncher = nullptr;
+#endif
+
+void PrepareLauncher() {
+#ifdef VRK_WINEPREFIX
+  ::setenv("WINEPREFIX", VRK_WINEPREFIX, 1);
+  ::setenv("WINEDEBUG", "-all", 1);
+#endif
+}
+
 }  // namespace
 
 RunOptions WithStdin(std::string bytes) {
@@ -183,15 +198,22 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   // A program that stops reading its input must not kill the test with SIGPIPE.
   static const bool sigpipe_ignored = [] {
     (void)std::signal(SIGPIPE, SIG_IGN);
+    PrepareLauncher();
     return true;
   }();
   (void)sigpipe_ignored;
 
-  const std::filesystem::path binary = std::filesystem::canonical(VRK_BINARY);
+  const std::filesystem::path vrk_binary = std::filesystem::canonical(VRK_BINARY);
+  // The program the child executes: the launcher when there is one.
+  const std::filesystem::path binary =
+      kLauncher != nullptr ? std::filesystem::canonical(kLauncher) : vrk_binary;
   const std::string binary_text = binary.string();
   const std::string cwd_text = options.cwd.string();
 
   std::vector<std::string> argv_text{"vrk"};
+  if (kLauncher != nullptr) {
+    argv_text = {binary_text, vrk_binary.string()};
+  }
   argv_text.insert(argv_text.end(), args.begin(), args.end());
 
   Pipe in, out, err, report;

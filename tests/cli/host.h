@@ -18,9 +18,9 @@ inline constexpr int kClosedStreamError = kWindowsBinary ? 6 : 9;
 }  // namespace vrk_cli
 
 // Skips the rest of the test, giving the reason, when the binary is built for the other host.
-#define ONLY_ON_POSIX_HOST(reason)  \
+#define ONLY_ON_POSIX_HOST(reason) \
   if (::vrk_cli::kWindowsBinary) { \
-    GTEST_SKIP() << (reason);       \
+    GTEST_SKIP() << (reason);      \
   }
 #define ONLY_ON_WINDOWS_HOST(reason) \
   if (!::vrk_cli::kWindowsBinary) {  \

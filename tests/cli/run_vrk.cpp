@@ -82,6 +82,7 @@ struct ChildSetup {
   int report_fd;  // gets errno if anything before exec fails
   bool closed[3];
   bool interrupt_ignored;
+  char** envp;  // the environment of the program
 };
 
 [[noreturn]] void ChildFails(int report_fd) {
@@ -115,7 +116,7 @@ struct ChildSetup {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execv(s.binary, s.argv.data());
+  ::execve(s.binary, s.argv.data(), s.envp);
   ChildFails(s.report_fd);
 }
 
@@ -237,6 +238,16 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
     setup.argv.push_back(a.data());
   }
   setup.argv.push_back(nullptr);
+  std::vector<std::string> environment_text = options.environment;
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    envp.push_back(*entry);
+  }
+  for (auto& e : environment_text) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+  setup.envp = envp.data();
   setup.cwd = cwd_text.empty() ? nullptr : cwd_text.c_str();
   setup.stdin_fd = options.stdin_chunks ? in.read_end.get() : child_stdin.get();
   setup.stdout_fd = options.stdout_to_dev_full ? child_stdout.get() : out.write_end.get();

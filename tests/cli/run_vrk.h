@@ -37,6 +37,9 @@ struct RunOptions {
   bool interrupt_ignored = false;
   // The standard streams (0, 1, 2) the program starts with closed, as after `>&-` in a shell.
   std::vector<int> closed_streams;
+  // Entries ("NAME=value") added to the program's environment, as Windows keeps "=C:=C:\\DIR" for
+  // the current directory of drive C.
+  std::vector<std::string> environment;
 };
 
 // Runs vrk with the given arguments (argv[1] onwards); waits until it ends. The program runs with

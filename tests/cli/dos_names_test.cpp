@@ -2,9 +2,9 @@
 // letters, "\" paths, names that ignore case, a trailing dot, and each drive's own current
 // directory. Skipped for a POSIX build.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

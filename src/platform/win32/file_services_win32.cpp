@@ -18,7 +18,8 @@ constexpr std::size_t MaxTransfer = std::size_t{32} * 1024;
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE Handle(File file) {
-  return reinterpret_cast<HANDLE>(file.native);
+  // A File holds the handle as an integer: the interface names no system type.
+  return reinterpret_cast<HANDLE>(file.native);  // NOLINT(performance-no-int-to-ptr)
 }
 
 File FromHandle(HANDLE handle) {
@@ -26,7 +27,7 @@ File FromHandle(HANDLE handle) {
 }
 
 bool IsStandardStream(File file) {
-  const HANDLE handle = Handle(file);
+  HANDLE handle = Handle(file);
   return handle == GetStdHandle(STD_INPUT_HANDLE) || handle == GetStdHandle(STD_OUTPUT_HANDLE) ||
          handle == GetStdHandle(STD_ERROR_HANDLE);
 }
@@ -72,8 +73,8 @@ bool IsRegular(HANDLE handle) {
 // Opens an existing name and keeps the handle only when it passes `accept`.
 std::optional<File> OpenChecked(std::string_view name, DWORD access, bool (*accept)(HANDLE)) {
   const std::wstring wide = WideName(name);
-  const HANDLE handle = CreateFileW(wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
@@ -119,8 +120,8 @@ std::optional<File> OpenRegularFile(std::string_view name, Access access) {
 // stay with the backup, as the owner always gets write access on other hosts.
 std::optional<File> CreateNewFileLike(std::string_view name, File /*like*/) {
   const std::wstring wide = WideName(name);
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }

@@ -9,6 +9,8 @@ packages+=(man-db groff-base dpkg-dev file bash-completion)
 packages+=(libbenchmark-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 packages+=(clang libclang-rt-14-dev)
+# The Windows build and its end-to-end run under Wine.
+packages+=(g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
 #include "lithuanian_text.h"
 #include "scratch_folder_test.h"
 
@@ -64,7 +65,8 @@ TEST_F(ConversionTest, BackupKeepsTheOriginalAndANewFileGetsTheConvertedBytes) {
 
   EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("texts/readme.txt")));
   EXPECT_TRUE(S_ISREG(StatOf("texts/readme.txt").st_mode));
-  EXPECT_EQ(ModeOf("texts/readme.txt"), 0640u);
+  // On Windows the new file has ordinary attributes, which Wine shows as 0644 under umask 022.
+  EXPECT_EQ(ModeOf("texts/readme.txt"), kWindowsBinary ? 0644u : 0640u);
   EXPECT_NE(MtimeOf("texts/readme.txt"), written);
 
   // Again: the backup name is taken, so nothing is renamed and nothing converted a second time.
@@ -79,6 +81,9 @@ TEST_F(ConversionTest, BackupKeepsTheOriginalAndANewFileGetsTheConvertedBytes) {
 // The file written anew gets owner read and write, and the original's bits for group and others
 // narrowed by the umask (022); the backup keeps the original's mode.
 TEST_F(ConversionTest, NewFileNeverGetsWiderPermissionsThanTheOriginal) {
+  ONLY_ON_POSIX_HOST(
+      "Windows files have no group and other permissions; the read-only attribute "
+      "is checked among the DOS-style cases");
   struct Case {
     mode_t original;
     mode_t written;
@@ -125,6 +130,9 @@ TEST_F(ConversionTest, BackupNameReplacesTheExtensionWithShortenedNameAndExtensi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " with -b " + c.extension);
+    if (kWindowsBinary && c.name.find('\\') != std::string::npos) {
+      continue;  // "\" names a real folder on Windows: see the DOS-style cases
+    }
     Clear();
     MakeFolder("lib");
     WriteFile(c.name, kReadme);
@@ -160,6 +168,9 @@ TEST_F(ConversionTest, FileIsConvertedInPlaceWhenTheBackupNameIsTheFileItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + ::testing::PrintToString(c.backup_option));
+    if (kWindowsBinary && c.name.ends_with('.')) {
+      continue;  // Windows drops the trailing dot of a name: see the DOS-style cases
+    }
     Clear();
     MakeFolder("lib");
     WriteFile(c.name, kReadme, 0640);
@@ -210,6 +221,7 @@ TEST_F(ConversionTest, FilesThatCannotGetABackupAreLeftAloneAndTheRunGoesOn) {
 // A FIFO is no regular file either. Opening it for reading would wait for a writer that never
 // comes; a program that waits is broken off with Ctrl-C and so fails with status 255.
 TEST_F(ConversionTest, AFifoGetsNoBackupAndTheRunGoesOn) {
+  ONLY_ON_POSIX_HOST("a FIFO is a POSIX file type; under Wine opening one waits like a POSIX open");
   ASSERT_EQ(::mkfifo(PathOf("pipe.txt").c_str(), 0644), 0);
   WriteFile("good.txt", kReadme);
   RunOptions options;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
 #include "lithuanian_text.h"
 #include "scratch_folder_test.h"
 
@@ -185,13 +186,17 @@ TEST_F(DetectionTest, StandardInputTwiceReadsItOnceAndThenEndOfInput) {
 }
 
 TEST_F(DetectionTest, NameLinesShowNamesExactlyAsTyped) {
-  const std::vector<std::string> names = {
+  std::vector<std::string> names = {
       "texts/readme.txt",
       "./texts/../texts/readme.txt",
       "with blanks.txt",
-      std::string("\xD0\xE0") + "ra\xB5.txt",          // raw 8-bit bytes in the name
+      "žąsys.txt",  // UTF-8, as Windows gives a name typed in any code page
       std::string(120, 'n') + ".very-long-extension",  // longer than any DOS name
   };
+  // Windows names are UTF-16: bytes that are no UTF-8 do not survive the way there.
+  if (!kWindowsBinary) {
+    names.push_back(std::string("\xD0\xE0") + "ra\xB5.txt");  // raw 8-bit bytes in the name
+  }
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     WriteFile(name, kTenAndFive);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host.h"
 #include "lithuanian_text.h"
 #include "scratch_folder_test.h"
 
@@ -25,6 +26,13 @@ namespace {
 
 const std::string kReadme = Encode(kPoem, k775);
 const std::string kReadmeLatin7 = Encode(kPoem, kLatin7);
+
+// "Runtime error NNN at PLACE." with its line end, the number in three digits.
+std::string RuntimeErrorLine(int number, const std::string& place) {
+  std::string digits = std::to_string(number);
+  digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
+  return "Runtime error " + digits + " at " + place + ".\r\n";
+}
 
 std::string SavedAs(const std::string& name, const std::string& backup) {
   return name + " (original saved as " + backup + ")\r\n";
@@ -141,13 +149,17 @@ TEST_F(FaultTest, DiskFullDuringABackupConversionKeepsTheOriginalInTheBackup) {
   Clear();
 
   // A file-size limit of 24 KiB hits the same write; the error is then the system's EFBIG.
+  // Windows knows no such limit, and under Wine the signal it raises ends Wine itself.
+  if (kWindowsBinary) {
+    return;
+  }
   MakeFolder("disk");
   WriteFile("disk/a.txt", original);
   RunOptions limited;
   limited.file_size_limit = 24 * 1024;
   EXPECT_TRUE(
       Printed(Run(args, limited), EFBIG,
-              saved + "Runtime error 0" + std::to_string(EFBIG) + " at write disk/a.txt.\r\n"));
+              saved + RuntimeErrorLine(EFBIG, "write disk/a.txt")));
   EXPECT_TRUE(SameBytes(original, ReadFile("disk/a.bak")));
   const std::string copy = ReadFile("disk/a.txt");
   EXPECT_EQ(copy.size(), 24U * 1024);
@@ -202,7 +214,7 @@ TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {
        "Runtime error 101 at write standard output.\r\n"},
       {"closed pipe", false, true, false, true, 0, ""},
       {"closed pipe, SIGPIPE ignored", false, true, true, false, EPIPE,
-       "Runtime error 0" + std::to_string(EPIPE) + " at write standard output.\r\n"},
+       RuntimeErrorLine(EPIPE, "write standard output")},
   };
   const std::vector<std::vector<std::string>> runs = {
       {"a.txt"},
@@ -220,12 +232,17 @@ TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {
       options.stdout_reader_gone = c.readerGone;
       options.broken_pipe_ignored = c.pipeIgnored;
       const RunResult result = Run(args, options);
-      if (c.killedBySigpipe) {
+      if (kWindowsBinary && c.readerGone) {
+        // No signal there: the write fails with the system's own number for a closed pipe.
+        ASSERT_TRUE(result.exited && result.status > 0 && result.status < 1000) << result;
+        EXPECT_EQ(result.err, RuntimeErrorLine(result.status, "write standard output"));
+      } else if (c.killedBySigpipe) {
         EXPECT_TRUE(result.signaled && result.signal == SIGPIPE) << result;
+        EXPECT_EQ(result.err, c.err);
       } else {
         EXPECT_TRUE(result.exited && result.status == c.status) << result;
+        EXPECT_EQ(result.err, c.err);
       }
-      EXPECT_EQ(result.err, c.err);
       if (args.size() == 1) {
         EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
         EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
@@ -288,6 +305,9 @@ TEST_F(FaultTest, InterruptDuringALongConversionLeavesTheBytesAccountedFor) {
 TEST_F(FaultTest, ABackupNameAlreadyTakenIsNeverOverwritten) {
   for (const std::string kind : {"link", "dangling link", "folder", "read-only file"}) {
     SCOPED_TRACE(kind);
+    if (kWindowsBinary && kind == "dangling link") {
+      continue;  // Wine sees a link to nowhere as no file at all; Windows has no such links here
+    }
     Clear();
     WriteFile("a.txt", kReadme);
     WriteFile("other.txt", "someone else's file\r\n");
@@ -379,6 +399,7 @@ TEST_F(FaultTest, DetectionReadsAFifoOnceItHasAWriter) {
 // Files the user may read but not write, or not read at all, as a user without privileges:
 // nothing is converted, the run says why, and the files stay as they were.
 TEST_F(FaultTest, FilesWithoutPermissionAreLeftAlone) {
+  ONLY_ON_POSIX_HOST("POSIX permission bits and another user; Wine runs only as its prefix's owner");
   const uid_t nobody = 65534;
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   WriteFile("secret.txt", kReadme, 0600);
@@ -448,6 +469,9 @@ TEST_F(FaultTest, AwkwardNamesAreUsedExactlyAsGiven) {
   const std::string report = Run({"-q", "-"}, WithStdin(kReadme)).out.substr(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size() > 100 ? "4000 characters" : c.name);
+    if (kWindowsBinary && c.name.starts_with('\xD0')) {
+      continue;  // Windows names are UTF-16: bytes that are no UTF-8 cannot name a file there
+    }
     Clear();
     WriteFile(c.name, kReadme);
     EXPECT_TRUE(Printed(Run({"-q", c.name}), 0, c.name + "\r\n" + report));

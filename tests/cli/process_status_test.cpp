@@ -1,9 +1,11 @@
 // How a run ends when standard output cannot be written, and when it is broken off with Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host.h"
 #include "lithuanian_text.h"
 #include "scratch_folder_test.h"
 
@@ -54,16 +56,21 @@ TEST_F(ProcessStatusTest, ClosedStandardStreamsNeverReachAFile) {
     int status;
     std::string out, err;
   };
-  const std::string writeFailure = "Runtime error 009 at write standard output.\r\n";
+  const int closed = kClosedStreamError;
+  const std::string writeFailure =
+      "Runtime error 00" + std::to_string(closed) + " at write standard output.\r\n";
   const std::vector<Case> cases = {
-      {{"-c", "775", "lat7", "a.txt"}, {1}, false, 9, "", writeFailure},
-      {{"-c", "775", "lat7", "a.txt", "-"}, {0, 1}, false, 9, "", writeFailure},
-      {{"-c", "775", "lat7", "-b", ".bak", "a.txt"}, {0, 1}, false, 9, "", writeFailure},
+      {{"-c", "775", "lat7", "a.txt"}, {1}, false, closed, "", writeFailure},
+      {{"-c", "775", "lat7", "a.txt", "-"}, {0, 1}, false, closed, "", writeFailure},
+      {{"-c", "775", "lat7", "-b", ".bak", "a.txt"}, {0, 1}, false, closed, "", writeFailure},
       {{"-c", "775", "lat7", "a.txt"}, {2}, true, 101, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " closed " +
                  ::testing::PrintToString(c.closed));
+    if (kWindowsBinary && std::ranges::count(c.closed, 0) != 0) {
+      continue;  // Wine's own start-up takes a closed descriptor 0, so it never reads as closed
+    }
     Clear();
     WriteFile("a.txt", original);
     RunOptions options;
@@ -79,12 +86,14 @@ TEST_F(ProcessStatusTest, ClosedStandardStreamsNeverReachAFile) {
     }
   }
 
-  WriteFile("d.txt", "Ona");
-  RunOptions noInput;
-  noInput.closed_streams = {0};
-  EXPECT_TRUE(Printed(Run({"d.txt", "-"}, noInput), 9,
-                      Lines({"d.txt", "No Lithuanian letters found", "-",
-                             "Runtime error 009 at read standard input."})));
+  if (!kWindowsBinary) {  // as above: under Wine a closed standard input is no closed stream
+    WriteFile("d.txt", "Ona");
+    RunOptions noInput;
+    noInput.closed_streams = {0};
+    EXPECT_TRUE(Printed(Run({"d.txt", "-"}, noInput), 9,
+                        Lines({"d.txt", "No Lithuanian letters found", "-",
+                               "Runtime error 009 at read standard input."})));
+  }
 }
 
 // Ctrl-C while the program waits for its input ends it at once with status 255, no message.

@@ -88,6 +88,7 @@ struct ChildSetup {
   rlim_t file_size_limit;
   bool change_user;
   uid_t user;
+  char** envp;  // the environment of the program
 };
 
 [[noreturn]] void ChildFails(int report_fd) {
@@ -130,7 +131,7 @@ struct ChildSetup {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execv(s.binary, s.argv.data());
+  ::execve(s.binary, s.argv.data(), s.envp);
   ChildFails(s.report_fd);
 }
 
@@ -186,6 +187,21 @@ std::size_t BytesInPipe(int fd) {
   return static_cast<std::size_t>(n);
 }
 
+// A Windows build of vrk runs under Wine: the launcher goes in front of the binary, and the
+// prefix kept in the build folder serves every run.
+#ifdef VRK_LAUNCHER
+const char* const kLauncher = VRK_LAUNCHER;
+#else
+const char* const kLauncher = nullptr;
+#endif
+
+void PrepareLauncher() {
+#ifdef VRK_WINEPREFIX
+  ::setenv("WINEPREFIX", VRK_WINEPREFIX, 1);
+  ::setenv("WINEDEBUG", "-all", 1);
+#endif
+}
+
 }  // namespace
 
 RunOptions WithStdin(std::string bytes) {
@@ -198,15 +214,22 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   // A program that stops reading its input must not kill the test with SIGPIPE.
   static const bool sigpipe_ignored = [] {
     (void)std::signal(SIGPIPE, SIG_IGN);
+    PrepareLauncher();
     return true;
   }();
   (void)sigpipe_ignored;
 
-  const std::filesystem::path binary = std::filesystem::canonical(VRK_BINARY);
+  const std::filesystem::path vrk_binary = std::filesystem::canonical(VRK_BINARY);
+  // The program the child executes: the launcher when there is one.
+  const std::filesystem::path binary =
+      kLauncher != nullptr ? std::filesystem::canonical(kLauncher) : vrk_binary;
   const std::string binary_text = binary.string();
   const std::string cwd_text = options.cwd.string();
 
   std::vector<std::string> argv_text{"vrk"};
+  if (kLauncher != nullptr) {
+    argv_text = {binary_text, vrk_binary.string()};
+  }
   argv_text.insert(argv_text.end(), args.begin(), args.end());
 
   Pipe in, out, err, report;
@@ -236,6 +259,16 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
     setup.argv.push_back(a.data());
   }
   setup.argv.push_back(nullptr);
+  std::vector<std::string> environment_text = options.environment;
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    envp.push_back(*entry);
+  }
+  for (auto& e : environment_text) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+  setup.envp = envp.data();
   setup.cwd = cwd_text.empty() ? nullptr : cwd_text.c_str();
   setup.stdin_fd = in.read_end.open() ? in.read_end.get() : child_stdin.get();
   setup.stdout_fd = child_stdout.open() ? child_stdout.get() : out.write_end.get();

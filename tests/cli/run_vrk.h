@@ -56,6 +56,9 @@ struct RunOptions {
   // Checked every few milliseconds while the program runs; once it holds, the program gets
   // SIGINT, as from Ctrl-C, once.
   std::function<bool()> interrupt_when;
+  // Entries ("NAME=value") added to the program's environment, as Windows keeps "=C:=C:\\DIR" for
+  // the current directory of drive C.
+  std::vector<std::string> environment;
 };
 
 // Runs vrk with the given arguments (argv[1] onwards); waits until it ends. The program runs with

@@ -21,7 +21,7 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
-for tool in hyperfine iconv enca uchardet /usr/bin/time perl setarch; do
+for tool in hyperfine iconv enca uchardet perl; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$vrk" ] || { echo "bench: no binary at $vrk (build the release preset first)" >&2; exit 2; }
@@ -109,16 +109,22 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 
-rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input:
-  # the median of seven runs without address randomisation, as the kernel's resident-size count
-  # itself wanders by up to some hundreds of KiB from run to run
-  local copies=$1
+rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
+  # The kernel's own peak (getrusage, time -v) is kept in batches of some hundreds of KiB, so it
+  # wanders between runs of the same input; the page-table walk behind smaps_rollup is exact.
+  # Memory is sampled while the program runs, the last samples once all input is in and the
+  # program waits for its end.
+  local copies=$1 pid peak=0 now
   shift
   head -c $((1 << 20)) "$F" >one.mib
-  for _ in 1 2 3 4 5 6 7; do
-    for ((i = 0; i < copies; i++)); do cat one.mib; done |
-      setarch -R /usr/bin/time -f %M "$vrk" "$@" 2>&1 >/dev/null | tail -n 1
-  done | sort -n | sed -n 4p
+  { for ((i = 0; i < copies; i++)); do cat one.mib; done; sleep 0.3; } | "$vrk" "$@" >/dev/null &
+  pid=$!
+  while now=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null) && [ -n "$now" ]; do
+    ((now > peak)) && peak=$now
+    sleep 0.01
+  done
+  wait "$pid"
+  echo "$peak"
 }
 rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)

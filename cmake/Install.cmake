@@ -23,7 +23,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "the Korvane authors")
-set(CPACK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>")
+set(VRK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING
+  "Maintainer of the Debian package, as Name <address>")
+set(CPACK_PACKAGE_CONTACT "${VRK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "detect and convert Lithuanian text in legacy 8-bit charsets")
 set(CPACK_PACKAGE_DESCRIPTION

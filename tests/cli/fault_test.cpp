@@ -158,8 +158,7 @@ TEST_F(FaultTest, DiskFullDuringABackupConversionKeepsTheOriginalInTheBackup) {
   RunOptions limited;
   limited.file_size_limit = 24 * 1024;
   EXPECT_TRUE(
-      Printed(Run(args, limited), EFBIG,
-              saved + RuntimeErrorLine(EFBIG, "write disk/a.txt")));
+      Printed(Run(args, limited), EFBIG, saved + RuntimeErrorLine(EFBIG, "write disk/a.txt")));
   EXPECT_TRUE(SameBytes(original, ReadFile("disk/a.bak")));
   const std::string copy = ReadFile("disk/a.txt");
   EXPECT_EQ(copy.size(), 24U * 1024);
@@ -399,7 +398,8 @@ TEST_F(FaultTest, DetectionReadsAFifoOnceItHasAWriter) {
 // Files the user may read but not write, or not read at all, as a user without privileges:
 // nothing is converted, the run says why, and the files stay as they were.
 TEST_F(FaultTest, FilesWithoutPermissionAreLeftAlone) {
-  ONLY_ON_POSIX_HOST("POSIX permission bits and another user; Wine runs only as its prefix's owner");
+  ONLY_ON_POSIX_HOST(
+      "POSIX permission bits and another user; Wine runs only as its prefix's owner");
   const uid_t nobody = 65534;
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   WriteFile("secret.txt", kReadme, 0600);

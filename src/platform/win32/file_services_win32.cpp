@@ -216,12 +216,12 @@ std::string CurrentDirectory(char drive) {
     return BelowRoot(WorkingDirectory());
   }
   // "X:" alone names the current directory of drive X, which each drive keeps for itself.
-  const wchar_t spec[] = {static_cast<wchar_t>(drive), L':', L'\0'};
-  std::wstring full(GetFullPathNameW(spec, 0, nullptr, nullptr), L'\0');
+  const wchar_t driveOnly[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+  std::wstring full(GetFullPathNameW(driveOnly, 0, nullptr, nullptr), L'\0');
   if (full.empty()) {
     return {};
   }
-  full.resize(GetFullPathNameW(spec, static_cast<DWORD>(full.size()), full.data(), nullptr));
+  full.resize(GetFullPathNameW(driveOnly, static_cast<DWORD>(full.size()), full.data(), nullptr));
   return BelowRoot(full);
 }
 

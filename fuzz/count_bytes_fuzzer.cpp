@@ -1,5 +1,6 @@
-// Counting arbitrary bytes, added in two pieces split anywhere: each counter is the number of
-// times its byte occurs, whatever the length and alignment of the pieces.
+// Counting arbitrary bytes, added in two pieces split anywhere: each counter of a byte of 0x80 and
+// above is the number of times that byte occurs, whatever the length and alignment of the pieces,
+// and the ASCII counters, which detection never reads, stay 0; the portable path agrees.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::array<std::uint64_t, 256> expected{};
   for (const unsigned char b : bytes) {
-    ++expected[b];
+    if (b >= 0x80) {
+      ++expected[b];
+    }
   }
-  Require(histogram.counts == expected, "each counter counts its byte");
+  Require(histogram.counts == expected, "each high counter counts its byte; ASCII ones stay 0");
+  vrk::ByteHistogram portable;
+  vrk::AddBytes<false>(portable, bytes);
+  Require(portable.counts == expected, "the portable path counts as the vector path does");
   vrk::ClearHistogram(histogram);
   Require(histogram.counts == std::array<std::uint64_t, 256>{}, "clearing zeroes every counter");
   return 0;

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "charset/charset_registry.h"
-#include "detect/byte_histogram.h"
-#include "detect/charset_report.h"
-#include "detect/letter_ownership.h"
+#include "core/charset/charset_registry.h"
+#include "core/detect/byte_histogram.h"
+#include "core/detect/charset_report.h"
+#include "core/detect/letter_ownership.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "charset/charset_registry.h"
-#include "charset/find_charset.h"
+#include "core/charset/charset_registry.h"
+#include "core/charset/find_charset.h"
 #include "fuzz_check.h"
 
 namespace {

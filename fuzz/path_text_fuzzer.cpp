@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/path_text.h"
+#include "core/convert/path_text.h"
 #include "fuzz_check.h"
 
 namespace {

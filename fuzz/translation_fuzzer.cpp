@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "charset/charset_registry.h"
-#include "convert/translation_table.h"
+#include "core/charset/charset_registry.h"
+#include "core/convert/translation_table.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/translation_table.h"
+#include "core/convert/translation_table.h"
 #include "fake_file_services.h"
 #include "run_harness.h"
 

@@ -1,11 +1,11 @@
 #include "run_harness.h"
 
-#include "cli/arguments.h"
-#include "cli/console.h"
-#include "convert/conversion_run.h"
-#include "detect/detection_run.h"
+#include "core/cli/arguments.h"
 #include "fake_file_services.h"
 #include "platform/file_services.h"
+#include "vrk/console.h"
+#include "vrk/conversion_run.h"
+#include "vrk/detection_run.h"
 
 namespace vrk::fake {
 

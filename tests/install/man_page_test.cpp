@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "charset/charset_registry.h"
+#include "core/charset/charset_registry.h"
 
 namespace vrk {
 namespace {

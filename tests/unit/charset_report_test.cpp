@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "detect/charset_report.h"
-#include "detect/charset_scores.h"
+#include "core/detect/charset_report.h"
+#include "core/detect/charset_scores.h"
 
 namespace vrk {
 namespace {

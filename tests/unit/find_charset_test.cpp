@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "charset/find_charset.h"
+#include "core/charset/find_charset.h"
 
 namespace vrk {
 namespace {

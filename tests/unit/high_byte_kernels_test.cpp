@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/translation_table.h"
-#include "detect/byte_histogram.h"
+#include "core/convert/translation_table.h"
+#include "core/detect/byte_histogram.h"
 
 namespace vrk {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cli/mode_selection.h"
-#include "cli/usage_screen.h"
+#include "core/cli/mode_selection.h"
+#include "core/cli/usage_screen.h"
 
 namespace vrk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/path_text.h"
+#include "core/convert/path_text.h"
 
 namespace vrk {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "charset/charset_registry.h"
-#include "detect/letter_ownership.h"
+#include "core/charset/charset_registry.h"
+#include "core/detect/letter_ownership.h"
 
 namespace vrk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/translation_table.h"
+#include "core/convert/translation_table.h"
 
 namespace vrk {
 namespace {

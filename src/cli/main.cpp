@@ -1,6 +1,0 @@
-// The entry point where arguments arrive as bytes: handed on as they are.
-#include "cli/program.h"
-
-int main(int argc, char** argv) {
-  vrk::RunProgram(argc, argv);
-}

@@ -1,0 +1,15 @@
+#include "core/cli/mode_selection.h"
+
+namespace vrk {
+
+Mode SelectMode(int argumentCount, std::string_view firstArgument) {
+  if (argumentCount == 0 || firstArgument == "-?" || firstArgument == "/?") {
+    return Mode::UsageScreen;
+  }
+  if (firstArgument == "-c") {
+    return Mode::Conversion;
+  }
+  return Mode::Detection;
+}
+
+}  // namespace vrk

@@ -1,0 +1,40 @@
+#include "core/cli/usage_screen.h"
+
+#include "core/charset/charset_registry.h"
+
+namespace vrk {
+
+std::vector<std::string> UsageScreen() {
+  constexpr std::string_view Version = VRK_VERSION;
+  std::vector<std::string> lines = {
+      "Korvane version " + std::string(Version),
+      "Copyright (C) 2026 the Korvane authors",
+      "Released under the MIT License; see the file LICENSE.",
+      "",
+      "Try to autodetect charset:",
+      "  vrk [-q] <filename>",
+      "",
+      "      -q        quick mode: only check first kilobyte",
+      "",
+      "Convert between charsets:",
+      "  vrk -c <charset1> <charset2> [-b <ext>] <filename> ...",
+      "",
+      "      -b <ext>  create backup files with extension <ext>",
+      "                (<ext> should begin with a dot, e.g. -b .bak)",
+      "",
+      "Use `-' instead of <filename> for standard input",
+      "",
+      "Possible charset values:",
+  };
+  for (std::size_t id = FirstEightBitCharset; id < CharsetCount; ++id) {
+    lines.push_back("  " + std::string(CharsetRegistry[id].aliasList));
+  }
+  lines.push_back("You can also use `" + std::string(CharsetRegistry[AsciiCharset].aliasList) +
+                  "' for <charset2>");
+  lines.emplace_back("");
+  lines.push_back("Note: only " + std::to_string(LetterCount) +
+                  " Lithuanian national letters are affected.");
+  return lines;
+}
+
+}  // namespace vrk

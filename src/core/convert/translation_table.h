@@ -1,0 +1,32 @@
+// The byte substitution of a conversion: one table entry per byte value, built from two letter
+// rows, so that only the source charset's 18 letter codes change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "core/charset/charset_registry.h"
+
+namespace vrk {
+
+using TranslationTable = std::array<std::uint8_t, 256>;
+
+constexpr TranslationTable BuildTranslation(CharsetId source, CharsetId target) {
+  TranslationTable table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    table[b] = static_cast<std::uint8_t>(b);
+  }
+  for (std::size_t j = 0; j < LetterCount; ++j) {
+    table[CharsetRegistry[source].letterRow[j]] = CharsetRegistry[target].letterRow[j];
+  }
+  return table;
+}
+
+// Replaces each byte by its table entry, stepping over ASCII runs. The table must map every byte
+// below 0x80 to itself, as every table BuildTranslation makes from an 8-bit source charset does.
+void TranslateBytes(const TranslationTable& table, std::span<unsigned char> bytes);
+// The same without vector instructions: what other architectures run, and its reference.
+void TranslateBytesPortable(const TranslationTable& table, std::span<unsigned char> bytes);
+
+}  // namespace vrk

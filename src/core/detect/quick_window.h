@@ -1,0 +1,10 @@
+// Quick detection looks at one read of at most this many bytes at the start of an input.
+#pragma once
+
+#include <cstddef>
+
+namespace vrk {
+
+inline constexpr std::size_t QuickDetectionWindow = 1024;
+
+}  // namespace vrk

@@ -1,0 +1,12 @@
+// Conversion mode: the charset pair and backup option from the command line, then each file
+// argument converted in place, through a backup, or as a standard-input filter.
+#pragma once
+
+#include "core/cli/arguments.h"
+#include "vrk/console.h"
+
+namespace vrk {
+
+[[noreturn]] void RunConversion(const Arguments& arguments, Console& console);
+
+}  // namespace vrk

@@ -1,0 +1,44 @@
+#include "vrk/convert_file.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vrk {
+namespace {
+
+// Reads the next block of the source and translates it where it lies; empty at the end.
+std::span<unsigned char> NextTranslatedBlock(const Converter& converter, const NamedFile& source) {
+  const std::size_t n = ReadOrStop(converter.console, source, converter.buffer);
+  const std::span<unsigned char> block = converter.buffer.first(n);
+  TranslateBytes(converter.table, block);
+  return block;
+}
+
+}  // namespace
+
+void ConvertCopy(const Converter& converter, const NamedFile& source, const NamedFile& dest) {
+  for (auto block = NextTranslatedBlock(converter, source); !block.empty();
+       block = NextTranslatedBlock(converter, source)) {
+    WriteOrStop(converter.console, dest, block);
+  }
+  CloseOrStop(converter.console, dest);
+  CloseOrStop(converter.console, source);
+}
+
+void ConvertInPlace(const Converter& converter, std::string_view name) {
+  const auto opened = platform::OpenRegularFile(name, platform::Access::ReadWrite);
+  if (!opened) {
+    Fatal(converter.console, "File not found: " + std::string(name));
+  }
+  const NamedFile file{*opened, name};
+  std::uint64_t position = 0;
+  for (auto block = NextTranslatedBlock(converter, file); !block.empty();
+       block = NextTranslatedBlock(converter, file)) {
+    SeekOrStop(converter.console, file, position);
+    WriteOrStop(converter.console, file, block);
+    position += block.size();
+  }
+  CloseOrStop(converter.console, file);
+}
+
+}  // namespace vrk

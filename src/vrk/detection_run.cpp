@@ -1,0 +1,32 @@
+#include "vrk/detection_run.h"
+
+#include "core/detect/charset_report.h"
+#include "vrk/checked_io.h"
+#include "vrk/count_bytes.h"
+
+namespace vrk {
+
+void RunDetection(const Arguments& arguments, Console& console) {
+  bool wholeFile = true;
+  int firstFile = 1;
+  if (arguments.Count() > 1 && arguments.At(1) == "-q") {
+    wholeFile = false;
+    firstFile = 2;
+  }
+  constexpr LetterOwnership ownership = BuildOwnership();
+  ByteHistogram histogram;
+  IoBuffer buffer;
+  for (int position = firstFile; position <= arguments.Count(); ++position) {
+    const std::string_view argument = arguments.At(position);
+    console.Line(argument);
+    const auto name = argument == "-" ? std::nullopt : std::optional(argument);
+    CountBytes(console, name, histogram, wholeFile, buffer);
+    const ReportText report = ReportCharsets(histogram, ownership, wholeFile);
+    for (std::size_t i = 0; i < report.count; ++i) {
+      console.Line(report.lines[i].View());
+    }
+  }
+  FinishRun(console);
+}
+
+}  // namespace vrk

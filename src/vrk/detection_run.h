@@ -1,0 +1,11 @@
+// Detection mode: a name line and a charset report for each file argument.
+#pragma once
+
+#include "core/cli/arguments.h"
+#include "vrk/console.h"
+
+namespace vrk {
+
+[[noreturn]] void RunDetection(const Arguments& arguments, Console& console);
+
+}  // namespace vrk

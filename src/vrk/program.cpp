@@ -1,0 +1,31 @@
+#include "vrk/program.h"
+
+#include "core/cli/arguments.h"
+#include "core/cli/mode_selection.h"
+#include "core/cli/usage_screen.h"
+#include "platform/file_services.h"
+#include "vrk/console.h"
+#include "vrk/conversion_run.h"
+#include "vrk/detection_run.h"
+
+namespace vrk {
+
+void RunProgram(int argc, char** argv) {
+  platform::StartProcess();
+  Console console(platform::StandardOutput());
+  const Arguments arguments(argc, argv);
+  switch (SelectMode(arguments.Count(), arguments.At(1))) {
+    case Mode::UsageScreen:
+      for (const std::string& line : UsageScreen()) {
+        console.Line(line);
+      }
+      FinishRun(console);
+    case Mode::Detection:
+      RunDetection(arguments, console);
+    case Mode::Conversion:
+      RunConversion(arguments, console);
+  }
+  FinishRun(console);
+}
+
+}  // namespace vrk

@@ -1,0 +1,20 @@
+#include "vrk/same_file.h"
+
+#include <string>
+
+#include "core/convert/path_text.h"
+#include "platform/file_services.h"
+
+namespace vrk {
+
+bool SameFile(std::string_view a, std::string_view b) {
+  const char current = platform::CurrentDrive();
+  const char driveA = DriveOfPath(a, current);
+  const char driveB = DriveOfPath(b, current);
+  // One question to the system when both names are on one drive, as a name and its backup are.
+  const std::string directoryA = platform::CurrentDirectory(driveA);
+  const std::string directoryB = driveB == driveA ? directoryA : platform::CurrentDirectory(driveB);
+  return SameExpandedFile(ExpandPath(a, current, directoryA), ExpandPath(b, current, directoryB));
+}
+
+}  // namespace vrk

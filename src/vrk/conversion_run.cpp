@@ -110,7 +110,6 @@ void RunConversion(const Arguments& arguments, Console& console) {
       ConvertOneFile(converter, argument, backupExtension);
     }
   }
-  FinishRun(console);
 }
 
 }  // namespace vrk

@@ -7,6 +7,7 @@
 
 namespace vrk {
 
-[[noreturn]] void RunConversion(const Arguments& arguments, Console& console);
+// Returns after the last file argument; a fatal condition or I/O failure stops the process.
+void RunConversion(const Arguments& arguments, Console& console);
 
 }  // namespace vrk

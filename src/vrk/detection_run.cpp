@@ -26,7 +26,6 @@ void RunDetection(const Arguments& arguments, Console& console) {
       console.Line(report.lines[i].View());
     }
   }
-  FinishRun(console);
 }
 
 }  // namespace vrk

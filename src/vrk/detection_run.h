@@ -6,6 +6,7 @@
 
 namespace vrk {
 
-[[noreturn]] void RunDetection(const Arguments& arguments, Console& console);
+// Returns after the last file argument; an input that cannot be read stops the process.
+void RunDetection(const Arguments& arguments, Console& console);
 
 }  // namespace vrk

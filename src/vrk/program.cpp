@@ -19,11 +19,13 @@ void RunProgram(int argc, char** argv) {
       for (const std::string& line : UsageScreen()) {
         console.Line(line);
       }
-      FinishRun(console);
+      break;
     case Mode::Detection:
       RunDetection(arguments, console);
+      break;
     case Mode::Conversion:
       RunConversion(arguments, console);
+      break;
   }
   FinishRun(console);
 }

@@ -1,11 +1,7 @@
 #include "run_harness.h"
 
-#include "core/cli/arguments.h"
 #include "fake_file_services.h"
-#include "platform/file_services.h"
-#include "vrk/console.h"
-#include "vrk/conversion_run.h"
-#include "vrk/detection_run.h"
+#include "vrk/program.h"
 
 namespace vrk::fake {
 
@@ -17,15 +13,9 @@ RunOutcome RunVrk(const std::vector<std::string>& arguments) {
   for (std::string& argument : storage) {
     argv.push_back(argument.data());
   }
-  const Arguments parsed(static_cast<int>(argv.size()), argv.data());
-  Console console(platform::StandardOutput());
   RunOutcome outcome;
   try {
-    if (parsed.At(1) == "-c") {
-      RunConversion(parsed, console);
-    } else {
-      RunDetection(parsed, console);
-    }
+    RunProgram(static_cast<int>(argv.size()), argv.data());
   } catch (const ProcessExit& exit) {
     outcome.status = exit.status;
   }

@@ -1,4 +1,4 @@
-// Runs the detection or conversion run in this process over the in-memory file services and
+// Runs the program body in this process over the in-memory file services and
 // returns how it ended.
 #pragma once
 

@@ -46,7 +46,8 @@ bool Same(Encoding a, Encoding b) {
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
 int MemberOf(int entry, const korvane_verdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && korvane_codepage_entry(verdict.codepage) == entry) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
+      korvane_codepage_entry(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -337,7 +338,8 @@ class ConvertRun {
       if (last) {
         return;
       }
-      const vrk::platform::ReadResult read = vrk::platform::ReadBlock(vrk::platform::StandardInput(), in_);
+      const vrk::platform::ReadResult read =
+          vrk::platform::ReadBlock(vrk::platform::StandardInput(), in_);
       if (read.error != 0) {
         Halt(name, "cannot read", read.error);
       }

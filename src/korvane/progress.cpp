@@ -28,7 +28,8 @@ void Progress::FileDone(std::uint64_t bytes) {
     return;
   }
   last_ = now;
-  std::fprintf(stderr, "\rkorvane: %llu files, %llu MiB\x1b[K", static_cast<unsigned long long>(files_),
+  std::fprintf(stderr, "\rkorvane: %llu files, %llu MiB\x1b[K",
+               static_cast<unsigned long long>(files_),
                static_cast<unsigned long long>(bytes_ >> 20));
   std::fflush(stderr);
   shown_ = true;

@@ -54,7 +54,8 @@ Transcoder::Transcoder(Encoding from, Encoding to, bool substitute)
   } else if (!from.IsUtf8() && !from.IsAscii()) {
     // Each byte of the source page to the byte of the same character in the target page.
     for (unsigned byte = 0; byte < 256; ++byte) {
-      const std::uint32_t u = korvane_codepage_unicode(from.codepage, static_cast<unsigned char>(byte));
+      const std::uint32_t u =
+          korvane_codepage_unicode(from.codepage, static_cast<unsigned char>(byte));
       unicode_[byte] = u;
       table_[byte] = u == KORVANE_UNDEFINED ? kUndefinedByte : kNoMapping;
       if (u == KORVANE_UNDEFINED) {
@@ -99,8 +100,8 @@ Stop Transcoder::Decode(std::span<const unsigned char> in, std::vector<unsigned 
   std::size_t consumed = 0;
   std::size_t produced = 0;
   const korvane_status status =
-      korvane_decode(&stream_, in.data(), in.size(), &consumed,
-                     reinterpret_cast<char*>(out.data()), out.size(), &produced);
+      korvane_decode(&stream_, in.data(), in.size(), &consumed, reinterpret_cast<char*>(out.data()),
+                     out.size(), &produced);
   out.resize(produced);
   if (status == KORVANE_ERROR_NO_MAPPING) {
     return {StopKind::UndefinedByte, stream_.error_offset, stream_.error_value};
@@ -151,7 +152,8 @@ Stop Transcoder::Validate(std::span<const unsigned char> in, std::vector<unsigne
     const unsigned char byte = in[i];
     if (expected_ > 0) {
       if (byte < lowest_ || byte > highest_) {
-        out.resize(characterStart_ > offset_ ? static_cast<std::size_t>(characterStart_ - offset_) : 0);
+        out.resize(characterStart_ > offset_ ? static_cast<std::size_t>(characterStart_ - offset_)
+                                             : 0);
         return {StopKind::InvalidUtf8, characterStart_, byte};
       }
       lowest_ = 0x80;

@@ -26,9 +26,9 @@ struct OpenedInput {
 OpenedInput OpenInput(std::string_view name);
 
 struct Replacement {
-  File file;                 // the temporary, open for writing
-  std::string target;        // the file replaced: a symbolic link's final target
-  std::string temporary;     // the temporary's name, beside the target
+  File file;              // the temporary, open for writing
+  std::string target;     // the file replaced: a symbolic link's final target
+  std::string temporary;  // the temporary's name, beside the target
 };
 
 // Starts replacing the file `name` (a symbolic link is followed: the link stays, its target is

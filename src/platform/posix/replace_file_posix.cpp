@@ -108,7 +108,8 @@ int MakeBackup(const std::string& target, const std::string& backup) {
   }
   struct stat st {};
   ::fstat(in, &st);
-  const int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  const int out =
+      ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
   if (out < 0) {
     const int e = errno;
     ::close(in);

@@ -152,9 +152,8 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
       error = LastError();
     }
   }
-  if (error == 0 &&
-      MoveFileExA(replacement.temporary.c_str(), replacement.target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+  if (error == 0 && MoveFileExA(replacement.temporary.c_str(), replacement.target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     error = LastError();
   }
   if (error != 0) {

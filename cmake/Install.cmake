@@ -21,6 +21,16 @@ if(NOT CMAKE_CROSSCOMPILING)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 endif()
 
+# korvane, the second program: its binary, man page and bash completion, in the korvane component.
+if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+  install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
+  install(FILES man/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
+  if(NOT CMAKE_CROSSCOMPILING)
+    install(FILES completion/korvane.bash RENAME korvane
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
+  endif()
+endif()
+
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "the Korvane authors")
 set(VRK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING

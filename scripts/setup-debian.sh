@@ -9,6 +9,9 @@ packages+=(man-db groff-base dpkg-dev file bash-completion)
 packages+=(libbenchmark-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 packages+=(clang libclang-rt-14-dev)
+# korvane: its command line (CLI11) and JSON output (nlohmann-json), both header-only; without
+# them CMake leaves korvane out of the build and says so.
+packages+=(libcli11-dev nlohmann-json3-dev)
 # The Windows build and its end-to-end run under Wine.
 packages+=(g++-mingw-w64-x86-64-posix wine64)
 missing=()

@@ -1,11 +1,29 @@
 #include "korvane/json_output.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "korvane/charset_names.h"
 #include "korvane/verdict_words.h"
 
 namespace korvane {
+namespace {
+
+// The 18 letters in the order of the report's letter columns.
+constexpr std::array<std::string_view, KORVANE_LETTER_COUNT> kLetters = {
+    "Ą", "Č", "Ę", "Ė", "Į", "Š", "Ų", "Ū", "Ž", "ą", "č", "ę", "ė", "į", "š", "ų", "ū", "ž"};
+
+// The letters an entry explains, '.' for those not seen: readable, unlike their codes.
+std::string SeenLetters(const korvane_report_row& row) {
+  std::string letters;
+  for (std::size_t i = 0; i < kLetters.size(); ++i) {
+    letters += row.seen[i] == '.' ? std::string_view(".") : kLetters[i];
+  }
+  return letters;
+}
+
+}  // namespace
 
 std::string DetectionJson(std::string_view path, const korvane_verdict& verdict) {
   nlohmann::ordered_json object;
@@ -36,7 +54,7 @@ std::string DetectionJson(std::string_view path, const korvane_verdict& verdict)
                           {"percent", row.percent},
                           {"unique", row.unique != 0},
                           {"exclusive", row.exclusive != 0},
-                          {"letters", std::string(row.seen)}});
+                          {"letters", SeenLetters(row)}});
   }
   object["candidates"] = std::move(candidates);
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

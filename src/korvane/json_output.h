@@ -10,7 +10,8 @@ namespace korvane {
 
 // {"path", "verdict", "charset" (member code page or null), "confidence" (0-100), "runner_up",
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
-// "unique", "exclusive", "letters"}]}. A path that is not UTF-8 gets U+FFFD for its bad bytes.
+// "unique", "exclusive", "letters": the letters seen, "." for the others}]}. A path that is not
+// UTF-8 gets U+FFFD for its bad bytes.
 std::string DetectionJson(std::string_view path, const korvane_verdict& verdict);
 
 }  // namespace korvane

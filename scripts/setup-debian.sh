@@ -14,6 +14,8 @@ packages+=(clang libclang-rt-14-dev)
 packages+=(libcli11-dev nlohmann-json3-dev)
 # The Windows build and its end-to-end run under Wine.
 packages+=(g++-mingw-w64-x86-64-posix wine64)
+# The formatting check and clang-tidy (run-clang-tidy comes with clang-tidy).
+packages+=(clang-format clang-tidy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -1,15 +1,14 @@
 #include "korvane/commands.h"
 
-#include <cstdio>
-
 #include "korvane/charset_names.h"
+#include "korvane/console_output.h"
 
 namespace korvane {
 
 int RunCharsets() {
   const std::string table = CharsetTable();
-  std::fwrite(table.data(), 1, table.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  WriteOutput(table);
+  return FinishOutput() ? 0 : 1;
 }
 
 int RunCommand(const Options& options) {

@@ -9,6 +9,7 @@
 
 #include "korvane/charset_names.h"
 #include "korvane/commands.h"
+#include "korvane/console_output.h"
 #include "korvane/file_verdict.h"
 #include "korvane/progress.h"
 #include "korvane/transcoder.h"
@@ -136,7 +137,7 @@ class ConvertRun {
 
   int Run() {
     if (!detector_) {
-      std::fputs("korvane: out of memory\n", stderr);
+      WriteMessage("korvane: out of memory\n");
       return 1;
     }
     if (options_.paths.size() == 1 && options_.paths.front() == "-") {
@@ -147,24 +148,20 @@ class ConvertRun {
       }
     }
     progress_.Erase();
-    if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "korvane: standard output: %s\n", ErrorText(errno).c_str());
-      return 1;
-    }
-    return status_;
+    return FinishOutput() ? status_ : 1;
   }
 
  private:
   void Line(const std::string& path, const std::string& words) {
     progress_.Erase();
     const std::string line = path + ": " + words + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    WriteOutput(line);
   }
 
   void Fail(const std::string& path, const std::string& why) {
     progress_.Erase();
-    std::fflush(stdout);
-    std::fprintf(stderr, "korvane: %s: %s\n", path.c_str(), why.c_str());
+    FlushOutput();
+    WriteMessage("korvane: " + path + ": " + why + "\n");
     status_ = 1;
   }
 

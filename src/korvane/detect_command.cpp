@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korvane/commands.h"
+#include "korvane/console_output.h"
 #include "korvane/file_verdict.h"
 #include "korvane/json_output.h"
 #include "korvane/progress.h"
@@ -27,7 +28,7 @@ class DetectRun {
 
   int Run() {
     if (!detector_) {
-      std::fputs("korvane: out of memory\n", stderr);
+      WriteMessage("korvane: out of memory\n");
       return 1;
     }
     for (const std::string& path : options_.paths) {
@@ -38,19 +39,14 @@ class DetectRun {
       }
     }
     progress_.Erase();
-    if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "korvane: standard output: %s\n",
-                   vrk::platform::ErrorText(errno).c_str());
-      return 1;
-    }
-    return status_;
+    return FinishOutput() ? status_ : 1;
   }
 
  private:
   void Fail(const std::string& path, const std::string& why) {
     progress_.Erase();
-    std::fflush(stdout);
-    std::fprintf(stderr, "korvane: %s: %s\n", path.c_str(), why.c_str());
+    FlushOutput();
+    WriteMessage("korvane: " + path + ": " + why + "\n");
     status_ = 1;
   }
 
@@ -93,7 +89,7 @@ class DetectRun {
     }
     line += '\n';
     progress_.Erase();
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    WriteOutput(line);
     progress_.FileDone(size);
   }
 

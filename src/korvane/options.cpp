@@ -1,7 +1,8 @@
 #include "korvane/options.h"
 
+#include "korvane/console_output.h"
+
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <iostream>
 
 #ifndef KORVANE_PROGRAM_VERSION
@@ -19,20 +20,19 @@ constexpr const char* kUsageLines =
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "korvane: %s\n%s", message.c_str(), kUsageLines);
+  WriteMessage("korvane: " + message + "\n" + kUsageLines);
   return kUsageError;
 }
 
 // A charset name checked when it is parsed, so a wrong one is a usage error like any other.
 CLI::Validator CharsetValidator(bool autoAllowed) {
-  return CLI::Validator(
-      [autoAllowed](std::string& name) -> std::string {
-        if (FindCharsetName(name, autoAllowed)) {
-          return "";
-        }
-        return "unknown charset '" + name + "' (korvane charsets lists the names)";
-      },
-      "CHARSET");
+  return {[autoAllowed](std::string& name) -> std::string {
+            if (FindCharsetName(name, autoAllowed)) {
+              return "";
+            }
+            return "unknown charset '" + name + "' (korvane charsets lists the names)";
+          },
+          "CHARSET"};
 }
 
 }  // namespace

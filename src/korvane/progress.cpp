@@ -1,6 +1,8 @@
 #include "korvane/progress.h"
 
-#include <cstdio>
+#include <string>
+
+#include "korvane/console_output.h"
 
 #include "platform/standard_streams.h"
 
@@ -28,17 +30,14 @@ void Progress::FileDone(std::uint64_t bytes) {
     return;
   }
   last_ = now;
-  std::fprintf(stderr, "\rkorvane: %llu files, %llu MiB\x1b[K",
-               static_cast<unsigned long long>(files_),
-               static_cast<unsigned long long>(bytes_ >> 20));
-  std::fflush(stderr);
+  WriteMessage("\rkorvane: " + std::to_string(files_) + " files, " + std::to_string(bytes_ >> 20) +
+               " MiB\x1b[K");
   shown_ = true;
 }
 
 void Progress::Erase() {
   if (shown_) {
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    WriteMessage("\r\x1b[K");
     shown_ = false;
   }
 }

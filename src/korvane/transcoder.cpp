@@ -10,7 +10,7 @@ constexpr std::uint16_t kNoMapping = 0xFFFE;
 
 std::string Hex(const char* format, std::uint32_t value) {
   std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), format, value);
+  static_cast<void>(std::snprintf(text.data(), text.size(), format, value));
   return text.data();
 }
 

@@ -60,8 +60,8 @@ void OnSignal(int sig) {
     WriteText(gTarget.data());
     WriteText(": interrupted, the file is left as it was\n");
   }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
+  static_cast<void>(::signal(sig, SIG_DFL));
+  static_cast<void>(::raise(sig));
 }
 
 void Register(const std::string& temporary, const std::string& target) {
@@ -288,7 +288,7 @@ void InstallReplacementCleanup() {
     }
   }
   // Past a file size limit, writes fail with EFBIG rather than the process being killed.
-  ::signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
 }
 
 std::string ErrorText(int error) {

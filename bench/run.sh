@@ -21,6 +21,8 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
+# korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
+korvane=$(dirname "$vrk")/korvane
 for tool in hyperfine iconv enca uchardet perl; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
@@ -67,6 +69,11 @@ check "in-place result equals iconv's" cmp inplace out.iconv
 rm -f backup.bak && cp "$F" backup.txt && "$vrk" -c 775 lat7 -b .bak backup.txt >/dev/null
 check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
+if [ -x "$korvane" ]; then
+  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+  cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
+  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
+fi
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -108,6 +115,11 @@ measure uchardet 2 "uchardet $F"
 measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
+if [ -x "$korvane" ]; then
+  measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
+  measure iconvutf8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
+  measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
+fi
 
 rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
   # The kernel's own peak (getrusage, time -v) is kept in batches of some hundreds of KiB, so it
@@ -130,6 +142,15 @@ rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)
 rss_detect_small=$(rss 1 -)
 rss_detect_large=$(rss 1024 -)
+rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
+  local vrk=$1
+  shift
+  rss "$@"
+}
+if [ -x "$korvane" ]; then
+  rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
+  rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+fi
 
 echo
 echo "| work | command | median s | ratio | target | met |"
@@ -141,6 +162,7 @@ row() {  # key ratio-text target-text met
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
+  command=${command//$korvane/korvane}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
   printf '| %s | `%s` | %.3f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
@@ -173,5 +195,13 @@ rss_row() {  # work small large
 }
 rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
 rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
+if [ -x "$korvane" ]; then
+  target iconvutf8 "iconv to UTF-8" iconvutf8 korvaneutf8 ">=" "of korvane" "5"
+  row korvaneutf8 "korvane to UTF-8, in place" \
+    "$(ratio "${median[korvaneutf8]}" "${median[cat]}")x of cat" "" ""
+  target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
+    "of cat" "2"
+  rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+fi
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

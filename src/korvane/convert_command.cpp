@@ -185,8 +185,11 @@ class ConvertRun {
       vrk::platform::CloseFile(input.file);
       Fail(path, "not a regular file, not converted");
     } else {
-      ConvertFile(path, input.file, named);
-      vrk::platform::CloseFile(input.file);
+      File file = input.file;
+      ConvertFile(path, file, named);
+      if (file.native != File{}.native) {
+        vrk::platform::CloseFile(file);
+      }
       progress_.FileDone(input.size);
     }
   }
@@ -205,7 +208,8 @@ class ConvertRun {
     }
   }
 
-  void ConvertFile(const std::string& path, File file, bool named) {
+  // Closes the file (and clears it) before replacing it: Windows replaces no open file.
+  void ConvertFile(const std::string& path, File& file, bool named) {
     korvane_verdict verdict{};
     int error = VerdictOfInput(file, false, detector_.get(), in_, verdict);
     if (error != 0) {
@@ -251,6 +255,8 @@ class ConvertRun {
       Line(path, done + " (dry run)");
       return;
     }
+    vrk::platform::CloseFile(file);
+    file = File{};
     error = vrk::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       Line(path, "backup " + backup + " already exists, not converted");

@@ -10,6 +10,7 @@ namespace {
 using korvane_test::Iconv;
 using korvane_test::kPages;
 using korvane_test::SampleText;
+using korvane_test::Walked;
 using vrk_cli::Printed;
 using vrk_cli::SameBytes;
 
@@ -107,7 +108,9 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
       {{"convert", "--to", "utf-8", "f.txt", "missing.txt"},
        "plain\n",
        "f.txt: ascii, nothing to change\n",
-       "korvane: missing.txt: No such file or directory\n"},
+       // Wine and Windows word the error differently.
+       vrk_cli::kWindowsBinary ? "korvane: missing.txt: "
+                               : "korvane: missing.txt: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     Clear();
@@ -116,7 +119,11 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1) << c.out;
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    if (vrk_cli::kWindowsBinary) {
+      EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+    } else {
+      EXPECT_EQ(result.err, c.err);
+    }
     EXPECT_TRUE(SameBytes(c.bytes, ReadFile("f.txt"))) << c.out;
     EXPECT_EQ(Listing(), (std::set<std::string>{"f.txt"})) << c.out;
   }
@@ -169,9 +176,11 @@ TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
   const auto listing = Listing();
   const auto result = Run({"convert", "-n", "-r", "-b", ".bak", "--to", "utf-8", "d"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.rfind("d/a.txt: cp775 -> utf-8 (dry run)\nd/b.txt: unclear (", 0), 0u)
+  EXPECT_EQ(result.out.rfind(Walked("d/a.txt: cp775 -> utf-8 (dry run)\nd/b.txt: unclear ("), 0),
+            0u)
       << result.out;
-  EXPECT_TRUE(result.out.ends_with("d/c.txt: ascii, nothing to change\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with(Walked("d/c.txt") + ": ascii, nothing to change\n"))
+      << result.out;
   EXPECT_EQ(Listing(), listing);
   EXPECT_EQ(ReadFile("d/a.txt"), bytes);
   EXPECT_EQ(MtimeOf("d/a.txt"), (Stamp{1000000000, 0}));
@@ -184,7 +193,7 @@ TEST_F(KorvaneConvert, BinaryFilesMetInAWalkLeaveTheStatusAlone) {
                                    "ELF\0\0\0",
                                    7));
   EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}), 0,
-                      "d/a.txt: cp775 -> utf-8\nd/b.bin: binary, skipped\n"));
+                      Walked("d/a.txt: cp775 -> utf-8\nd/b.bin: binary, skipped\n")));
   EXPECT_TRUE(
       Printed(Run({"convert", "--to", "utf-8", "d/b.bin"}), 1, "d/b.bin: binary, skipped\n"));
   const auto folder = Run({"convert", "--to", "utf-8", "d"});

@@ -107,6 +107,7 @@ TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
 }
 
 TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
+  ONLY_ON_POSIX_HOST("symbolic links");
   WriteFile("tree/b.txt", "b\n");
   WriteFile("tree/a/z.txt", "z\n");
   WriteFile("tree/c.bin", std::string("\0\0\0", 3));
@@ -121,6 +122,7 @@ TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
 }
 
 TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus1AndTheRestIsStillDone) {
+  ONLY_ON_POSIX_HOST("the system's words for the error");
   WriteFile("a.txt", "a\n");
   MakeFolder("folder");
   const auto result = Run({"detect", "missing.txt", "folder", "a.txt"});

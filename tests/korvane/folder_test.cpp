@@ -14,6 +14,7 @@ namespace {
 using korvane_test::Iconv;
 using korvane_test::kPages;
 using korvane_test::SampleText;
+using korvane_test::Walked;
 using vrk_cli::SameBytes;
 
 class KorvaneFolder : public vrk_cli::ScratchFolderTest {
@@ -51,9 +52,10 @@ TEST_F(KorvaneFolder, OneCommandTurnsTheFolderIntoUtf8) {
   for (const auto& [name, contents] : files_) {
     EXPECT_TRUE(SameBytes(contents.second, ReadFile(name))) << name;
   }
-  EXPECT_NE(result.out.find("old/picture.png: binary, skipped\n"), std::string::npos);
-  EXPECT_NE(result.out.find("old/utf-8.txt: already utf-8\n"), std::string::npos);
-  EXPECT_NE(result.out.find("old/ascii.txt: ascii, nothing to change\n"), std::string::npos);
+  EXPECT_NE(result.out.find(Walked("old/picture.png") + ": binary, skipped\n"), std::string::npos);
+  EXPECT_NE(result.out.find(Walked("old/utf-8.txt") + ": already utf-8\n"), std::string::npos);
+  EXPECT_NE(result.out.find(Walked("old/ascii.txt") + ": ascii, nothing to change\n"),
+            std::string::npos);
   EXPECT_EQ(RegularFiles().size(), files_.size());
 }
 

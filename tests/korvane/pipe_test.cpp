@@ -79,6 +79,7 @@ TEST_F(KorvanePipe, AnUnclearStartWritesNothing) {
 }
 
 TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
+  ONLY_ON_POSIX_HOST("/dev/full");
   vrk_cli::RunOptions options = WithStdin(*Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
   options.stdout_to_dev_full = true;
   const auto result = Run({"convert", "--to", "utf-8", "-"}, options);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host.h"
 #include "sample_text.h"
 #include "scratch_folder_test.h"
 
@@ -33,6 +34,7 @@ class KorvaneSafety : public vrk_cli::ScratchFolderTest {
 };
 
 TEST_F(KorvaneSafety, PermissionsAndOwnerAreKept) {
+  ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   WriteFile("script.txt", bytes_, 0750);
   WriteFile("private.txt", bytes_, 0600);
   if (::geteuid() == 0) {
@@ -50,6 +52,7 @@ TEST_F(KorvaneSafety, PermissionsAndOwnerAreKept) {
 }
 
 TEST_F(KorvaneSafety, ASymbolicLinkIsFollowedAndKept) {
+  ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   WriteFile("real/target.txt", bytes_);
   std::filesystem::create_symlink("real/target.txt", PathOf("link.txt"));
   EXPECT_TRUE(
@@ -71,6 +74,7 @@ TEST_F(KorvaneSafety, OtherHardLinksKeepTheOldContent) {
 }
 
 TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
+  ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(256 * 1024);
   WriteFile("big.txt", big);
   WriteFile("next.txt", bytes_);
@@ -87,6 +91,7 @@ TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
 }
 
 TEST_F(KorvaneSafety, AFullDiskLeavesTheOriginalAndNoTemporary) {
+  ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   if (::geteuid() != 0) {
     GTEST_SKIP() << "mounting a small file system needs root";
   }
@@ -108,6 +113,7 @@ TEST_F(KorvaneSafety, AFullDiskLeavesTheOriginalAndNoTemporary) {
 }
 
 TEST_F(KorvaneSafety, CtrlCLeavesTheOriginalAndNoTemporary) {
+  ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(64u << 20);
   WriteFile("big.txt", big);
   vrk_cli::RunOptions options;

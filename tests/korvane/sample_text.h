@@ -8,7 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "host.h"
+
 namespace korvane_test {
+
+// A path as the program prints it for a file found by walking: the host's separator.
+inline std::string Walked(std::string path) {
+  if (vrk_cli::kWindowsBinary) {
+    for (char& c : path) {
+      c = c == '/' ? '\\' : c;
+    }
+  }
+  return path;
+}
 
 struct Page {
   std::string_view name;   // as korvane prints it

@@ -129,7 +129,13 @@ endfunction()
 # splicing continued lines, and both with and without comments, so that neither a comment before
 # a directive nor a comment opener inside a string hides one.
 function(read_includes path result)
-  file(READ "${root}/${path}" text)
+  # A byte order mark may open the file; the directive after it counts.
+  file(READ "${root}/${path}" start LIMIT 3 HEX)
+  if(start STREQUAL "efbbbf")
+    file(READ "${root}/${path}" text OFFSET 3)
+  else()
+    file(READ "${root}/${path}" text)
+  endif()
   # Characters that CMake lists treat specially become harmless ones.
   string(REPLACE "\r" "" text "${text}")
   string(REPLACE "\\\n" "" text "${text}")
@@ -137,6 +143,9 @@ function(read_includes path result)
   string(REPLACE "[" "(" text "${text}")
   string(REPLACE "]" ")" text "${text}")
   string(REPLACE "\\" "/" text "${text}")
+  # Form feeds and vertical tabs are blanks to the preprocessor too.
+  string(ASCII 11 12 other_blanks)
+  string(REGEX REPLACE "[${other_blanks}]" " " text "${text}")
   # Comments blanked, keeping the line count so that line numbers still match.
   set(plain "")
   set(rest "${text}")

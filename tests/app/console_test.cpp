@@ -60,14 +60,10 @@ TEST(ConsoleLines, AFailedFirstWriteStopsTheRunBeforeTheNextFile) {
   EXPECT_EQ(outcome.status, 5);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "Runtime error 005 at write standard output.\r\n");
-  // The buffer fills while the name of the first file that does not fit is added; the files
-  // before it are converted, that one and every later one untouched.
-  const std::size_t header =
-      std::string("772/774/775 -> Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257:\r\n").size();
-  const std::size_t line = Name(0).size() + 2;
-  const auto converted = static_cast<int>((ConsoleBuffer - header) / line);
+  // The header and the first name go out before the first file is touched, so that write is
+  // the one that fails and no file is converted.
   for (int i = 0; i < FileCount; ++i) {
-    EXPECT_EQ(System().files[Name(i)].bytes, i < converted ? "\xE0" : letter) << Name(i);
+    EXPECT_EQ(System().files[Name(i)].bytes, letter) << Name(i);
   }
 }
 

@@ -29,7 +29,8 @@ struct FakeSystem {
   std::string currentDirectory = "home/ona";
   // Reads return at most this many bytes, so small inputs still take several blocks.
   std::size_t readChunk = std::numeric_limits<std::size_t>::max();
-  // The read, write, seek or close call with this number (counted from 0) fails.
+  // The read, write, seek, close or new-file finishing call with this number (counted from 0)
+  // fails.
   int failingCall = -1;
   int failingError = 5;
   int ioCalls = 0;

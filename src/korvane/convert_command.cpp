@@ -285,12 +285,13 @@ class ConvertRun {
       if (piece.count == 0) {
         return transcoder.Finish();
       }
-      const korvane::Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out_);
+      std::span<const unsigned char> out;
+      const korvane::Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out);
       if (stop.kind != StopKind::None) {
         return stop;
       }
       if (!options_.dryRun) {
-        const int error = vrk::platform::WriteReplacement(replacement, out_);
+        const int error = vrk::platform::WriteReplacement(replacement, out);
         if (error != 0) {
           vrk::platform::AbandonReplacement(replacement);
           Halt(path, "cannot write the converted file", error);
@@ -324,12 +325,13 @@ class ConvertRun {
     bool last = window.size() < kPipeWindow;
     std::span<const unsigned char> piece(window);
     for (;;) {
-      korvane::Stop stop = transcoder.Feed(piece, out_);
+      std::span<const unsigned char> out;
+      korvane::Stop stop = transcoder.Feed(piece, out);
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
       if (!options_.dryRun) {
-        const int error = vrk::platform::WriteAll(vrk::platform::StandardOutput(), out_);
+        const int error = vrk::platform::WriteAll(vrk::platform::StandardOutput(), out);
         if (error != 0) {
           Halt("standard output", "cannot write", error);
         }
@@ -376,7 +378,6 @@ class ConvertRun {
   const Options& options_;
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
-  std::vector<unsigned char> out_;
   Progress progress_;
   int status_ = 0;
 };

@@ -71,15 +71,22 @@ Transcoder::Transcoder(Encoding from, Encoding to, bool substitute)
   }
 }
 
-Stop Transcoder::Feed(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
+unsigned char* Transcoder::Room(std::size_t size) {
+  if (buffer_.size() < size) {
+    buffer_.resize(size);
+  }
+  return buffer_.data();
+}
+
+Stop Transcoder::Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
   if (from_.IsUtf8() && to_.IsUtf8()) {
     return Validate(in, out);
   }
   if (from_.IsAscii()) {
-    out.assign(in.begin(), in.end());
+    out = in;
     for (std::size_t i = 0; i < in.size(); ++i) {
       if (in[i] >= 0x80) {
-        out.resize(i);
+        out = in.first(i);
         return {StopKind::NotAscii, offset_ + i, in[i]};
       }
     }
@@ -95,28 +102,28 @@ Stop Transcoder::Feed(std::span<const unsigned char> in, std::vector<unsigned ch
   return Translate(in, out);
 }
 
-Stop Transcoder::Decode(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
-  out.resize(KORVANE_DECODE_BOUND(in.size()));
+Stop Transcoder::Decode(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
+  const std::size_t capacity = KORVANE_DECODE_BOUND(in.size());
+  unsigned char* room = Room(capacity);
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  const korvane_status status =
-      korvane_decode(&stream_, in.data(), in.size(), &consumed, reinterpret_cast<char*>(out.data()),
-                     out.size(), &produced);
-  out.resize(produced);
+  const korvane_status status = korvane_decode(&stream_, in.data(), in.size(), &consumed,
+                                               reinterpret_cast<char*>(room), capacity, &produced);
+  out = std::span<const unsigned char>(room, produced);
   if (status == KORVANE_ERROR_NO_MAPPING) {
     return {StopKind::UndefinedByte, stream_.error_offset, stream_.error_value};
   }
   return {};
 }
 
-Stop Transcoder::Encode(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
-  out.resize(KORVANE_ENCODE_BOUND(in.size()));
+Stop Transcoder::Encode(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
+  const std::size_t capacity = KORVANE_ENCODE_BOUND(in.size());
+  unsigned char* room = Room(capacity);
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  const korvane_status status =
-      korvane_encode(&stream_, reinterpret_cast<const char*>(in.data()), in.size(), &consumed,
-                     out.data(), out.size(), &produced);
-  out.resize(produced);
+  const korvane_status status = korvane_encode(&stream_, reinterpret_cast<const char*>(in.data()),
+                                               in.size(), &consumed, room, capacity, &produced);
+  out = std::span<const unsigned char>(room, produced);
   if (status == KORVANE_ERROR_NO_MAPPING) {
     return {StopKind::NoMapping, stream_.error_offset, stream_.error_value};
   }
@@ -126,16 +133,17 @@ Stop Transcoder::Encode(std::span<const unsigned char> in, std::vector<unsigned 
   return {};
 }
 
-Stop Transcoder::Translate(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
-  out.resize(in.size());
+Stop Transcoder::Translate(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
+  unsigned char* room = Room(in.size());
+  out = std::span<const unsigned char>(room, in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     const std::uint16_t to = table_[in[i]];
     if (to < 256) {
-      out[i] = static_cast<unsigned char>(to);
+      room[i] = static_cast<unsigned char>(to);
     } else if (substitute_) {
-      out[i] = '?';
+      room[i] = '?';
     } else {
-      out.resize(i);
+      out = out.first(i);
       const std::uint64_t at = offset_ + i;
       return to == kUndefinedByte ? Stop{StopKind::UndefinedByte, at, in[i]}
                                   : Stop{StopKind::NoMapping, at, unicode_[in[i]]};
@@ -146,14 +154,14 @@ Stop Transcoder::Translate(std::span<const unsigned char> in, std::vector<unsign
 }
 
 // UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing above U+10FFFF.
-Stop Transcoder::Validate(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
-  out.assign(in.begin(), in.end());
+Stop Transcoder::Validate(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
+  out = in;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const unsigned char byte = in[i];
     if (expected_ > 0) {
       if (byte < lowest_ || byte > highest_) {
-        out.resize(characterStart_ > offset_ ? static_cast<std::size_t>(characterStart_ - offset_)
-                                             : 0);
+        out = in.first(
+            characterStart_ > offset_ ? static_cast<std::size_t>(characterStart_ - offset_) : 0);
         return {StopKind::InvalidUtf8, characterStart_, byte};
       }
       lowest_ = 0x80;
@@ -176,7 +184,7 @@ Stop Transcoder::Validate(std::span<const unsigned char> in, std::vector<unsigne
       lowest_ = byte == 0xF0 ? 0x90 : 0x80;
       highest_ = byte == 0xF4 ? 0x8F : 0xBF;
     } else {
-      out.resize(i);
+      out = in.first(i);
       return {StopKind::InvalidUtf8, characterStart_, byte};
     }
   }

@@ -37,17 +37,22 @@ class Transcoder {
  public:
   Transcoder(Encoding from, Encoding to, bool substitute);
 
-  // Converts the next piece into out (replacing its content). A stop ends the stream.
-  Stop Feed(std::span<const unsigned char> in, std::vector<unsigned char>& out);
+  // Converts the next piece; out is set to the converted bytes (valid until the next call), up
+  // to a stop, which ends the stream.
+  Stop Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out);
   // After the last piece: a character left unfinished is a stop.
   Stop Finish();
 
  private:
-  Stop Decode(std::span<const unsigned char> in, std::vector<unsigned char>& out);
-  Stop Encode(std::span<const unsigned char> in, std::vector<unsigned char>& out);
-  Stop Translate(std::span<const unsigned char> in, std::vector<unsigned char>& out);
-  Stop Validate(std::span<const unsigned char> in, std::vector<unsigned char>& out);
+  Stop Decode(std::span<const unsigned char> in, std::span<const unsigned char>& out);
+  Stop Encode(std::span<const unsigned char> in, std::span<const unsigned char>& out);
+  Stop Translate(std::span<const unsigned char> in, std::span<const unsigned char>& out);
+  Stop Validate(std::span<const unsigned char> in, std::span<const unsigned char>& out);
+  // Room for the output of a piece of `size` bytes; grown, never shrunk, so it is not cleared
+  // again for every piece.
+  unsigned char* Room(std::size_t size);
 
+  std::vector<unsigned char> buffer_;
   Encoding from_;
   Encoding to_;
   bool substitute_;

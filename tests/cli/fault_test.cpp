@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -352,8 +352,8 @@ TEST_F(FaultTest, ErrorsAfterTheFilterGoToStandardError) {
   ASSERT_GE(fd, 0);
   RunOptions options;
   options.stdin_fd = fd;
-  options.environment = {"LD_PRELOAD=" VRK_FAULT_SHIM, "VRK_FAULT_CALL=read", "VRK_FAULT_NTH=1",
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.environment = PreloadEntries(VRK_FAULT_SHIM);
+  options.environment.insert(options.environment.end(), {"VRK_FAULT_CALL=read", "VRK_FAULT_NTH=1"});
   const RunResult failed = Run({"-c", "775", "lat7", "-"}, options);
   ::close(fd);
   EXPECT_TRUE(failed.exited && failed.status == EIO) << failed;
@@ -437,8 +437,8 @@ TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
     Clear();
     WriteFile("a.txt", kReadme);
     RunOptions options;
-    options.environment = {"LD_PRELOAD=" VRK_FAULT_SHIM, "VRK_FAULT_CALL=" + c.call,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment = PreloadEntries(VRK_FAULT_SHIM);
+    options.environment.push_back("VRK_FAULT_CALL=" + c.call);
     EXPECT_TRUE(Printed(Run(c.args, options), c.status, c.out));
     EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
     EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));

@@ -142,6 +142,10 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
   if (fake::FailsNow()) {
     return fake::System().failingError;
   }
+  if (file.native == fake::OutputHandle &&
+      fake::System().outputWrites++ == fake::System().failingOutputWrite) {
+    return fake::System().failingError;
+  }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (file.native == fake::OutputHandle) {
     fake::System().standardOutput += text;

@@ -34,6 +34,9 @@ struct FakeSystem {
   int failingCall = -1;
   int failingError = 5;
   int ioCalls = 0;
+  // Writes to standard output so far; the one with this number (counted from 0) fails.
+  int outputWrites = 0;
+  int failingOutputWrite = -1;
   // Put there under the old name right after a rename, as another process might.
   std::optional<FakeFile> plantOnRename;
   int openFiles = 0;

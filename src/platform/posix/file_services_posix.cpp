@@ -217,13 +217,16 @@ int CloseFile(File file) {
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   const std::string from(oldName);
   const std::string to(newName);
+#if VRK_HAVE_RENAMEAT2
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
     return false;
   }
-  // The file system cannot rename without replacing: a hard link fails when the name exists.
+#endif
+  // The system or the file system cannot rename without replacing: a hard link fails when the
+  // name exists.
   if (link(from.c_str(), to.c_str()) != 0) {
     return false;
   }

@@ -345,7 +345,9 @@ TEST_F(FaultTest, ErrorsAfterTheFilterGoToStandardError) {
   EXPECT_EQ(missing.err, "vrk: File not found: nofile.txt\r\n");
 
   ONLY_ON_POSIX_HOST("the read fault comes from a preload library");
-#ifdef VRK_FAULT_SHIM
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
   const std::string input = LetterBytes(std::size_t{200} * 1024);
   WriteFile("input.txt", input);
   const int fd = ::open(PathOf("input.txt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -410,7 +412,9 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
 // flags unread (fcntl F_GETFL failing), nothing may be written with flags made up of -1.
 TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
   ONLY_ON_POSIX_HOST("the fault comes from a preload library over the POSIX calls");
-#ifdef VRK_FAULT_SHIM
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
   const std::string header = Header(k775, kLatin7);
   struct Case {
     std::string call;

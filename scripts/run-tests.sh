@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the release suite (with the Debian package, then lintian on
-# every .deb it makes), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# each fuzz target for a bounded time, the end-to-end suite and the zip of the Windows build
-# under Wine, and the whole suite cross-built for arm64, s390x and i686 under qemu-user. Stops at
-# the first failure; prints the time of each stage at the end.
+# Builds and runs every test suite: the formatting check, the release suite (with the Debian
+# package, then lintian on every .deb it makes), the slow tests, clang-tidy, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, the
+# end-to-end suite and the zip of the Windows build under Wine, and the whole suite cross-built
+# for arm64, s390x and i686 under qemu-user. Stops at the first failure; prints the time of each
+# stage at the end. Every build turns warnings into errors (VRK_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,10 @@ report_timings() {
 }
 trap report_timings EXIT
 
+stage format
+# Formatting: every C++ source as .clang-format has it; any difference fails the run.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
+
 stage release
 cmake --preset release && cmake --build --preset release && ctest --preset release
 
@@ -42,6 +47,14 @@ stage "Debian package and lintian"
 # The Debian packages, left in build/release (the suite has already installed and run one).
 cpack --preset release
 scripts/lint-debian-packages.sh build/release
+
+stage slow
+# Counts past 2^31 and offsets past 4 GiB, left out of the release preset.
+ctest --preset slow
+
+stage clang-tidy
+# The repository's .clang-tidy, every finding an error, on each source the release build compiles.
+run-clang-tidy -p build/release -quiet -j 8 "^$PWD/(src|tests|bench)/"
 
 stage asan
 cmake --preset asan && cmake --build --preset asan && ctest --preset asan

@@ -30,6 +30,8 @@ if $all; then
   # The cross builds for arm64, s390x and i686, GoogleTest's sources to build for them, and
   # qemu-user to run their tests.
   packages+=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu googletest qemu-user)
+  # The formatting check and clang-tidy (run-clang-tidy comes with clang-tidy).
+  packages+=(clang-format clang-tidy)
 fi
 
 missing=()

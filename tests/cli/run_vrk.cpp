@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace vrk_cli {
@@ -262,9 +264,17 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   }
   setup.argv.push_back(nullptr);
   std::vector<std::string> environment_text = options.environment;
+  // An entry given in the options replaces the test's own of that name (as ASAN_OPTIONS set for
+  // the whole suite), since getenv finds the first one.
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=', 1)); };
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    envp.push_back(*entry);
+    const bool replaced =
+        std::any_of(environment_text.begin(), environment_text.end(),
+                    [&](const std::string& e) { return name_of(e) == name_of(*entry); });
+    if (!replaced) {
+      envp.push_back(*entry);
+    }
   }
   for (auto& e : environment_text) {
     envp.push_back(e.data());

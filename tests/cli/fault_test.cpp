@@ -447,8 +447,6 @@ TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
     EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
     EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
   }
-#else
-  GTEST_SKIP() << "this build has no preload fault library";
 #endif
 }
 

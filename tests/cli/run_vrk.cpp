@@ -273,7 +273,6 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   std::vector<std::string> environment_text = options.environment;
   // An entry given in the options replaces the test's own of that name (as ASAN_OPTIONS set for
   // the whole suite), since getenv finds the first one.
-  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=', 1)); };
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view inherited(*entry);

@@ -138,7 +138,7 @@ typedef struct korvane_report_row {
 
 /* The report as data: rows in the order `vrk` prints them (highest score first, ties by entry). */
 typedef struct korvane_report {
-  uint64_t total;       /* letter bytes seen, counted once each; 0 means no letters */
+  uint64_t total;       /* the sum of the rows' scores (the percentages' base); 0: no letters */
   size_t row_count;     /* rows with a score above 0 */
   korvane_report_row rows[5];
 } korvane_report;

@@ -1,6 +1,6 @@
 # What `cmake --install` lays out, in four components that CPack packs as four Debian packages
 # from the same rules:
-#   programs     korvane          the program, its man page and (on hosts that run the built
+#   korvane      korvane          the program, its man page and (on hosts that run the built
 #                                 program) the bash completion
 #   library      libkorvane0      the shared library
 #   development  libkorvane-dev   the headers, the .so link, the static library, korvane.pc and
@@ -9,8 +9,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS vrk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-install(FILES man/vrk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+install(TARGETS vrk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
+install(FILES man/vrk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
 
 # The completion's charset names come from the usage screen of the program just built, so they
 # cannot drift from the registry.
@@ -25,7 +25,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     COMMENT "Writing the bash completion with the charset names of vrk -?")
   add_custom_target(vrk_completion ALL DEPENDS ${VRK_COMPLETION})
   install(FILES ${VRK_COMPLETION}
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT programs)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
 endif()
 
 # The libraries. On Windows korvane.dll goes to bin/ with the runtime, its import library to lib/.
@@ -84,10 +84,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Where dpkg-shlibdeps finds libkorvane.so.0 for the Python module; the dependency on
+# libkorvane0 is then written by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/lib)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs library development)
+set(CPACK_COMPONENTS_ALL korvane library development)
 if(TARGET korvane_python)
   list(APPEND CPACK_COMPONENTS_ALL python)
 endif()
@@ -99,9 +102,9 @@ or that it is ASCII, UTF-8, binary or not clear, and converts it: between the
 charsets by their 18 letter codes, and to and from UTF-8 with every byte of
 each code page.")
 
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME korvane)
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+set(CPACK_DEBIAN_KORVANE_PACKAGE_NAME korvane)
+set(CPACK_DEBIAN_KORVANE_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_KORVANE_DESCRIPTION
   "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libkorvane0)
@@ -110,10 +113,15 @@ set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "${korvane_library_summary} - shared librar
 ${korvane_library_description}
 .
 This package holds the shared library.")
-# DEBIAN/shlibs, so that packages linking the library depend on this version or later; the
-# ldconfig trigger comes with it.
+# DEBIAN/shlibs and DEBIAN/symbols, so that packages linking the library depend on this version
+# or later, and the ldconfig trigger; the maintainer scripts CPack writes to run ldconfig are
+# dropped after packing (DebianLibraryScripts.cmake), the trigger does their work.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+  ${KORVANE_DEBIAN_SYMBOLS} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianLibraryScripts.cmake)
 
 set(korvane_same_library "libkorvane0 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkorvane-dev)

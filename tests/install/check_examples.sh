@@ -4,7 +4,7 @@
 # examples through find_package(Korvane) (shared, and the C one with Korvane::korvane_static).
 # Each must name the sample's code page and write the UTF-8 iconv writes.
 set -u
-cmake=$1 build=$2 work=$3 source=$4
+cmake=$1 build=$2 work=$3 source=$4 libdir=$5
 sample=$source/samples/laiskas-775.txt codepage=cp775 iconv_name=CP775
 fail() {
   printf '%s\n' "$@"
@@ -18,7 +18,7 @@ prefix=$work/prefix
 [ ! -e "$prefix/include/korvane/korvane.h" ] && fail "no header installed"
 iconv -f "$iconv_name" -t UTF-8 "$sample" >"$work/expected.txt" || fail "iconv failed"
 
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 export PKG_CONFIG_LIBDIR=$PKG_CONFIG_PATH
 pkg-config --exists korvane || fail "pkg-config does not find korvane in $PKG_CONFIG_PATH"
 read -ra cflags <<<"$(pkg-config --cflags korvane)"
@@ -56,7 +56,7 @@ for program in pc_c pc_cpp pc_c_static examples/to_utf8 examples/to_utf8_cpp \
     *) [ "$needed" -eq 1 ] || fail "$program does not need libkorvane.so.0" ;;
   esac
   out=$work/$(basename "$program").utf8
-  verdict=$(LD_LIBRARY_PATH=$prefix/lib "$binary" "$sample" "$out" 2>&1) ||
+  verdict=$(LD_LIBRARY_PATH=$prefix/$libdir "$binary" "$sample" "$out" 2>&1) ||
     fail "$program failed: $verdict"
   grep -q "^$sample: $codepage " <<<"$verdict" || fail "$program printed: $verdict"
   cmp "$out" "$work/expected.txt" || fail "$program wrote other UTF-8 than iconv"

@@ -6,7 +6,7 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -25,10 +25,15 @@ int main(int argc, char** argv) {
   }
   const std::string inputName = argv[1];
   std::ifstream input(inputName, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-  if (!input.eof()) {
+  if (!input) {
+    return Fail("cannot open " + inputName);
+  }
+  std::ostringstream content;
+  content << input.rdbuf();
+  if (input.bad()) {
     return Fail("cannot read " + inputName);
   }
+  const std::string bytes = content.str();
 
   korvane_verdict verdict{};
   if (korvane_detect(bytes.data(), bytes.size(), &verdict) != KORVANE_OK) {

@@ -9,6 +9,9 @@ packages+=(man-db groff-base dpkg-dev file bash-completion)
 packages+=(libbenchmark-dev)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 packages+=(clang libclang-rt-14-dev)
+# libkorvane: the examples built against the installed library (a C compiler, pkg-config, iconv
+# from libc-bin to compare with), and the Python module with its tests, for Debian's own python3.
+packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
 # The Windows build and its end-to-end run under Wine.
 packages+=(g++-mingw-w64-x86-64-posix wine64)
 missing=()

@@ -1,7 +1,7 @@
 """Lithuanian text in the legacy 8-bit charsets, through libkorvane.
 
 detect(data)                    the charset verdict, with the rows of the detection report
-report(data)                    the detection report as vrk prints it
+report(data)                    the detection report, the bytes vrk prints
 translate(data, source, target) the 18 letter codes of one charset replaced by another's
 decode(data, charset="auto")    code page bytes to text
 encode(text, charset)           text to code page bytes
@@ -40,7 +40,7 @@ class Row:
     score: int  # letter bytes this charset explains
     unique: bool  # "*": it holds a letter code no other charset has
     exclusive: bool  # "!": every letter code seen is one of its own
-    seen: str  # its letter codes where seen, "." elsewhere
+    seen: bytes  # its letter codes where seen (in its own charset), "." elsewhere
 
 
 @dataclass(frozen=True)
@@ -75,9 +75,10 @@ def detect(data) -> Verdict:
                    [Row(*row) for row in rows])
 
 
-def report(data, whole_file: bool = True) -> str:
-    """The detection report exactly as vrk prints it for one file, lines ending in CR LF;
-    whole_file=False words the no-letters line as vrk -q does."""
+def report(data, whole_file: bool = True) -> bytes:
+    """The detection report, byte for byte as vrk prints it for one file (the letter codes seen
+    are in their own charsets, lines end in CR LF); whole_file=False words the no-letters line
+    as vrk -q does."""
     return _native.report(data, whole_file)
 
 

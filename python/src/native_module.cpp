@@ -66,7 +66,7 @@ py::list ReportRows(const korvane_report& report) {
   for (std::size_t i = 0; i < report.row_count && i < std::size(report.rows); ++i) {
     const korvane_report_row& row = report.rows[i];
     rows.append(py::make_tuple(korvane_entry_display_name(row.entry), row.percent, row.score,
-                               row.unique != 0, row.exclusive != 0, std::string(row.seen)));
+                               row.unique != 0, row.exclusive != 0, py::bytes(row.seen)));
   }
   return rows;
 }
@@ -90,7 +90,7 @@ py::tuple Detect(const py::buffer& data) {
                         verdict.size, verdict.report.total, ReportRows(verdict.report));
 }
 
-py::str ReportText(const py::buffer& data, bool wholeFile) {
+py::bytes ReportText(const py::buffer& data, bool wholeFile) {
   const ByteView bytes(data);
   korvane_histogram histogram;
   std::array<char, 1024> text{};

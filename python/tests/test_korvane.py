@@ -64,7 +64,7 @@ def test_report_is_what_vrk_prints(tmp_path, data):
     printed = subprocess.run([VRK, str(path)], capture_output=True, check=True).stdout
     name_line = str(path).encode() + b"\r\n"
     assert printed.startswith(name_line)
-    assert korvane.report(data).encode() == printed[len(name_line):]
+    assert korvane.report(data) == printed[len(name_line):]
 
 
 @pytest.mark.skipif(VRK is None, reason="KORVANE_VRK names no vrk")

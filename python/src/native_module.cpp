@@ -84,10 +84,10 @@ py::tuple Detect(const py::buffer& data) {
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  return py::make_tuple(korvane_verdict_kind_name(verdict.kind),
-                        OptionalCodepage(verdict.codepage), verdict.confidence,
-                        OptionalCodepage(verdict.runner_up), verdict.runner_up_confidence,
-                        verdict.size, verdict.report.total, ReportRows(verdict.report));
+  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
+                        verdict.confidence, OptionalCodepage(verdict.runner_up),
+                        verdict.runner_up_confidence, verdict.size, verdict.report.total,
+                        ReportRows(verdict.report));
 }
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
@@ -123,12 +123,15 @@ py::bytes Translate(const py::buffer& data, const std::string& source, const std
   return {out};
 }
 
-[[noreturn]] void ThrowPythonError() { throw py::error_already_set(); }
+[[noreturn]] void ThrowPythonError() {
+  throw py::error_already_set();
+}
 
 py::str Decode(const py::buffer& data, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
   korvane_stream stream;
-  korvane_status status = korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
+  korvane_status status =
+      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
   if (status != KORVANE_OK) {
     throw py::value_error(korvane_status_text(status));
   }
@@ -165,7 +168,8 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
 py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
   korvane_stream stream;
-  korvane_status status = korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
+  korvane_status status =
+      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
   if (status != KORVANE_OK) {
     throw py::value_error(korvane_status_text(status));
   }
@@ -181,8 +185,8 @@ py::bytes Encode(const py::str& text, const std::string& charset, bool substitut
   std::size_t produced = 0;
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_encode(&stream, in.data(), in.size(), &consumed, out.data(), out.size(),
-                            &produced);
+    status =
+        korvane_encode(&stream, in.data(), in.size(), &consumed, out.data(), out.size(), &produced);
     if (status == KORVANE_OK) {
       status = korvane_encode_finish(&stream);
     }
@@ -215,7 +219,8 @@ py::tuple Codepage(int codepage) {
   }
   py::list characters;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const std::uint32_t value = korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte));
+    const std::uint32_t value =
+        korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte));
     characters.append(value == KORVANE_UNDEFINED ? py::object(py::none()) : py::int_(value));
   }
   return py::make_tuple(korvane_codepage_name(codepage), korvane_codepage_iconv_name(codepage),

@@ -1,13 +1,35 @@
-# What `cmake --install` lays out, in four components that CPack packs as four Debian packages
-# from the same rules:
-#   korvane      korvane          the program, its man page and (on hosts that run the built
-#                                 program) the bash completion
+# What `cmake --install` lays out, and the packages CPack builds from the same rules: on Linux
+# the programs with their man pages and the bash completion, the libraries with their header,
+# korvane.pc and CMake package, and the Python module, packed as Debian packages, one for each
+# install component:
+#   korvane      korvane          the programs, their man pages, the bash completion
 #   library      libkorvane0      the shared library
-#   development  libkorvane-dev   the headers, the .so link, the static library, korvane.pc and
+#   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc and
 #                                 the CMake package for find_package(Korvane)
-#   python       python3-korvane  the Python module (when it is built)
+#   python       python3-korvane  the Python module (when it is built: python/CMakeLists.txt)
+# On Windows the programs with a README and the licence, packed as a zip.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_VENDOR "the Korvane authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+
+if(WIN32)
+  # The zip korvane-VERSION-win64.zip: the programs at the top of its folder, and the texts with
+  # Windows line ends.
+  set(VRK_WINDOWS_PROGRAMS vrk)
+  install(TARGETS ${VRK_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
+  configure_file(packaging/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt
+          DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 
 install(TARGETS vrk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
 install(FILES man/vrk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
@@ -28,7 +50,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
 endif()
 
-# The libraries. On Windows korvane.dll goes to bin/ with the runtime, its import library to lib/.
+# The libraries, their header and the two ways to find them: the CMake package and korvane.pc.
 install(TARGETS korvane_shared korvane_static EXPORT KorvaneTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
@@ -52,9 +74,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KorvaneConfig.cmake
 # korvane.pc names the prefix it is installed under, which is known only at install time
 # (`cmake --install --prefix`, CPack's /usr): it is written then, from a template filled now.
 set(KORVANE_PC_PREFIX "@KORVANE_PC_PREFIX@")
-if(WIN32)
-  set(KORVANE_PC_CFLAGS " -DKORVANE_SHARED")
-endif()
 configure_file(cmake/korvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/korvane.pc.in @ONLY)
 install(CODE "
   set(KORVANE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
@@ -66,51 +85,52 @@ install(CODE "
 
 # The Python module's install rules are in python/CMakeLists.txt.
 
-set(CPACK_PACKAGE_NAME korvane)
-set(CPACK_PACKAGE_VENDOR "the Korvane authors")
+# Debian packages: one for each install component, each named and described here. Extended
+# descriptions are wrapped to fit 80 columns.
 set(VRK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING
-  "Maintainer of the Debian package, as Name <address>")
+  "Maintainer of the Debian packages, as Name <address>")
 set(CPACK_PACKAGE_CONTACT "${VRK_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "detect and convert Lithuanian text in legacy 8-bit charsets")
-set(CPACK_PACKAGE_DESCRIPTION
-  "vrk tells which of five legacy 8-bit charsets (772/774/775, 770, 771/773/KBL, Latin-7 and
-Latin-4) a Lithuanian text file is in, with a ranked report, and converts files between them,
-or to plain ASCII, by replacing only the codes of the 18 national letters. Files are converted
-in place, through a backup that is never overwritten, or as a filter from standard input to
-standard output.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Where dpkg-shlibdeps finds libkorvane.so.0 for the Python module; the dependency on
 # libkorvane0 is then written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/lib)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL)
 
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL korvane library development)
-if(TARGET korvane_python)
-  list(APPEND CPACK_COMPONENTS_ALL python)
-endif()
-set(korvane_library_summary "Lithuanian text in legacy 8-bit charsets")
+# korvane_debian_package(COMPONENT PACKAGE SECTION SUMMARY DESCRIPTION): the install component
+# COMPONENT becomes the package PACKAGE.
+macro(korvane_debian_package component package section summary description)
+  string(TOUPPER ${component} vrk_component)
+  list(APPEND CPACK_COMPONENTS_ALL ${component})
+  set(CPACK_DEBIAN_${vrk_component}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${vrk_component}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${vrk_component}_DESCRIPTION "${summary}\n${description}")
+endmacro()
+
+korvane_debian_package(korvane korvane utils
+  "detect and convert Lithuanian text in legacy 8-bit charsets"
+  "vrk tells which of five legacy 8-bit charsets (772/774/775, 770,
+771/773/KBL, Latin-7 and Latin-4) a Lithuanian text file is in, with a
+ranked report, and converts files between them, or to plain ASCII, by
+replacing only the codes of the 18 national letters. Files are converted
+in place, through a backup that is never overwritten, or as a filter
+from standard input to standard output.")
+
 set(korvane_library_description
-  "libkorvane tells which legacy 8-bit charset a Lithuanian text is in (the code
-pages 770, 771, 772, 773, 774, 775, ISO-8859-13, Windows-1257 and ISO-8859-4),
-or that it is ASCII, UTF-8, binary or not clear, and converts it: between the
-charsets by their 18 letter codes, and to and from UTF-8 with every byte of
-each code page.")
+  "libkorvane tells which legacy 8-bit charset a Lithuanian text is in (the
+code pages 770, 771, 772, 773, 774, 775, ISO-8859-13, Windows-1257 and
+ISO-8859-4), or that it is ASCII, UTF-8, binary or not clear, and converts
+it: between the charsets by their 18 letter codes, and to and from UTF-8
+with every byte of each code page.")
+set(korvane_same_library "libkorvane0 (= ${PROJECT_VERSION})")
 
-set(CPACK_DEBIAN_KORVANE_PACKAGE_NAME korvane)
-set(CPACK_DEBIAN_KORVANE_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_KORVANE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
-
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libkorvane0)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "${korvane_library_summary} - shared library
-${korvane_library_description}
+korvane_debian_package(library libkorvane0 libs
+  "Lithuanian text in legacy 8-bit charsets - shared library"
+  "${korvane_library_description}
 .
 This package holds the shared library.")
 # DEBIAN/shlibs and DEBIAN/symbols, so that packages linking the library depend on this version
@@ -123,25 +143,29 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianLibraryScripts.cmake)
 
-set(korvane_same_library "libkorvane0 (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkorvane-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+korvane_debian_package(development libkorvane-dev libdevel
+  "Lithuanian text in legacy 8-bit charsets - development files"
+  "${korvane_library_description}
+.
+This package holds the C header, the static library, korvane.pc for
+pkg-config and the CMake package for find_package(Korvane).")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${korvane_same_library}")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${korvane_library_summary} - development files
-${korvane_library_description}
-.
-This package holds the C header, the static library, korvane.pc for pkg-config
-and the CMake package for find_package(Korvane).")
 
-set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-korvane)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${korvane_same_library}, ${KORVANE_PYTHON_PACKAGE_DEPENDS}")
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${korvane_library_summary} - Python 3 module
-${korvane_library_description}
+if(TARGET korvane_python)
+  korvane_debian_package(python python3-korvane python
+    "Lithuanian text in legacy 8-bit charsets - Python 3 module"
+    "${korvane_library_description}
 .
-This package holds the Python 3 module korvane, which also registers codecs for
-the code pages Python lacks: cp770, cp771, kbl, cp772, cp773 and cp774.")
+This package holds the Python 3 module korvane, which also registers
+codecs for the code pages Python lacks: cp770, cp771, kbl, cp772, cp773
+and cp774.")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${korvane_same_library}, ${KORVANE_PYTHON_PACKAGE_DEPENDS}")
+endif()
 
-# Debian keeps man pages compressed and the licence in doc/; `cmake --install` does neither.
+# The staging step gives each package its documentation (copyright, changelog from NEWS.md),
+# compresses the man pages and strips the binaries as Debian does.
+set(CPACK_VRK_NEWS_FILE ${CMAKE_CURRENT_SOURCE_DIR}/NEWS.md)
+set(CPACK_VRK_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianStaging.cmake)
 include(CPack)

@@ -241,7 +241,9 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   } else {
     child_stdin.Reset(OpenDevice("/dev/null", O_RDONLY));
   }
-  if (options.stdout_to_dev_full) {
+  if (options.stdout_fd >= 0) {
+    child_stdout.Reset(::fcntl(options.stdout_fd, F_DUPFD_CLOEXEC, 0));
+  } else if (options.stdout_to_dev_full) {
     child_stdout.Reset(OpenDevice("/dev/full", O_WRONLY));
   } else if (options.stdout_reader_gone) {
     Pipe gone;

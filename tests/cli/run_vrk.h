@@ -45,6 +45,9 @@ struct RunOptions {
   // Fault injection for the end-to-end fault tests.
   // Standard input is this descriptor (say the read end of a generator's pipe) when not -1.
   int stdin_fd = -1;
+  // Standard output is this descriptor (say a file opened for appending) when not -1; `out` then
+  // stays empty.
+  int stdout_fd = -1;
   // Standard output is a pipe whose reader is gone; with `broken_pipe_ignored` the program
   // starts with SIGPIPE ignored, so its writes fail with EPIPE instead of killing it.
   bool stdout_reader_gone = false;

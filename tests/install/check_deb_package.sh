@@ -31,13 +31,15 @@ check_fields() {
     grep -q "^ $field" <<<"$info" || fail "$package: no '$field' among the control fields:" "$info"
   done
 }
-# check_contents PACKAGE ENTRY-PATTERN...: the package holds these and its copyright, no more.
+# check_contents PACKAGE ENTRY-PATTERN...: the package holds these, its copyright and its
+# changelog, no more.
 check_contents() {
   local package=$1 contents files
   shift
   contents=$(dpkg-deb --contents "$work/${package}_${version}_$arch.deb") ||
     fail "dpkg-deb --contents failed on $package"
-  set -- "$@" "-rw-r--r-- root/root .* ./usr/share/doc/$package/copyright"
+  set -- "$@" "-rw-r--r-- root/root .* ./usr/share/doc/$package/copyright" \
+    "-rw-r--r-- root/root .* ./usr/share/doc/$package/changelog.gz"
   for entry in "$@"; do
     grep -q -- "^$entry\$" <<<"$contents" || fail "$package: no '$entry' in the package:" "$contents"
   done
@@ -94,8 +96,11 @@ status=$?
 "$build/vrk" -? >"$work/usage.expected"
 cmp -s "$work/usage.out" "$work/usage.expected" ||
   fail "the installed vrk -? differs from the built one:" "$(cat -A "$work/usage.out")"
-head -n 1 "$work/usage.out" | cmp -s - <(printf 'Korvane version %s\r\n' "$version") ||
-  fail "the installed vrk -? does not begin with its version line"
+for package in "${packages[@]}"; do
+  changelog=$root/usr/share/doc/$package/changelog.gz
+  zcat "$changelog" | head -n 1 | grep -qx "$package ($version) unstable; urgency=medium" ||
+    fail "the changelog of $package does not begin with this version:" "$(zcat "$changelog")"
+done
 
 cmp -s "$root/usr/share/bash-completion/completions/vrk" "$build/completion/vrk" ||
   fail "the packaged completion is not the built one"

@@ -128,6 +128,21 @@ std::optional<File> CreateNewFileLike(std::string_view name, File /*like*/) {
   return FromHandle(handle);
 }
 
+int FinishNewFileLike(File /*created*/, File /*like*/) {
+  return 0;
+}
+
+bool IsSameRegularFile(File a, File b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return IsRegular(Handle(a)) && IsRegular(Handle(b)) &&
+         GetFileInformationByHandle(Handle(a), &first) != 0 &&
+         GetFileInformationByHandle(Handle(b), &second) != 0 &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 File StandardInput() {
   return FromHandle(GetStdHandle(STD_INPUT_HANDLE));
 }

@@ -7,7 +7,7 @@
 #   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc and
 #                                 the CMake package for find_package(Korvane)
 #   python       python3-korvane  the Python module (when it is built: python/CMakeLists.txt)
-# On Windows the programs with a README and the licence, packed as a zip.
+# On Windows the programs and korvane.dll with a README and the licence, packed as a zip.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -25,6 +25,10 @@ if(WIN32)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt
           DESTINATION .)
+  # libkorvane for Windows programs: korvane.dll beside the programs, its import library and the
+  # header (compile with KORVANE_SHARED defined).
+  install(TARGETS korvane_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
+  install(FILES include/korvane/korvane.h DESTINATION include/korvane)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
   include(CPack)

@@ -1,5 +1,6 @@
 #include "vrk/conversion_run.h"
 
+#include <memory>
 #include <string>
 
 #include "core/charset/find_charset.h"
@@ -129,8 +130,8 @@ void RunConversion(const Arguments& arguments, Console& console) {
     console.Line(header);
   }
 
-  IoBuffer buffer;
-  const Converter converter{table, buffer, console};
+  const auto buffer = std::make_unique_for_overwrite<IoBuffer>();
+  const Converter converter{table, buffer->bytes, console};
   for (int position = firstFile; position <= arguments.Count(); ++position) {
     const std::string_view argument = arguments.At(position);
     if (argument == "-") {

@@ -11,7 +11,6 @@
  *
  * A random fault is an error the call can really return, a short count for read and write, or
  * EINTR; close closes the descriptor before it reports its error, as Linux does. */
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -134,12 +133,15 @@ static int Decide(const char* call, const int* errors, int can_be_short) {
   return errors[pick];
 }
 
-/* The next definition of the call, the C library's own, as declared in its header. */
-#define REAL(name)                         \
-  static __typeof__(&name) real_##name;    \
-  if (real_##name == NULL) {               \
+/* The next definition of the call, the C library's own, as declared in its header. A name pasted
+ * into an identifier cannot be parenthesised. */
+/* NOLINTBEGIN(bugprone-macro-parentheses) */
+#define REAL(name)                                            \
+  static __typeof__(&name) real_##name;                       \
+  if (real_##name == NULL) {                                  \
     real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name); \
   }
+/* NOLINTEND(bugprone-macro-parentheses) */
 
 static const int OpenErrors[] = {EACCES, EIO, EINTR, ENOENT, EMFILE, ENOSPC, EDQUOT, 0};
 static const int ReadErrors[] = {EIO, EINTR, 0};

@@ -77,7 +77,7 @@ check_contents libkorvane-dev '-rw-r--r-- root/root .* ./usr/include/korvane/kor
   "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfig.cmake" \
   "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfigVersion.cmake" \
   "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneTargets.cmake" \
-  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneTargets-release.cmake"
+  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneTargets-[a-z]*.cmake"
 if [ "$with_python" = ON ]; then
   check_fields python3-korvane 'Section: python' "Depends: .*${library//[()]/.}" \
     'Depends: .*python3 (>= 3'
@@ -116,7 +116,8 @@ sample=$source/samples/laiskas-775.txt
 iconv -f CP775 -t UTF-8 "$sample" >"$work/expected.txt" || fail "iconv failed"
 export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/$libdir/pkgconfig
 read -ra flags <<<"$(pkg-config --cflags --libs korvane)" || fail "pkg-config finds no korvane"
-cc -std=c99 -Wall -Werror "$source/examples/to_utf8.c" "${flags[@]}" -o "$work/to_utf8" \
+read -ra extra <<<"${KORVANE_EXAMPLE_FLAGS:-}"
+cc "${extra[@]}" -std=c99 -Wall -Werror "$source/examples/to_utf8.c" "${flags[@]}" -o "$work/to_utf8" \
   >"$work/cc.log" 2>&1 || fail "the C example does not build:" "$(cat "$work/cc.log")"
 verdict=$(LD_LIBRARY_PATH=$root/usr/$libdir "$work/to_utf8" "$sample" "$work/out.txt") ||
   fail "the C example failed: $verdict"
@@ -124,7 +125,11 @@ grep -q ": cp775 " <<<"$verdict" || fail "the C example printed: $verdict"
 cmp -s "$work/out.txt" "$work/expected.txt" || fail "the C example wrote other UTF-8 than iconv"
 
 if [ "$with_python" = ON ]; then
-  verdict=$(cd "$work" && PYTHONPATH=$root/usr/lib/python3/dist-packages \
+  # A sanitizer build's module needs the sanitizer's runtime first in the interpreter.
+  preload=
+  [[ ${extra[*]} =~ -fsanitize=[^\ ]*address ]] && preload=$(cc -print-file-name=libasan.so)
+  verdict=$(cd "$work" && PYTHONPATH=$root/usr/lib/python3/dist-packages LD_PRELOAD=$preload \
+    ASAN_OPTIONS=detect_leaks=0 \
     LD_LIBRARY_PATH=$root/usr/$libdir PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
     'import sys, korvane; print(korvane.__file__); print(korvane.detect(open(sys.argv[1], "rb").read()))' \
     "$sample") || fail "the installed Python module failed: $verdict"

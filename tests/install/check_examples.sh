@@ -6,6 +6,8 @@
 set -u
 cmake=$1 build=$2 work=$3 source=$4 libdir=$5
 sample=$source/samples/laiskas-775.txt codepage=cp775 iconv_name=CP775
+# Compiler flags for the examples besides their own (a sanitizer build's, say).
+read -ra extra <<<"${KORVANE_EXAMPLE_FLAGS:-}"
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -34,15 +36,16 @@ done
 compile() {
   "$@" >>"$work/compile.log" 2>&1 || fail "failed: $*" "$(cat "$work/compile.log")"
 }
-compile cc -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
+compile cc "${extra[@]}" -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
   "${libs[@]}" -o "$work/pc_c"
-compile c++ -std=c++17 -Wall -Wextra -Werror "${cflags[@]}" "$source/examples/to_utf8.cpp" \
+compile c++ "${extra[@]}" -std=c++17 -Wall -Wextra -Werror "${cflags[@]}" "$source/examples/to_utf8.cpp" \
   "${libs[@]}" -o "$work/pc_cpp"
-compile cc -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
+compile cc "${extra[@]}" -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
   "${static_libs[@]}" -o "$work/pc_c_static"
 
 "$cmake" -S "$source/examples" -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/examples.log" 2>&1 ||
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="${extra[*]}" -DCMAKE_CXX_FLAGS="${extra[*]}" \
+  >"$work/examples.log" 2>&1 ||
   fail "configuring the examples failed:" "$(cat "$work/examples.log")"
 "$cmake" --build "$work/examples" >>"$work/examples.log" 2>&1 ||
   fail "building the examples failed:" "$(cat "$work/examples.log")"

@@ -23,6 +23,10 @@ iconv -f "$iconv_name" -t UTF-8 "$sample" >"$work/expected.txt" || fail "iconv f
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 export PKG_CONFIG_LIBDIR=$PKG_CONFIG_PATH
 pkg-config --exists korvane || fail "pkg-config does not find korvane in $PKG_CONFIG_PATH"
+header_version=$(sed -n 's/^#define KORVANE_VERSION_STRING "\(.*\)"$/\1/p' \
+  "$prefix/include/korvane/korvane.h")
+[ "$(pkg-config --modversion korvane)" = "$header_version" ] ||
+  fail "korvane.pc says version $(pkg-config --modversion korvane), the header $header_version"
 read -ra cflags <<<"$(pkg-config --cflags korvane)"
 read -ra libs <<<"$(pkg-config --libs korvane)"
 # The static library, with what it needs besides (Libs.private) linked as usual.

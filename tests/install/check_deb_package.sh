@@ -70,7 +70,11 @@ head -n 2 "$control/symbols" | cmp -s - <(printf '%s\n' 'libkorvane.so.0 libkorv
 grep -q "^ korvane_version_string@Base $version\$" "$control/symbols" ||
   fail "libkorvane0: korvane_version_string is not among the symbols"
 check_fields libkorvane-dev 'Section: libdevel' "Depends: .*${library//[()]/.}"
-check_contents libkorvane-dev '-rw-r--r-- root/root .* ./usr/include/korvane/korvane.h' \
+headers=()
+for header in "$source"/include/korvane/*; do
+  headers+=("-rw-r--r-- root/root .* ./usr/include/korvane/$(basename "$header")")
+done
+check_contents libkorvane-dev "${headers[@]}" \
   "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.a" \
   "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.0" \
   "-rw-r--r-- root/root .* ./usr/$libdir/pkgconfig/korvane.pc" \

@@ -61,7 +61,7 @@ class Verdict:
         if self.kind != "codepage":
             return self.kind
         text = f"{self.codepage.upper()} ({self.confidence}%"
-        if self.runner_up is not None:
+        if self.runner_up is not None and self.runner_up_confidence > 0:
             text += f", then {self.runner_up.upper()} {self.runner_up_confidence}%"
         return text + ")"
 

@@ -129,9 +129,11 @@ grep -q ": cp775 " <<<"$verdict" || fail "the C example printed: $verdict"
 cmp -s "$work/out.txt" "$work/expected.txt" || fail "the C example wrote other UTF-8 than iconv"
 
 if [ "$with_python" = ON ]; then
-  # A sanitizer build's module needs the sanitizer's runtime first in the interpreter.
+  # A sanitizer build's module needs the sanitizer's runtime first in the interpreter, with the
+  # C++ runtime whose exceptions it intercepts.
   preload=
-  [[ ${extra[*]} =~ -fsanitize=[^\ ]*address ]] && preload=$(cc -print-file-name=libasan.so)
+  [[ ${extra[*]} =~ -fsanitize=[^\ ]*address ]] &&
+    preload=$(c++ -print-file-name=libasan.so):$(c++ -print-file-name=libstdc++.so)
   verdict=$(cd "$work" && PYTHONPATH=$root/usr/lib/python3/dist-packages LD_PRELOAD=$preload \
     ASAN_OPTIONS=detect_leaks=0 \
     LD_LIBRARY_PATH=$root/usr/$libdir PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \

@@ -1,7 +1,7 @@
 # Writes the Debian symbols file of the shared library: every exported call, each available from
 # this version on (the library is new; a call added later gets that later version here).
-# cmake -DLIBRARY=... -DSONAME=... -DPACKAGE=... -DDEV_PACKAGE=... -DVERSION=... -DOUTPUT=... -P DebianSymbols.cmake
-execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
+# cmake -DNM=... -DLIBRARY=... -DSONAME=... -DPACKAGE=... -DDEV_PACKAGE=... -DVERSION=... -DOUTPUT=... -P DebianSymbols.cmake
+execute_process(COMMAND ${NM} -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm -D failed on ${LIBRARY}")

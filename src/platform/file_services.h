@@ -33,7 +33,7 @@ std::optional<File> OpenFile(std::string_view name);
 std::optional<File> OpenRegularFile(std::string_view name, Access access);
 
 // Creates a file that must not exist yet (a file or link already there makes it fail), open to
-// its owner alone (read and write) while it is written; FinishNewFileLike then opens it as `like`.
+// its owner alone (read and write) while it is written; FinishNewFileLike then follows `like`.
 std::optional<File> CreateNewFileLike(std::string_view name, File like);
 // Gives a file made by CreateNewFileLike what `like` has: owner and group where the process may
 // set them (left as created where it may not), the permission bits (set-user-ID and set-group-ID

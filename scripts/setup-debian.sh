@@ -32,6 +32,10 @@ if $all; then
   packages+=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu googletest qemu-user)
   # The formatting check and clang-tidy (run-clang-tidy comes with clang-tidy).
   packages+=(clang-format clang-tidy)
+  # libkorvane: the examples built against the installed library (a C compiler, pkg-config,
+  # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
+  # python3.
+  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
 fi
 
 missing=()

@@ -5,7 +5,11 @@
  *
  * Every call is safe on any bytes: a NULL pointer with a size of 0 is an empty buffer, and no call
  * reads or writes outside the sizes it is given. Nothing allocates except korvane_detector_create.
- * Calls that can fail return a korvane_status; korvane_status_text names it. */
+ * Calls that can fail return a korvane_status; korvane_status_text names it.
+ *
+ * Linking: `pkg-config --cflags --libs korvane` (add --static for libkorvane.a, which also needs
+ * the C++ runtime), or find_package(Korvane) and the target Korvane::korvane or
+ * Korvane::korvane_static. Programs using korvane.dll on Windows define KORVANE_SHARED. */
 #ifndef KORVANE_KORVANE_H
 #define KORVANE_KORVANE_H
 

@@ -21,7 +21,7 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
-for tool in hyperfine iconv enca uchardet perl; do
+for tool in hyperfine iconv enca uchardet perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$vrk" ] || { echo "bench: no binary at $vrk (build the release preset first)" >&2; exit 2; }
@@ -172,16 +172,8 @@ rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from
   wait "$pid"
   echo "$peak"
 }
-rss_file() {  # peak resident KiB of vrk detecting a regular file (threads past the minimum)
-  local pid peak=0 now
-  "$vrk" "$1" >/dev/null &
-  pid=$!
-  while now=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null) && [ -n "$now" ]; do
-    ((now > peak)) && peak=$now
-    sleep 0.002
-  done
-  wait "$pid"
-  echo "$peak"
+rss_file() {  # the kernel's peak resident KiB for vrk detecting a regular file, threads and all
+  /usr/bin/time -f %M "$vrk" "$1" 2>&1 >/dev/null | tail -n 1
 }
 rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)

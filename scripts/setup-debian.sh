@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ libgtest-dev)
 # The man page, bash completion and Debian package tests.
 packages+=(man-db groff-base dpkg-dev file bash-completion)
 # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
-packages+=(libbenchmark-dev hyperfine enca uchardet)
+packages+=(libbenchmark-dev hyperfine enca uchardet time)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 packages+=(clang libclang-rt-14-dev)
 # The Windows build and its end-to-end run under Wine.

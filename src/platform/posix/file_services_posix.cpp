@@ -45,7 +45,9 @@ std::optional<File> OpenChecked(std::string_view name, int flags, bool (*accept)
     close(fd);
     return std::nullopt;
   }
-  if ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // Regular files ignore O_NONBLOCK, so only other files need it cleared.
+  if ((flags & O_NONBLOCK) != 0 && !S_ISREG(status.st_mode) &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return std::nullopt;
   }

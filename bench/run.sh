@@ -193,6 +193,7 @@ row() {  # key work ratio-text target-text met
   command=${command//$vrk/vrk}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
+  command=${command//|/\\|}
   printf '| %s | `%s` | %.4f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -1,0 +1,115 @@
+// The nine member code pages of the registry's 8-bit entries: their names, the entry whose 18
+// letter codes each shares, and lookup by the names iconv, Python and users spell them with.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/charset/charset_registry.h"
+#include "core/codepage/code_page_tables.h"
+
+namespace vrk {
+
+using CodePageId = std::uint8_t;
+
+// Numbered as korvane_codepage numbers them.
+inline constexpr CodePageId Cp770 = 0;
+inline constexpr CodePageId Cp771 = 1;
+inline constexpr CodePageId Cp772 = 2;
+inline constexpr CodePageId Cp773 = 3;
+inline constexpr CodePageId Cp774 = 4;
+inline constexpr CodePageId Cp775 = 5;
+inline constexpr CodePageId Iso8859_13 = 6;
+inline constexpr CodePageId Windows1257 = 7;
+inline constexpr CodePageId Iso8859_4 = 8;
+
+struct CodePageInfo {
+  std::string_view name;  // canonical
+  std::string_view iconvName;
+  std::string_view pythonName;  // for the pages Python lacks, the codec the binding registers
+  CharsetId entry;
+  // Further names, blank-separated, as FoldCodePageName leaves them.
+  std::string_view aliases;
+};
+
+inline constexpr std::array<CodePageInfo, CodePageCount> CodePages{{
+    {"cp770", "CP770", "cp770", 2, "cp770 ibm770 cscp770"},
+    {"cp771", "CP771", "cp771", 3, "cp771 ibm771 kbl cscp771"},
+    {"cp772", "CP772", "cp772", 1, "cp772 ibm772 cscp772"},
+    {"cp773", "CP773", "cp773", 3, "cp773 ibm773 cscp773"},
+    {"cp774", "CP774", "cp774", 1, "cp774 ibm774 cscp774"},
+    {"cp775", "CP775", "cp775", 1, "cp775 ibm775 cspc775baltic"},
+    {"iso-8859-13", "ISO-8859-13", "iso8859_13", 4,
+     "iso885913 iso885913:1998 latin7 l7 baltic csiso885913 isoir179"},
+    {"windows-1257", "WINDOWS-1257", "cp1257", 4, "windows1257 cp1257 win1257 ms1257"},
+    {"iso-8859-4", "ISO-8859-4", "iso8859_4", 5,
+     "iso88594 iso88594:1988 latin4 l4 csisolatin4 isoir110"},
+}};
+
+// A name as the lookup compares it: ASCII lower case, without '-', '_', '.' and blanks, so that
+// "ISO_8859-13", "iso8859_13" and "ISO-8859-13" are one name.
+constexpr char FoldNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool IsNameSeparator(char c) {
+  return c == '-' || c == '_' || c == '.' || c == ' ';
+}
+
+// The code page a name denotes, case-blind, or nothing.
+std::optional<CodePageId> FindCodePage(std::string_view name);
+
+// The Unicode character of a byte, or UndefinedCharacter.
+constexpr std::uint32_t CodePageCharacter(CodePageId page, std::uint8_t byte) {
+  return CodePageTables[page][byte];
+}
+
+namespace code_page_checks {
+
+constexpr std::array<char32_t, LetterCount> LithuanianLetters = {
+    U'Ą', U'Č', U'Ę', U'Ė', U'Į', U'Š', U'Ų', U'Ū', U'Ž',
+    U'ą', U'č', U'ę', U'ė', U'į', U'š', U'ų', U'ū', U'ž'};
+
+// Each page decodes its entry's letter codes to the 18 Lithuanian letters, and no other byte.
+constexpr bool LettersMatchTheirEntry() {
+  for (const CodePageInfo& info : CodePages) {
+    if (info.entry < FirstEightBitCharset || info.entry >= CharsetCount) {
+      return false;
+    }
+  }
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    const LetterRow& row = CharsetRegistry[CodePages[page].entry].letterRow;
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::uint32_t c = CodePageTables[page][b];
+      for (std::size_t j = 0; j < LetterCount; ++j) {
+        const bool isCode = row[j] == b;
+        const bool isLetter = c == LithuanianLetters[j];
+        if (isCode != isLetter) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// ASCII is ASCII in every page.
+constexpr bool AsciiIsIdentity() {
+  for (const CodePageTable& table : CodePageTables) {
+    for (std::uint32_t b = 0; b < 0x80; ++b) {
+      if (table[b] != b) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace code_page_checks
+
+static_assert(code_page_checks::LettersMatchTheirEntry());
+static_assert(code_page_checks::AsciiIsIdentity());
+
+}  // namespace vrk

@@ -1,0 +1,262 @@
+#include "core/codepage/codec.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/codepage/codec_tables.h"
+#include "core/codepage/utf8_rules.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vrk {
+namespace {
+
+constexpr std::size_t Block = 16;
+
+// Bit k set when p[k] >= 0x80, for the Block bytes from p.
+inline unsigned HighBits(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(chunk));
+#else
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+  std::memcpy(&lo, p, 8);
+  std::memcpy(&hi, p + 8, 8);
+  unsigned bits = 0;
+  if (((lo | hi) & 0x8080808080808080U) != 0) {
+    for (unsigned k = 0; k < Block; ++k) {
+      bits |= static_cast<unsigned>(p[k] >> 7U) << k;
+    }
+  }
+  return bits;
+#endif
+}
+
+inline void Store(char* out, std::uint32_t sequence) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &sequence, 4);
+  } else {
+    for (unsigned k = 0; k < 3; ++k) {
+      out[k] = static_cast<char>(sequence >> (8 * k) & 0xFFU);
+    }
+  }
+}
+
+constexpr std::uint32_t LengthOf(std::uint32_t sequence) {
+  return sequence >> 24U;
+}
+
+// One byte by the table into out[produced...], when it fits exactly. False at an undefined byte
+// without substitute, or when the output is full (progress.stop says which).
+bool DecodeOneByte(const DecodeTable& table, bool substitute, std::uint8_t byte,
+                   std::span<char> out, CodecProgress& progress) {
+  std::uint32_t sequence = table[byte];
+  if (sequence == 0) {
+    if (!substitute) {
+      progress.stop = CodecStop::NoMapping;
+      progress.errorIndex = progress.consumed;
+      progress.errorValue = byte;
+      return false;
+    }
+    sequence = SubstituteSequence;
+  }
+  const std::uint32_t length = LengthOf(sequence);
+  if (out.size() - progress.produced < length) {
+    progress.stop = CodecStop::OutputFull;
+    return false;
+  }
+  for (std::uint32_t k = 0; k < length; ++k) {
+    out[progress.produced++] = static_cast<char>(sequence >> (8 * k) & 0xFFU);
+  }
+  progress.substitutions += table[byte] == 0 ? 1U : 0U;
+  ++progress.consumed;
+  return true;
+}
+
+}  // namespace
+
+CodecProgress DecodeCodePageReference(CodePageId page, bool substitute,
+                                      std::span<const std::uint8_t> in, std::span<char> out) {
+  CodecProgress progress;
+  const DecodeTable& table = DecodeTables[page];
+  while (progress.consumed < in.size()) {
+    if (!DecodeOneByte(table, substitute, in[progress.consumed], out, progress)) {
+      return progress;
+    }
+  }
+  return progress;
+}
+
+CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const std::uint8_t> in,
+                             std::span<char> out) {
+  CodecProgress progress;
+  const DecodeTable& table = DecodeTables[page];
+  const std::uint8_t* const source = in.data();
+  char* const target = out.data();
+  // A block's ASCII prefix is stored as one 16-byte copy and its first high byte as one 4-byte
+  // store, so the loop keeps that much room in the output.
+  constexpr std::size_t Room = Block + 4;
+  while (in.size() - progress.consumed >= Block && out.size() - progress.produced >= Room) {
+    const std::uint8_t* const at = source + progress.consumed;
+    char* const to = target + progress.produced;
+    const unsigned high = HighBits(at);
+    std::memcpy(to, at, Block);
+    if (high == 0) {
+      progress.consumed += Block;
+      progress.produced += Block;
+      continue;
+    }
+    const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
+    const std::uint32_t sequence = table[at[ascii]];
+    if (sequence == 0) {
+      // An undefined byte: the careful path decides.
+      progress.consumed += ascii;
+      progress.produced += ascii;
+      if (!DecodeOneByte(table, substitute, at[ascii], out, progress)) {
+        return progress;
+      }
+      continue;
+    }
+    Store(to + ascii, sequence);
+    progress.consumed += ascii + 1;
+    progress.produced += ascii + LengthOf(sequence);
+  }
+  while (progress.consumed < in.size()) {
+    if (!DecodeOneByte(table, substitute, in[progress.consumed], out, progress)) {
+      return progress;
+    }
+  }
+  return progress;
+}
+
+namespace {
+
+// A complete, well-formed sequence at the start of bytes: its length and character, or a length
+// of 0 when it is not UTF-8, or the negative of what it has so far when bytes end inside it.
+struct Utf8Read {
+  int length = 0;
+  std::uint32_t character = 0;
+};
+
+Utf8Read ReadUtf8(const std::uint8_t* bytes, std::size_t available) {
+  const std::uint8_t lead = bytes[0];
+  const unsigned length = Utf8LengthOf(lead);
+  if (length == 0) {
+    return {};
+  }
+  std::uint32_t c = length == 1 ? lead : lead & (0xFFU >> (length + 1));
+  for (unsigned k = 1; k < length; ++k) {
+    if (k == available) {
+      return {-static_cast<int>(k), 0};
+    }
+    const std::uint8_t next = bytes[k];
+    if (k == 1 ? !Utf8SecondByteFits(lead, next) : !IsUtf8Continuation(next)) {
+      return {};
+    }
+    c = c << 6U | (next & 0x3FU);
+  }
+  return {static_cast<int>(length), c};
+}
+
+// Puts one character's byte (or '?') into out, or says why not.
+bool EncodeOne(const EncodeTable& table, bool substitute, std::uint32_t c, std::size_t start,
+               std::span<std::uint8_t> out, CodecProgress& progress) {
+  int byte = EncodeCharacter(table, c);
+  if (byte < 0) {
+    if (!substitute) {
+      progress.stop = CodecStop::NoMapping;
+      progress.errorIndex = start;
+      progress.errorValue = c;
+      return false;
+    }
+    byte = '?';
+    ++progress.substitutions;
+  }
+  if (progress.produced == out.size()) {
+    progress.substitutions -= EncodeCharacter(table, c) < 0 ? 1U : 0U;
+    progress.stop = CodecStop::OutputFull;
+    return false;
+  }
+  out[progress.produced++] = static_cast<std::uint8_t>(byte);
+  return true;
+}
+
+void InvalidAt(std::size_t start, std::uint8_t byte, CodecProgress& progress) {
+  progress.stop = CodecStop::InvalidUtf8;
+  progress.errorIndex = start;
+  progress.errorValue = byte;
+}
+
+}  // namespace
+
+CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pending,
+                             std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  CodecProgress progress;
+  const EncodeTable& table = EncodeTables[page];
+  const std::size_t before = pending.size;
+  if (pending.size > 0) {
+    // Complete the split character from the new piece.
+    std::array<std::uint8_t, 4> joined = pending.bytes;
+    std::size_t taken = 0;
+    while (pending.size + taken < 4 && taken < in.size()) {
+      joined[pending.size + taken] = in[taken];
+      ++taken;
+    }
+    const Utf8Read read = ReadUtf8(joined.data(), pending.size + taken);
+    if (read.length == 0) {
+      InvalidAt(0, pending.bytes[0], progress);
+      return progress;
+    }
+    if (read.length < 0) {
+      // Still incomplete: the whole piece belongs to it.
+      pending.bytes = joined;
+      pending.size += taken;
+      progress.consumed = taken;
+      return progress;
+    }
+    if (!EncodeOne(table, substitute, read.character, 0, out, progress)) {
+      return progress;
+    }
+    progress.consumed = static_cast<std::size_t>(read.length) - pending.size;
+    pending.size = 0;
+  }
+  const std::uint8_t* const source = in.data();
+  while (progress.consumed < in.size()) {
+    const std::size_t left = in.size() - progress.consumed;
+    if (left >= Block && out.size() - progress.produced >= Block) {
+      const unsigned high = HighBits(source + progress.consumed);
+      if (high == 0) {
+        std::memcpy(out.data() + progress.produced, source + progress.consumed, Block);
+        progress.consumed += Block;
+        progress.produced += Block;
+        continue;
+      }
+      const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
+      std::memcpy(out.data() + progress.produced, source + progress.consumed, ascii);
+      progress.consumed += ascii;
+      progress.produced += ascii;
+    }
+    const std::size_t start = progress.consumed;
+    const Utf8Read read = ReadUtf8(source + start, in.size() - start);
+    if (read.length == 0) {
+      InvalidAt(before + start, source[start], progress);
+      return progress;
+    }
+    if (read.length < 0) {
+      pending.size = in.size() - start;
+      std::memcpy(pending.bytes.data(), source + start, pending.size);
+      progress.consumed = in.size();
+      return progress;
+    }
+    if (!EncodeOne(table, substitute, read.character, before + start, out, progress)) {
+      return progress;
+    }
+    progress.consumed += static_cast<std::size_t>(read.length);
+  }
+  return progress;
+}
+
+}  // namespace vrk

@@ -1,0 +1,61 @@
+// The member code pages through the C API: names, entries, every byte's character, lookup.
+#include <string_view>
+
+#include "core/codepage/code_pages.h"
+#include "korvane/korvane.h"
+
+static_assert(KORVANE_CODEPAGE_COUNT == vrk::CodePageCount);
+static_assert(KORVANE_UNDEFINED == vrk::UndefinedCharacter);
+static_assert(KORVANE_CP770 == vrk::Cp770 && KORVANE_CP775 == vrk::Cp775 &&
+              KORVANE_ISO_8859_13 == vrk::Iso8859_13 && KORVANE_WINDOWS_1257 == vrk::Windows1257 &&
+              KORVANE_ISO_8859_4 == vrk::Iso8859_4);
+
+namespace {
+
+const vrk::CodePageInfo* PageAt(int codepage) {
+  if (codepage < 0 || codepage >= KORVANE_CODEPAGE_COUNT) {
+    return nullptr;
+  }
+  return &vrk::CodePages[static_cast<std::size_t>(codepage)];
+}
+
+}  // namespace
+
+extern "C" {
+
+// The names are literals in a constant table, so each view ends with a NUL.
+const char* korvane_codepage_name(int codepage) {
+  const vrk::CodePageInfo* const info = PageAt(codepage);
+  return info == nullptr ? nullptr : info->name.data();
+}
+
+const char* korvane_codepage_iconv_name(int codepage) {
+  const vrk::CodePageInfo* const info = PageAt(codepage);
+  return info == nullptr ? nullptr : info->iconvName.data();
+}
+
+const char* korvane_codepage_python_name(int codepage) {
+  const vrk::CodePageInfo* const info = PageAt(codepage);
+  return info == nullptr ? nullptr : info->pythonName.data();
+}
+
+int korvane_codepage_entry(int codepage) {
+  const vrk::CodePageInfo* const info = PageAt(codepage);
+  return info == nullptr ? -1 : info->entry;
+}
+
+uint32_t korvane_codepage_unicode(int codepage, unsigned char byte) {
+  if (PageAt(codepage) == nullptr) {
+    return KORVANE_UNDEFINED;
+  }
+  return vrk::CodePageCharacter(static_cast<vrk::CodePageId>(codepage), byte);
+}
+
+int korvane_find_codepage(const char* name, size_t length) {
+  if (name == nullptr || length == 0) {
+    return -1;
+  }
+  const auto found = vrk::FindCodePage(std::string_view(name, length));
+  return found.has_value() ? static_cast<int>(*found) : -1;
+}
+}

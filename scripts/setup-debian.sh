@@ -21,8 +21,8 @@ if $all; then
   packages+=(libgtest-dev)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
-  # The kernel benchmarks, built with the release preset.
-  packages+=(libbenchmark-dev)
+  # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
+  packages+=(libbenchmark-dev hyperfine enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The Windows build and its end-to-end run under Wine.

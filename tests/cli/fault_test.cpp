@@ -408,9 +408,9 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
   EXPECT_TRUE(SameBytes(kReadme + kReadmeLatin7, ReadFile("f.txt")));
 }
 
-// A failure of any call on the way to opening a file is a failure to open it: with the status
-// flags unread (fcntl F_GETFL failing), nothing may be written with flags made up of -1.
-TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
+// A regular file opens without the flag calls that would clear O_NONBLOCK, which regular files
+// ignore: failing those calls changes nothing, in place or through a backup.
+TEST_F(FaultTest, ARegularFileOpensWithoutFlagCalls) {
   ONLY_ON_POSIX_HOST("the fault comes from a preload library over the POSIX calls");
 #ifndef VRK_FAULT_SHIM
   GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
@@ -419,22 +419,16 @@ TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
   struct Case {
     std::string call;
     std::vector<std::string> args;
-    int status;
     std::string out;
+    std::set<std::string> listing;
   };
   const std::vector<Case> cases = {
-      {"fcntl_getfl",
-       {"-c", "775", "lat7", "a.txt"},
-       1,
-       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
-      {"fcntl_setfl",
-       {"-c", "775", "lat7", "a.txt"},
-       1,
-       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
+      {"fcntl_getfl", {"-c", "775", "lat7", "a.txt"}, header + Lines({"a.txt"}), {"a.txt"}},
+      {"fcntl_setfl", {"-c", "775", "lat7", "a.txt"}, header + Lines({"a.txt"}), {"a.txt"}},
       {"fcntl_getfl",
        {"-c", "775", "lat7", "-b", ".bak", "a.txt"},
-       0,
-       header + NotConverted("a.txt", "a.bak")},
+       header + SavedAs("a.txt", "a.bak") + "\r\n",
+       {"a.bak", "a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call + " " + ::testing::PrintToString(c.args));
@@ -443,9 +437,9 @@ TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
     RunOptions options;
     options.environment = PreloadEntries(VRK_FAULT_SHIM);
     options.environment.push_back("VRK_FAULT_CALL=" + c.call);
-    EXPECT_TRUE(Printed(Run(c.args, options), c.status, c.out));
-    EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
-    EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
+    EXPECT_TRUE(Printed(Run(c.args, options), 0, c.out));
+    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
+    EXPECT_EQ(Listing(), c.listing);
   }
 #endif
 }

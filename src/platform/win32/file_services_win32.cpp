@@ -197,6 +197,70 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
   return 0;
 }
 
+std::optional<RegularExtent> RegularFileExtent(File file) {
+  if (!IsRegular(Handle(file))) {
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  LARGE_INTEGER position{};
+  if (GetFileSizeEx(Handle(file), &size) == 0 ||
+      SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT) == 0 ||
+      size.QuadPart < 0 || position.QuadPart < 0) {
+    return std::nullopt;
+  }
+  return RegularExtent{static_cast<std::uint64_t>(position.QuadPart),
+                       static_cast<std::uint64_t>(size.QuadPart)};
+}
+
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  return at;
+}
+
+}  // namespace
+
+// On a handle opened for synchronous I/O a read at an offset also moves the file pointer; the
+// system keeps the calls on one handle apart.
+ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer) {
+  const auto wanted = static_cast<DWORD>(std::min(buffer.size(), MaxTransfer));
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (ReadFile(Handle(file), buffer.data(), wanted, &got, &at) != 0) {
+    return {got, 0};
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_HANDLE_EOF ? ReadResult{0, 0} : ReadResult{0, ErrorNumber(error)};
+}
+
+int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MaxTransfer));
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    if (WriteFile(Handle(file), bytes.data(), chunk, &put, &at) == 0) {
+      const DWORD error = GetLastError();
+      return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ShortWriteError
+                                                                         : ErrorNumber(error);
+    }
+    if (put == 0) {
+      return ShortWriteError;
+    }
+    bytes = bytes.subspan(put);
+    offset += put;
+  }
+  return 0;
+}
+
+unsigned ProcessorCount() {
+  SYSTEM_INFO information{};
+  GetSystemInfo(&information);
+  return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1U;
+}
+
 int SeekTo(File file, std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     return ErrorNumber(ERROR_NEGATIVE_SEEK);

@@ -72,9 +72,12 @@ constexpr int CharacterWeight(CharacterClass c, std::uint8_t letter, Neighbour b
     case CharacterClass::LatinUpper:
       return before == Neighbour::Lower ? -6 : -4;
     case CharacterClass::LatinLower:
+      return -4;
     case CharacterClass::CyrillicUpper:
     case CharacterClass::CyrillicLower:
-      return -4;
+      // Russian words in the pages made for both alphabets are text; how the letters of a word
+      // go together is judged by pairs.
+      return touchesLetter ? -4 : inWord ? 0 : -1;
     case CharacterClass::Punctuation:
       // Quotes and dashes cling to a word on one side, or stand between blanks.
       return betweenLetters ? -2 : touchesLetter ? 2 : 0;

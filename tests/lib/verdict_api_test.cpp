@@ -97,6 +97,25 @@ std::optional<std::string> Iconv(const char* charset, std::string_view text) {
   return out;
 }
 
+// Field by field: the structs have padding that memcmp would compare.
+bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
+  if (a.kind != b.kind || a.codepage != b.codepage || a.confidence != b.confidence ||
+      a.runner_up != b.runner_up || a.runner_up_confidence != b.runner_up_confidence ||
+      a.size != b.size || a.report.total != b.report.total ||
+      a.report.row_count != b.report.row_count) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.report.row_count && i < 5; ++i) {
+    const korvane_report_row& x = a.report.rows[i];
+    const korvane_report_row& y = b.report.rows[i];
+    if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
+        x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 korvane_verdict Detect(std::string_view bytes) {
   korvane_verdict verdict;
   EXPECT_EQ(korvane_detect(bytes.data(), bytes.size(), &verdict), KORVANE_OK);
@@ -203,7 +222,7 @@ TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
       korvane_detector_feed(detector, text.data() + cut, text.size() - cut);
       korvane_verdict pieces;
       ASSERT_EQ(korvane_detector_finish(detector, &pieces), KORVANE_OK);
-      ASSERT_EQ(std::memcmp(&pieces, &whole, sizeof whole), 0) << "cut " << cut;
+      ASSERT_TRUE(SameVerdict(pieces, whole)) << "cut " << cut;
     }
   }
   korvane_detector_feed(detector, nullptr, 0);

@@ -67,6 +67,9 @@ check "in-place result equals iconv's" cmp inplace out.iconv
 rm -f backup.bak && cp "$F" backup.txt && "$vrk" -c 775 lat7 -b .bak backup.txt >/dev/null
 check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
+decoder=$(dirname "$vrk")/korvane_decode_file
+"$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -103,6 +106,8 @@ measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak; 
 measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv"
 measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr"
 measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca"
+measure decode "$runs" "$decoder cp775 < $F > out.utf8"
+measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
 measure detect "$runs" "$vrk $F"
 measure uchardet 2 "uchardet $F"
 measure catsmall "$runs" "cat small/* > /dev/null"
@@ -141,6 +146,7 @@ row() {  # key ratio-text target-text met
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
+  command=${command//$decoder/korvane_decode_file}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
   printf '| %s | `%s` | %.3f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
@@ -159,6 +165,7 @@ target filter "vrk filter" filter cat "<=" "of cat" "1.3"
 target iconv "iconv filter" iconv filter ">=" "of vrk" "8"
 row tr "tr filter" "$(ratio "${median[tr]}" "${median[filter]}")x of vrk" "" ""
 row enca "enca filter" "$(ratio "${median[enca]}" "${median[filter]}")x of vrk" "" ""
+target iconv8 "iconv decoding to UTF-8" iconv8 decode ">=" "of libkorvane" "5"
 target inplace "vrk in place" inplace cat "<=" "of cat" "1.5"
 target backup "vrk through backup" backup cat "<=" "of cat" "1.5"
 target detect "vrk detection" detect dd "<=" "of dd" "2"

@@ -97,10 +97,11 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
   const std::uint8_t* const source = in.data();
   char* const target = out.data();
   // A block of 16 bytes at a time: each ASCII run goes out as one 16-byte copy (what it copies
-  // past the run is overwritten next), each high byte as one 4-byte store of its sequence. The
-  // output keeps room for a block of 3-byte characters and the copy after the last.
+  // past the run is overwritten next), each high byte as one 4-byte store of its sequence. A copy
+  // may read up to a block past the current one, which the input keeps; the output keeps room
+  // for a block of 3-byte characters and the copy after the last.
   constexpr std::size_t Room = 4 * Block + 4;
-  while (in.size() - progress.consumed >= Block && out.size() - progress.produced >= Room) {
+  while (in.size() - progress.consumed >= 2 * Block && out.size() - progress.produced >= Room) {
     const std::uint8_t* const at = source + progress.consumed;
     char* const to = target + progress.produced;
     const unsigned high = HighBits(at);

@@ -164,7 +164,14 @@ int main(int argc, char** argv) {
   }
 
   bool met = true;
+  struct Summary {
+    std::size_t length;
+    unsigned ltTotal, ltRight, ltUndecided, ltWrong, foreignTotal, foreignWrong, otherTotal,
+        otherRight;
+  };
+  std::vector<Summary> summaries;
   for (const std::size_t length : lengths) {
+    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0};
     std::printf("\n%zu-byte samples (%u per set)\n%-22s", length, samples, "set");
     for (const std::string_view column : Columns) {
       std::printf("%6.*s", static_cast<int>(column.size()), column.data());
@@ -210,6 +217,18 @@ int main(int argc, char** argv) {
       wrong += row.wrong;
       total += row.total;
       if (set.kind == "lt") {
+        summary.ltTotal += row.total;
+        summary.ltRight += row.right;
+        summary.ltWrong += row.wrong;
+        summary.ltUndecided += row.total - row.right - row.wrong;
+      } else if (set.kind == "foreign") {
+        summary.foreignTotal += row.total;
+        summary.foreignWrong += row.wrong;
+      } else {
+        summary.otherTotal += row.total;
+        summary.otherRight += row.right;
+      }
+      if (set.kind == "lt") {
         ltRight += row.right;
         ltTotal += row.total;
       }
@@ -228,6 +247,16 @@ int main(int argc, char** argv) {
       met = false;
       std::printf("target missed: under 99%% of the Lithuanian samples right\n");
     }
+    summaries.push_back(summary);
+  }
+  std::printf(
+      "\n| bytes | Lithuanian: right page | unclear or no letters | wrong page "
+      "| other languages: given a page | UTF-8 and ASCII right |\n"
+      "|---:|---:|---:|---:|---:|---:|\n");
+  for (const Summary& s : summaries) {
+    std::printf("| %zu | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n", s.length,
+                100.0 * s.ltRight / s.ltTotal, 100.0 * s.ltUndecided / s.ltTotal, s.ltWrong,
+                s.ltTotal, s.foreignWrong, s.foreignTotal, 100.0 * s.otherRight / s.otherTotal);
   }
   return check && !met ? 1 : 0;
 }

@@ -82,7 +82,8 @@ constexpr int CharacterWeight(CharacterClass c, std::uint8_t letter, Neighbour b
       // Quotes and dashes cling to a word on one side, or stand between blanks.
       return betweenLetters ? -2 : touchesLetter ? 2 : 0;
     case CharacterClass::TextSign:
-      return touchesLetter ? -2 : 0;
+      // A sign may follow a word ("GIMP®"), not start or split one.
+      return IsAsciiLetter(after) ? -4 : touchesLetter ? -1 : 0;
     case CharacterClass::Symbol:
       return touchesLetter ? -6 : -4;
     case CharacterClass::BoxDrawing:

@@ -34,16 +34,28 @@ constexpr bool IsOddControl(std::uint8_t b) {
          b != 0x1B;
 }
 
-void CountAsciiByte(VerdictCounts& counts, std::uint8_t b) {
+// s or c, which Lithuanian words never have before z ("sz", "cz": Polish and Hungarian spelling).
+constexpr bool IsSOrC(std::uint8_t b) {
+  const auto lower = static_cast<std::uint8_t>(b | 0x20U);
+  return lower == 's' || lower == 'c';
+}
+constexpr bool IsZ(std::uint8_t b) {
+  return (b | 0x20U) == 'z';
+}
+
+void CountAsciiByte(VerdictCounts& counts, std::uint8_t b, bool& afterSOrC) {
   counts.nulBytes += b == 0 ? 1U : 0U;
   counts.controlBytes += IsOddControl(b) ? 1U : 0U;
-  counts.rareLetters += IsRareLetter(b) ? 1U : 0U;
+  counts.rareLetters += IsRareLetter(b) || (afterSOrC && IsZ(b)) ? 1U : 0U;
+  afterSOrC = IsSOrC(b);
 }
 
 // NUL, odd control bytes and rare letters of one step of HighScanStep bytes.
-void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step) {
+void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step, bool& afterSOrC) {
 #if defined(__SSE2__)
   std::uint64_t low = 0;
+  std::uint64_t sOrC = 0;
+  std::uint64_t z = 0;
   for (std::size_t v = 0; v < HighScanStep / 16; ++v) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 16 * v));
     // Signed compare: high bytes are negative, and drop out through the second mask.
@@ -53,10 +65,20 @@ void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step) {
     const __m128i rare = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('w')),
                                                    _mm_cmpeq_epi8(folded, _mm_set1_epi8('q'))),
                                       _mm_cmpeq_epi8(folded, _mm_set1_epi8('x')));
-    low |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(below))} << (16 * v);
+    const __m128i sc = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('s')),
+                                    _mm_cmpeq_epi8(folded, _mm_set1_epi8('c')));
+    const auto shift = static_cast<unsigned>(16 * v);
+    low |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(below))} << shift;
+    sOrC |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(sc))} << shift;
+    z |= std::uint64_t{static_cast<std::uint16_t>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('z'))))}
+         << shift;
     counts.rareLetters +=
         static_cast<unsigned>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(rare))));
   }
+  counts.rareLetters +=
+      static_cast<unsigned>(std::popcount(((sOrC << 1U) | (afterSOrC ? 1U : 0U)) & z));
+  afterSOrC = (sOrC >> 63U) != 0;
   if (low == 0) {
     return;
   }
@@ -67,7 +89,7 @@ void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step) {
   }
 #else
   for (std::size_t k = 0; k < HighScanStep; ++k) {
-    CountAsciiByte(counts, step[k]);
+    CountAsciiByte(counts, step[k], afterSOrC);
   }
 #endif
 }
@@ -145,17 +167,18 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
   if (counts.utf8Due > 0 && bytes[0] < 0x80) {
     counts.utf8Valid = false;
   }
+  bool afterSOrC = counts.anyByte && IsSOrC(counts.lastByte);
   std::size_t start = 0;
   for (; start + HighScanStep <= bytes.size(); start += HighScanStep) {
     const std::uint8_t* const step = bytes.data() + start;
-    CountAsciiBytes(counts, step);
+    CountAsciiBytes(counts, step, afterSOrC);
     for (std::uint64_t mask = HighMask(step); mask != 0; mask &= mask - 1) {
       CountHighByte(counts, bytes, start + static_cast<std::size_t>(std::countr_zero(mask)));
     }
   }
   for (std::size_t i = start; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
-    CountAsciiByte(counts, b);
+    CountAsciiByte(counts, b, afterSOrC);
     if (b >= 0x80) {
       CountHighByte(counts, bytes, i);
     }

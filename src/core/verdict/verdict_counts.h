@@ -34,7 +34,7 @@ struct VerdictCounts {
   std::uint64_t size = 0;
   std::uint64_t nulBytes = 0;
   std::uint64_t controlBytes = 0;  // below 0x20 other than tab, line and page ends, EOF, ESC
-  std::uint64_t rareLetters = 0;   // w, q and x in either case, which Lithuanian words lack
+  std::uint64_t rareLetters = 0;   // w, q, x, "sz" and "cz" in either case: Lithuanian lacks them
   // The UTF-8 validator: continuation bytes still due, the lead byte when the next is the second.
   std::uint64_t utf8Sequences = 0;
   std::uint8_t utf8Due = 0;

@@ -1,7 +1,7 @@
 // Bytes per second of the counting, translating and decoding kernels and of the verdict over
-// text-like bytes: ASCII with one
-// letter code of CP775 in every `every` bytes on average (0: pure ASCII), against a byte-at-a-time
-// loop. The buffer is larger than a branch predictor can learn, as real text is.
+// text-like bytes: ASCII with one letter code of CP775 in every `every` bytes on average (0: pure
+// ASCII, 1: all letters), against a byte-at-a-time loop. The buffer is larger than a branch
+// predictor can learn, as real text is.
 #include <random>
 #include <vector>
 
@@ -59,13 +59,18 @@ void CountEveryByte(benchmark::State& state) {
 template <void (*Translate)(const TranslationTable&, std::span<unsigned char>)>
 void TranslateWith(benchmark::State& state) {
   std::vector<unsigned char> bytes = TextLike(state.range(0));
-  // An identity table keeps the input the same from one iteration to the next.
-  const TranslationTable table = BuildTranslation(1, 1);
+  // CP775 to Latin-7 turns letter codes into letter codes, so the share of high bytes stays.
+  const TranslationTable table = BuildTranslation(1, 4);
   for (auto _ : state) {
     Translate(table, bytes);
     benchmark::DoNotOptimize(bytes.data());
   }
   Report(state, bytes.size());
+}
+
+template <VectorLevel Level>
+void TranslateAtLevel(const TranslationTable& table, std::span<unsigned char> bytes) {
+  TranslateBytesAt(Level, table, bytes);
 }
 
 void TranslateEveryByte(const TranslationTable& table, std::span<unsigned char> bytes) {
@@ -100,13 +105,14 @@ void Verdict(benchmark::State& state) {
 }
 
 void Densities(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(0)->Arg(15)->Arg(4)->Arg(1);
+  benchmark->Arg(0)->Arg(15)->Arg(4)->Arg(2)->Arg(1);
 }
 
 BENCHMARK(CountHigh<true>)->Apply(Densities);
 BENCHMARK(CountHigh<false>)->Apply(Densities);
 BENCHMARK(CountEveryByte)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateBytes>)->Apply(Densities);
+BENCHMARK(TranslateWith<TranslateAtLevel<VectorLevel::Ssse3>>)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateBytesPortable>)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateEveryByte>)->Apply(Densities);
 BENCHMARK(DecodeWith<DecodeCodePage>)->Apply(Densities);

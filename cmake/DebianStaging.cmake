@@ -1,15 +1,59 @@
-# Run by CPack on its staging tree before it packs, to give the package the layout Debian
+# Run by CPack on its staging tree before it packs, to give each package the layout Debian
 # expects: man pages compressed (gzip -9, no name or time stamp inside, so the package is
-# reproducible) and the licence as /usr/share/doc/PACKAGE/copyright.
-file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.[1-9]")
-list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
-foreach(page IN LISTS pages)
-  execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${page}")
-  endif()
-endforeach()
+# reproducible), binaries stripped of symbols and of the sections Debian drops (.comment,
+# .note), and /usr/share/doc/PACKAGE with the licence as copyright and the changelog made from
+# NEWS.md.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 
-set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc")
-file(MAKE_DIRECTORY "${doc}/${CPACK_PACKAGE_NAME}")
-file(COPY_FILE "${CPACK_RESOURCE_FILE_LICENSE}" "${doc}/${CPACK_PACKAGE_NAME}/copyright")
+function(vrk_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${errors}")
+  endif()
+endfunction()
+
+# The staging root of each package: one folder for each component, or the whole tree.
+set(roots)
+set(packages)
+if(CPACK_DEB_COMPONENT_INSTALL)
+  foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+    string(TOUPPER ${component} upper)
+    list(APPEND roots "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${component}")
+    list(APPEND packages "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
+  endforeach()
+else()
+  list(APPEND roots "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+  list(APPEND packages "${CPACK_PACKAGE_NAME}")
+endif()
+
+foreach(root package IN ZIP_LISTS roots packages)
+  file(GLOB_RECURSE pages "${root}/*.[1-9]")
+  list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
+  foreach(page IN LISTS pages)
+    vrk_run(gzip -9nf "${page}")
+  endforeach()
+
+  # ELF files, by their magic number: executables and shared libraries lose every symbol not
+  # needed to run, static libraries their debugging sections.
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
+  foreach(file IN LISTS files)
+    if(IS_SYMLINK "${file}")
+      continue()
+    endif()
+    file(READ "${file}" magic LIMIT 8 HEX)
+    if(magic MATCHES "^7f454c46")
+      vrk_run(${CPACK_VRK_STRIP} --remove-section=.comment --remove-section=.note
+              --strip-unneeded "${file}")
+    elseif(magic STREQUAL "213c617263683e0a")  # "!<arch>\n"
+      vrk_run(${CPACK_VRK_STRIP} --remove-section=.comment --remove-section=.note
+              --strip-debug --enable-deterministic-archives "${file}")
+    endif()
+  endforeach()
+
+  set(doc "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}")
+  file(MAKE_DIRECTORY "${doc}")
+  file(COPY_FILE "${CPACK_RESOURCE_FILE_LICENSE}" "${doc}/copyright")
+  vrk_debian_changelog("${CPACK_VRK_NEWS_FILE}" "${package}" "${CPACK_PACKAGE_CONTACT}"
+                       "${doc}/changelog")
+  vrk_run(gzip -9nf "${doc}/changelog")
+endforeach()

@@ -1,9 +1,10 @@
-// Charset lookup on arbitrary bytes: a found entry is the first one whose blank-framed,
-// upper-cased alias list holds the blank-framed, upper-cased name; a miss means no list holds it.
+// Charset lookup on arbitrary bytes, against a lookup by words: the name, split at each blank,
+// must equal a run of whole words of an alias list, word for word with ASCII letters compared
+// without case; the entry found is the first such list, and a miss means no list has such a run.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/charset/charset_registry.h"
 #include "core/charset/find_charset.h"
@@ -11,14 +12,49 @@
 
 namespace {
 
-// Upper-cases a to z by hand, independently of the program's own folding.
-std::string Framed(std::string_view text) {
-  std::string framed = " ";
-  for (const char c : text) {
-    framed += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+// Every piece between blanks, the empty ones too: "a  b " gives "a", "", "b", "".
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      words.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
   }
-  framed += ' ';
-  return framed;
+  return words;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool SameWord(std::string_view typed, std::string_view alias) {
+  if (typed.size() != alias.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char a = typed[i];
+    const char b = alias[i];
+    if (a != b && !(IsAsciiLetter(a) && IsAsciiLetter(b) && (a | 0x20) == (b | 0x20))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HoldsRun(std::string_view aliasList, const std::vector<std::string_view>& name) {
+  const std::vector<std::string_view> aliases = Words(aliasList);
+  for (std::size_t first = 0; first + name.size() <= aliases.size(); ++first) {
+    bool all = true;
+    for (std::size_t k = 0; k < name.size() && all; ++k) {
+      all = SameWord(name[k], aliases[first + k]);
+    }
+    if (all) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -26,10 +62,10 @@ std::string Framed(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vrk_fuzz::Require;
   const std::string_view name(reinterpret_cast<const char*>(data), size);
-  const std::string key = Framed(name);
+  const std::vector<std::string_view> words = Words(name);
   int holders = 0;
   for (const vrk::CharsetEntry& entry : vrk::CharsetRegistry) {
-    holders += Framed(entry.aliasList).find(key) != std::string::npos ? 1 : 0;
+    holders += HoldsRun(entry.aliasList, words) ? 1 : 0;
   }
   Require(holders <= 1, "no name is found in two alias lists");
 
@@ -38,15 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t first = asciiAllowed ? vrk::AsciiCharset : vrk::FirstEightBitCharset;
     std::size_t expected = vrk::CharsetCount;
     for (std::size_t id = first; id < vrk::CharsetCount && expected == vrk::CharsetCount; ++id) {
-      if (Framed(vrk::CharsetRegistry[id].aliasList).find(key) != std::string::npos) {
+      if (HoldsRun(vrk::CharsetRegistry[id].aliasList, words)) {
         expected = id;
       }
     }
     if (expected == vrk::CharsetCount) {
-      Require(!found.has_value(), "a name in no alias list is not found");
+      Require(!found.has_value(), "a name that is no run of alias words is not found");
     } else {
-      Require(found.has_value(), "a name in an alias list is found");
-      Require(*found == expected, "the entry found is the one whose alias list holds the name");
+      Require(found.has_value(), "a run of alias words is found");
+      Require(*found == expected, "the entry found is the first whose aliases hold the run");
     }
     Require(asciiAllowed || found != vrk::AsciiCharset, "ASCII is found only when allowed");
   }

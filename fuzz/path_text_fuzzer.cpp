@@ -1,6 +1,7 @@
 // Path text on arbitrary strings: splitting covers the path exactly, a backup name keeps the
 // directory text as typed, expansion is idempotent, and the same-file test is reflexive and
 // symmetric. Out-of-range access is left to the sanitizers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,52 @@ std::string_view NextField(std::string_view& input) {
   const std::string_view field = input.substr(0, end);
   input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
   return field;
+}
+
+// Whether the text is UTF-8, decoded by value: each sequence in its shortest form, no surrogate,
+// nothing past U+10FFFF. Then the size of its first n characters, counted on lead bytes; bytes
+// when it is no UTF-8.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80U   ? 1
+                               : lead < 0xC0U ? 0
+                               : lead < 0xE0U ? 2
+                               : lead < 0xF0U ? 3
+                               : lead < 0xF8U ? 4
+                                              : 0;
+    if (length == 0 || text.size() - i < length) {
+      return false;
+    }
+    std::uint32_t value = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0U) != 0x80U) {
+        return false;
+      }
+      value = (value << 6U) | (next & 0x3FU);
+    }
+    constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::size_t CutSize(std::string_view text, std::size_t n) {
+  if (!IsUtf8(text)) {
+    return std::min(text.size(), n);
+  }
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U && characters++ == n) {
+      return i;
+    }
+  }
+  return text.size();
 }
 
 void CheckSplit(std::string_view path) {
@@ -70,9 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vrk::PathParts parts = vrk::SplitPath(a);
   Require(std::string_view(backup).substr(0, parts.directory.size()) == parts.directory,
           "a backup name starts with the directory text as typed");
-  Require(std::string_view(backup).substr(parts.directory.size()) ==
-              std::string(parts.name.substr(0, 8)) + std::string(b.substr(0, 4)),
-          "then the name cut to 8 and the extension cut to 4");
+  const std::string_view rest = std::string_view(backup).substr(parts.directory.size());
+  const std::size_t nameSize = rest.size() - std::min(rest.size(), CutSize(b, 4));
+  Require(
+      nameSize == CutSize(parts.name, 8) && rest == std::string(parts.name.substr(0, nameSize)) +
+                                                        std::string(b.substr(0, CutSize(b, 4))),
+      "then the name cut to 8 characters and the extension cut to 4");
 
   const std::string expandedA = vrk::ExpandPath(a, drive, directory);
   const std::string expandedB = vrk::ExpandPath(b, drive, directory);

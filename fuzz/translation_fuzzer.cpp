@@ -1,7 +1,7 @@
 // Translation over arbitrary bytes and any pair of charsets: the length stays, only the source's
 // letter codes change and each becomes the same letter of the target, the same charset on both
 // sides changes nothing, ASCII as the target leaves no source letter at 0x80 or above, and the
-// portable path gives the same bytes as the vector one.
+// portable path and every vector level give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<unsigned char> portable = original;
   vrk::TranslateBytesPortable(table, std::span<unsigned char>(portable).subspan(start));
   Require(portable == bytes, "the portable path translates as the vector path does");
+  for (const vrk::VectorLevel level : vrk::VectorLevels) {
+    if (vrk::VectorLevelAvailable(level)) {
+      std::vector<unsigned char> at = original;
+      vrk::TranslateBytesAt(level, table, std::span<unsigned char>(at).subspan(start));
+      Require(at == bytes, "every vector level translates as the best one does");
+    }
+  }
   const vrk::LetterRow& from = vrk::CharsetRegistry[source].letterRow;
   const vrk::LetterRow& to = vrk::CharsetRegistry[target].letterRow;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -1,19 +1,76 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the release suite (with the Debian package), the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, and
-# the end-to-end suite against the Windows build under Wine. Stops at the first failure.
+# Builds and runs every test suite: the formatting check, the release suite (with the Debian
+# package, then lintian on every .deb it makes), the slow tests, clang-tidy, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, the
+# end-to-end suite and the zip of the Windows build under Wine, and the whole suite cross-built
+# for arm64, s390x and i686 under qemu-user. Stops at the first failure; prints the time of each
+# stage at the end. Every build turns warnings into errors (VRK_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release && cmake --build --preset release && ctest --preset release
-# The Debian package, left in build/release (the suite has already installed and run it).
-cpack --preset release
+timings=()
+started=$(date +%s)
+stage_started=$started
+stage_name=
+# stage NAME: the commands from here to the next stage are the stage NAME.
+stage() {
+  end_stage
+  stage_name=$1
+  stage_started=$(date +%s)
+  printf '\n=== %s\n' "$stage_name"
+}
+end_stage() {
+  if [ -n "$stage_name" ]; then
+    timings+=("$(printf '%-34s %5d s' "$stage_name" $(($(date +%s) - stage_started)))")
+  fi
+  stage_name=
+}
+report_timings() {
+  local status=$?
+  end_stage
+  printf '\n=== Stage times\n'
+  printf '%s\n' "${timings[@]}"
+  printf '%-34s %5d s\n' total $(($(date +%s) - started))
+  [ $status -eq 0 ] || printf 'stopped by a failure (status %d)\n' $status
+}
+trap report_timings EXIT
 
+stage format
+# Formatting: every C++ source as .clang-format has it; any difference fails the run.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
+
+stage release
+cmake --preset release && cmake --build --preset release && ctest --preset release
+
+stage "Debian package and lintian"
+# The Debian packages, left in build/release (the suite has already installed and run one).
+cpack --preset release
+scripts/lint-debian-packages.sh build/release
+
+stage slow
+# Counts past 2^31 and offsets past 4 GiB, left out of the release preset.
+ctest --preset slow
+
+stage clang-tidy
+# The repository's .clang-tidy, every finding an error, on each source the release build compiles.
+run-clang-tidy -p build/release -quiet -j 8 "^$PWD/(src|tests|bench)/"
+
+stage asan
 cmake --preset asan && cmake --build --preset asan && ctest --preset asan
 
+stage fuzz
 scripts/run-fuzzers.sh "${1:-12}"
 
-# The Windows build, cross-compiled, and the end-to-end suite run on it under Wine.
-cmake --preset windows && cmake --build --preset windows
+stage "Windows build, zip and Wine"
+# Cross-compiled; its end-to-end suite and its zip run under Wine.
+cmake --preset windows && cmake --build --preset windows && cpack --preset windows
 cmake --preset wine && cmake --build --preset wine && ctest --preset wine
+
+# Other architectures, cross-compiled: the portable word kernels (arm64), big-endian (s390x),
+# 32-bit size_t with 64-bit file offsets (i686), each with its slow tests.
+for arch in aarch64 s390x i686; do
+  stage "$arch under qemu-user"
+  cmake --preset "$arch" && cmake --build --preset "$arch" && ctest --preset "$arch"
+done
+end_stage

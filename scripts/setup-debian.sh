@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Installs what building and testing vrk needs on Debian, asking apt only for what is missing.
+# Installs what building vrk needs on Debian, asking apt only for what is missing (through sudo
+# unless run as root).
+# Usage: scripts/setup-debian.sh         the compiler, CMake and Ninja: enough to build vrk
+#        scripts/setup-debian.sh --all   also everything the whole test suite uses
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev)
-# The man page, bash completion and Debian package tests.
-packages+=(man-db groff-base dpkg-dev file bash-completion)
-# The kernel benchmarks, built with the release preset.
-packages+=(libbenchmark-dev)
-# The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
-packages+=(clang libclang-rt-14-dev)
-# The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
-# French, Polish and Czech word lists, read at run time only.
-packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs)
-# The Windows build and its end-to-end run under Wine.
-packages+=(g++-mingw-w64-x86-64-posix wine64)
+all=false
+case ${1:-} in
+  '') ;;
+  --all) all=true ;;
+  *)
+    echo "usage: $0 [--all]" >&2
+    exit 2
+    ;;
+esac
+
+packages=(cmake ninja-build g++)
+if $all; then
+  # The unit and end-to-end tests.
+  packages+=(libgtest-dev)
+  # The man page, bash completion and Debian package tests, and the package checks.
+  packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
+  # The kernel benchmarks, built with the release preset.
+  packages+=(libbenchmark-dev)
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+  packages+=(clang libclang-rt-14-dev)
+  # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
+  # French, Polish and Czech word lists, read at run time only.
+  packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs)
+  # The Windows build and its end-to-end run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
+  # The cross builds for arm64, s390x and i686, GoogleTest's sources to build for them, and
+  # qemu-user to run their tests.
+  packages+=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu googletest qemu-user)
+  # The formatting check and clang-tidy (run-clang-tidy comes with clang-tidy).
+  packages+=(clang-format clang-tidy)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -24,4 +47,5 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 "${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  "${missing[@]}"

@@ -45,12 +45,12 @@ KORVANE_API const char* korvane_version_string(void);
 
 typedef enum korvane_status {
   KORVANE_OK = 0,
-  KORVANE_ERROR_UNKNOWN_CHARSET = 1,   /* a name or number that denotes no entry or code page */
-  KORVANE_ERROR_INVALID_ARGUMENT = 2,  /* a NULL pointer where data was needed, a bad flag */
-  KORVANE_ERROR_NO_MAPPING = 3,        /* a byte or character the other side lacks */
-  KORVANE_ERROR_INVALID_UTF8 = 4,      /* encoding met bytes that are not UTF-8 */
-  KORVANE_ERROR_TRUNCATED_UTF8 = 5,    /* the input ended inside a UTF-8 sequence */
-  KORVANE_ERROR_OUTPUT_FULL = 6,       /* the output buffer took less than the whole input */
+  KORVANE_ERROR_UNKNOWN_CHARSET = 1,  /* a name or number that denotes no entry or code page */
+  KORVANE_ERROR_INVALID_ARGUMENT = 2, /* a NULL pointer where data was needed, a bad flag */
+  KORVANE_ERROR_NO_MAPPING = 3,       /* a byte or character the other side lacks */
+  KORVANE_ERROR_INVALID_UTF8 = 4,     /* encoding met bytes that are not UTF-8 */
+  KORVANE_ERROR_TRUNCATED_UTF8 = 5,   /* the input ended inside a UTF-8 sequence */
+  KORVANE_ERROR_OUTPUT_FULL = 6,      /* the output buffer took less than the whole input */
   KORVANE_ERROR_OUT_OF_MEMORY = 7
 } korvane_status;
 
@@ -103,7 +103,8 @@ KORVANE_API const char* korvane_codepage_name(int codepage);
 KORVANE_API const char* korvane_codepage_iconv_name(int codepage);
 KORVANE_API const char* korvane_codepage_python_name(int codepage);
 
-/* The registry entry (1 to 5) whose letter codes the code page shares; -1 outside the enumeration. */
+/* The registry entry (1 to 5) whose letter codes the code page shares; -1 outside the enumeration.
+ */
 KORVANE_API int korvane_codepage_entry(int codepage);
 
 /* The Unicode scalar value of a byte, or KORVANE_UNDEFINED. */
@@ -128,18 +129,18 @@ KORVANE_API void korvane_histogram_add(korvane_histogram* histogram, const void*
 
 /* One line of the report: an 8-bit entry with its share of the letter bytes seen. */
 typedef struct korvane_report_row {
-  int entry;            /* 1 to 5 */
-  unsigned percent;     /* score * 100 / total, truncated */
-  uint64_t score;       /* letter bytes this entry explains */
-  int unique;           /* it holds a letter code no other entry has ("*") */
-  int exclusive;        /* every letter code seen is one of its own ("!") */
+  int entry;                           /* 1 to 5 */
+  unsigned percent;                    /* score * 100 / total, truncated */
+  uint64_t score;                      /* letter bytes this entry explains */
+  int unique;                          /* it holds a letter code no other entry has ("*") */
+  int exclusive;                       /* every letter code seen is one of its own ("!") */
   char seen[KORVANE_LETTER_COUNT + 1]; /* its letter code where seen, '.' elsewhere; NUL-ended */
 } korvane_report_row;
 
 /* The report as data: rows in the order `vrk` prints them (highest score first, ties by entry). */
 typedef struct korvane_report {
-  uint64_t total;       /* the sum of the rows' scores (the percentages' base); 0: no letters */
-  size_t row_count;     /* rows with a score above 0 */
+  uint64_t total;   /* the sum of the rows' scores (the percentages' base); 0: no letters */
+  size_t row_count; /* rows with a score above 0 */
   korvane_report_row rows[5];
 } korvane_report;
 
@@ -189,13 +190,13 @@ typedef enum korvane_verdict_kind {
 
 typedef struct korvane_verdict {
   korvane_verdict_kind kind;
-  int codepage;            /* a korvane_codepage for KORVANE_VERDICT_CODEPAGE, else -1 */
-  unsigned confidence;     /* 0 to 100; 100 for ascii and utf-8, 0 for the kinds without a page */
-  int runner_up;           /* the next page that reads the bytes differently, or -1; for
-                              KORVANE_VERDICT_UNCLEAR the most likely page */
+  int codepage;        /* a korvane_codepage for KORVANE_VERDICT_CODEPAGE, else -1 */
+  unsigned confidence; /* 0 to 100; 100 for ascii and utf-8, 0 for the kinds without a page */
+  int runner_up;       /* the next page that reads the bytes differently, or -1; for
+                          KORVANE_VERDICT_UNCLEAR the most likely page */
   unsigned runner_up_confidence;
-  uint64_t size;           /* bytes looked at */
-  korvane_report report;   /* the classic candidates of the same bytes */
+  uint64_t size;         /* bytes looked at */
+  korvane_report report; /* the classic candidates of the same bytes */
 } korvane_verdict;
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary". */
@@ -245,10 +246,11 @@ typedef struct korvane_stream {
   unsigned pending_size;
 } korvane_stream;
 
-KORVANE_API korvane_status korvane_stream_init(korvane_stream* stream, int codepage, unsigned flags);
+KORVANE_API korvane_status korvane_stream_init(korvane_stream* stream, int codepage,
+                                               unsigned flags);
 
 /* The output capacity that always takes a whole piece of in_size bytes. */
-#define KORVANE_DECODE_BOUND(in_size) ((in_size) * 3)
+#define KORVANE_DECODE_BOUND(in_size) ((in_size)*3)
 #define KORVANE_ENCODE_BOUND(in_size) ((in_size) + 4)
 
 /* Decodes code page bytes to UTF-8. Consumes as much input as fits the output, sets *consumed and

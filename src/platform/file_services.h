@@ -32,9 +32,17 @@ std::optional<File> OpenFile(std::string_view name);
 // Opens an existing regular file; anything else fails, and the open never waits.
 std::optional<File> OpenRegularFile(std::string_view name, Access access);
 
-// Creates a file that must not exist yet (a file or link already there makes it fail), with
-// owner read and write and the group and other permissions of `like`.
+// Creates a file that must not exist yet (a file or link already there makes it fail), open to
+// its owner alone (read and write) while it is written; FinishNewFileLike then follows `like`.
 std::optional<File> CreateNewFileLike(std::string_view name, File like);
+// Gives a file made by CreateNewFileLike what `like` has: owner and group where the process may
+// set them (left as created where it may not), the permission bits (set-user-ID and set-group-ID
+// only when owner and group are both kept) and the access ACL. 0 on success, else the error
+// number. On Windows the new file keeps ordinary attributes.
+int FinishNewFileLike(File created, File like);
+
+// Whether both are one and the same regular file.
+bool IsSameRegularFile(File a, File b);
 
 File StandardInput();
 File StandardOutput();

@@ -16,7 +16,11 @@ namespace vrk {
 // Reads and writes of whole files move up to this much at a time; memory stays fixed.
 inline constexpr std::size_t HostBlockSize = std::size_t{128} * 1024;
 
-using IoBuffer = std::array<unsigned char, HostBlockSize>;
+// Where file data lands: page-aligned, as copies out of the page cache into a buffer that starts
+// inside a page run several times slower. Allocated once per run (std::make_unique_for_overwrite).
+struct alignas(4096) IoBuffer {
+  std::array<unsigned char, HostBlockSize> bytes;
+};
 
 // An open file with the text that names it in messages.
 struct NamedFile {

@@ -51,6 +51,9 @@ void Console::Line(std::string_view text) {
 }
 
 int Console::TryFlush() {
+  if (used_ == 0) {
+    return 0;
+  }
   const int error = platform::WriteAll(out_, AsBytes({buffer_.data(), used_}));
   used_ = 0;
   return error;
@@ -66,8 +69,15 @@ void Fatal(Console& console, std::string_view message) {
   std::string line(ProgramName);
   line += ": ";
   line += message;
-  console.Line(line);
-  console.Flush();
+  if (console.ErrorsToStandardError()) {
+    console.Flush();
+    line += LineEnd;
+    // Nothing is left to report a failure to; the status says the run failed.
+    (void)platform::WriteAll(platform::StandardError(), AsBytes(line));
+  } else {
+    console.Line(line);
+    console.Flush();
+  }
   platform::ExitProcess(1);
 }
 
@@ -75,6 +85,10 @@ void StopOnIoError(Console& console, int error, std::string_view operation, std:
                    platform::File failed) {
   const std::string line = RuntimeErrorLine(error, operation, name);
   if (failed.native == console.Out().native) {
+    StopOnConsoleFailure(error, line);
+  }
+  if (console.ErrorsToStandardError()) {
+    (void)console.TryFlush();
     StopOnConsoleFailure(error, line);
   }
   // The line itself may be what cannot be written; then standard error is the place left.

@@ -28,19 +28,26 @@ class Console {
 
   platform::File Out() const { return out_; }
 
+  // From now on Fatal and runtime error lines go to standard error, as standard output holds
+  // converted data that no message may end up in. Per-file lines stay on the console's stream.
+  void SendErrorsToStandardError() { errorsToStandardError_ = true; }
+  bool ErrorsToStandardError() const { return errorsToStandardError_; }
+
  private:
   void Append(std::string_view bytes);
 
   platform::File out_;
   std::array<char, 8192> buffer_{};
   std::size_t used_ = 0;
+  bool errorsToStandardError_ = false;
 };
 
 // "vrk: " and the message as a line, then exit status 1.
 [[noreturn]] void Fatal(Console& console, std::string_view message);
 
 // "Runtime error NNN at OPERATION NAME." after the lines written so far, then exit status NNN.
-// When the failed write is the console's own stream, the line goes to standard error.
+// When the failed write is the console's own stream, or errors go to standard error, the line
+// goes to standard error.
 [[noreturn]] void StopOnIoError(Console& console, int error, std::string_view operation,
                                 std::string_view name, platform::File failed);
 

@@ -1,5 +1,6 @@
 #include "vrk/conversion_run.h"
 
+#include <memory>
 #include <string>
 
 #include "core/charset/find_charset.h"
@@ -47,51 +48,80 @@ void ConvertThroughBackup(const Converter& converter, std::string_view name,
   line += backupName;
   line += ")";
   console.Line(line);
+  console.Flush();
   const auto created = platform::CreateNewFileLike(name, *original);
   if (!created) {
     Fatal(console, "Cannot create: " + std::string(name));
   }
-  ConvertCopy(converter, {*original, backupName}, {*created, name});
+  const NamedFile source{*original, backupName};
+  const NamedFile dest{*created, name};
+  CopyTranslated(converter, source, dest);
+  // Owner, group, mode and ACL come last: until then only the owner can open the new file.
+  if (const int error = platform::FinishNewFileLike(dest.file, source.file); error != 0) {
+    StopOnIoError(console, error, "close", dest.label, dest.file);
+  }
+  CloseOrStop(console, dest);
+  CloseOrStop(console, source);
   console.Line("");
 }
 
+// Each file's line is written out before its conversion starts, so after an interruption the
+// last name shown is the file that was in progress and every earlier one is done.
 void ConvertOneFile(const Converter& converter, std::string_view name,
                     std::string_view backupExtension) {
-  std::string backupName;
-  if (!backupExtension.empty()) {
-    backupName = MakeBackupName(name, backupExtension);
-    if (SameFile(backupName, name)) {
-      backupName.clear();
-    }
-  }
-  if (backupName.empty()) {
+  if (backupExtension.empty()) {
     converter.console.Line(name);
+    converter.console.Flush();
     ConvertInPlace(converter, name);
+    return;
+  }
+  // With backups asked for, nothing is converted without one: a backup name that denotes the
+  // file itself (a rerun over *.bak, say) gets no backup, so the file is left as it is.
+  const std::string backupName = MakeBackupName(name, backupExtension);
+  if (SameFile(backupName, name)) {
+    ReportBackupFailure(converter.console, name, backupName);
   } else {
     ConvertThroughBackup(converter, name, backupName);
   }
 }
 
 void ConvertStandardInput(const Converter& converter) {
-  // Console lines written so far must reach standard output before the converted data.
+  // Console lines written so far must reach standard output before the converted data; from
+  // here on standard output is data, so no error line of the run may land in it.
   converter.console.Flush();
+  converter.console.SendErrorsToStandardError();
   ConvertCopy(converter, {platform::StandardInput(), StandardInputLabel},
               {platform::StandardOutput(), StandardOutputLabel});
+}
+
+// `vrk -c A B - < f >> f` would read its own output until the disk is full. Standard output is
+// the user's file then, so the refusal goes to standard error, before anything is read.
+void RefuseInputThatIsOutput(const Arguments& arguments, int firstFile, Console& console) {
+  for (int position = firstFile; position <= arguments.Count(); ++position) {
+    if (arguments.At(position) == "-") {
+      if (platform::IsSameRegularFile(platform::StandardInput(), platform::StandardOutput())) {
+        console.SendErrorsToStandardError();
+        Fatal(console, "Input file is output file");
+      }
+      return;
+    }
+  }
 }
 
 }  // namespace
 
 void RunConversion(const Arguments& arguments, Console& console) {
-  const CharsetId source = FindCharsetOrStop(console, arguments.At(2), false);
-  const CharsetId target = FindCharsetOrStop(console, arguments.At(3), true);
-  const TranslationTable table = BuildTranslation(source, target);
-
   std::string_view backupExtension;
   int firstFile = 4;
   if (arguments.At(4) == "-b") {
     backupExtension = arguments.At(5);
     firstFile = 6;
   }
+  RefuseInputThatIsOutput(arguments, firstFile, console);
+  const CharsetId source = FindCharsetOrStop(console, arguments.At(2), false);
+  const CharsetId target = FindCharsetOrStop(console, arguments.At(3), true);
+  const TranslationTable table = BuildTranslation(source, target);
+
   if (arguments.At(firstFile) != "-") {
     std::string header(CharsetRegistry[source].displayName);
     header += " -> ";
@@ -100,8 +130,8 @@ void RunConversion(const Arguments& arguments, Console& console) {
     console.Line(header);
   }
 
-  IoBuffer buffer;
-  const Converter converter{table, buffer, console};
+  const auto buffer = std::make_unique_for_overwrite<IoBuffer>();
+  const Converter converter{table, buffer->bytes, console};
   for (int position = firstFile; position <= arguments.Count(); ++position) {
     const std::string_view argument = arguments.At(position);
     if (argument == "-") {

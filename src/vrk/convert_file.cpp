@@ -16,11 +16,15 @@ std::span<unsigned char> NextTranslatedBlock(const Converter& converter, const N
 
 }  // namespace
 
-void ConvertCopy(const Converter& converter, const NamedFile& source, const NamedFile& dest) {
+void CopyTranslated(const Converter& converter, const NamedFile& source, const NamedFile& dest) {
   for (auto block = NextTranslatedBlock(converter, source); !block.empty();
        block = NextTranslatedBlock(converter, source)) {
     WriteOrStop(converter.console, dest, block);
   }
+}
+
+void ConvertCopy(const Converter& converter, const NamedFile& source, const NamedFile& dest) {
+  CopyTranslated(converter, source, dest);
   CloseOrStop(converter.console, dest);
   CloseOrStop(converter.console, source);
 }

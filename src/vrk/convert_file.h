@@ -17,6 +17,9 @@ struct Converter {
   Console& console;
 };
 
+// Copies source to dest through the table; both stay open.
+void CopyTranslated(const Converter& converter, const NamedFile& source, const NamedFile& dest);
+
 // Copies source to dest through the table, then closes dest and source.
 void ConvertCopy(const Converter& converter, const NamedFile& source, const NamedFile& dest);
 

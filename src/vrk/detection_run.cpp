@@ -1,5 +1,7 @@
 #include "vrk/detection_run.h"
 
+#include <memory>
+
 #include "core/detect/charset_report.h"
 #include "vrk/checked_io.h"
 #include "vrk/count_bytes.h"
@@ -15,12 +17,12 @@ void RunDetection(const Arguments& arguments, Console& console) {
   }
   constexpr LetterOwnership ownership = BuildOwnership();
   ByteHistogram histogram;
-  IoBuffer buffer;
+  const auto buffer = std::make_unique_for_overwrite<IoBuffer>();
   for (int position = firstFile; position <= arguments.Count(); ++position) {
     const std::string_view argument = arguments.At(position);
     console.Line(argument);
     const auto name = argument == "-" ? std::nullopt : std::optional(argument);
-    CountBytes(console, name, histogram, wholeFile, buffer);
+    CountBytes(console, name, histogram, wholeFile, buffer->bytes);
     const ReportText report = ReportCharsets(histogram, ownership, wholeFile);
     for (std::size_t i = 0; i < report.count; ++i) {
       console.Line(report.lines[i].View());

@@ -85,8 +85,25 @@ std::optional<File> CreateNewFileLike(std::string_view name, File like) {
   if (fake::Find(name) != nullptr || original == nullptr) {
     return std::nullopt;
   }
-  fake::System().files[std::string(name)] = FakeFile{{}, 0600U | (original->mode & 077U), false};
+  fake::System().files[std::string(name)] = FakeFile{{}, 0600U, false};
   return fake::NewHandle(name);
+}
+
+int FinishNewFileLike(File created, File like) {
+  FakeFile* file = fake::Find(fake::Handle(created).name);
+  const FakeFile* original = fake::Find(fake::Handle(like).name);
+  if (fake::FailsNow()) {
+    return fake::System().failingError;
+  }
+  if (file == nullptr || original == nullptr) {
+    return 5;
+  }
+  file->mode = original->mode;
+  return 0;
+}
+
+bool IsSameRegularFile(File /*a*/, File /*b*/) {
+  return false;
 }
 
 File StandardInput() {
@@ -123,6 +140,10 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
     return 0;
   }
   if (fake::FailsNow()) {
+    return fake::System().failingError;
+  }
+  if (file.native == fake::OutputHandle &&
+      fake::System().outputWrites++ == fake::System().failingOutputWrite) {
     return fake::System().failingError;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -29,10 +29,14 @@ struct FakeSystem {
   std::string currentDirectory = "home/ona";
   // Reads return at most this many bytes, so small inputs still take several blocks.
   std::size_t readChunk = std::numeric_limits<std::size_t>::max();
-  // The read, write, seek or close call with this number (counted from 0) fails.
+  // The read, write, seek, close or new-file finishing call with this number (counted from 0)
+  // fails.
   int failingCall = -1;
   int failingError = 5;
   int ioCalls = 0;
+  // Writes to standard output so far; the one with this number (counted from 0) fails.
+  int outputWrites = 0;
+  int failingOutputWrite = -1;
   // Put there under the old name right after a rename, as another process might.
   std::optional<FakeFile> plantOnRename;
   int openFiles = 0;

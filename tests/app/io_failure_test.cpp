@@ -117,9 +117,9 @@ TEST(InPlaceIoFailure, EveryCallLeavesAConvertedPrefixAndTheRest) {
       continue;
     }
     EXPECT_EQ(outcome.status, 5) << "call " << call;
-    if (!outcome.err.empty()) {  // the last call: the console's own write
+    if (!outcome.err.empty()) {  // the console's own write, before the file is touched
       EXPECT_EQ(outcome.err, ConsoleFailure);
-      EXPECT_EQ(content, Converted(Original));
+      EXPECT_EQ(content, Original);
       continue;
     }
     EXPECT_TRUE(outcome.out.starts_with(std::string(Header) + "f.txt\r\nRuntime error 005 at "))
@@ -144,24 +144,33 @@ TEST(BackupIoFailure, EveryCallKeepsTheWholeOriginalInTheBackup) {
     ASSERT_TRUE(System().files.contains("f.bak")) << "call " << call;
     EXPECT_EQ(System().files["f.bak"].bytes, Original) << "call " << call;
     EXPECT_EQ(System().files["f.bak"].mode, 0640U);
-    EXPECT_EQ(System().files["f.txt"].mode, 0640U);
-    const std::string& content = System().files["f.txt"].bytes;
     const std::string lines = std::string(Header) + "f.txt (original saved as f.bak)\r\n";
     if (System().ioCalls <= call) {
       completed = true;
       EXPECT_EQ(outcome.status, 0);
       EXPECT_EQ(outcome.out, lines + "\r\n");
-      EXPECT_EQ(content, Converted(Original));
+      EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
+      EXPECT_EQ(System().files["f.txt"].mode, 0640U);
       continue;
     }
     EXPECT_EQ(outcome.status, 5) << "call " << call;
     if (!outcome.err.empty()) {
+      // The line that names the file is written before the new file is made; the last line
+      // after it is done.
       EXPECT_EQ(outcome.err, ConsoleFailure);
-      EXPECT_EQ(content, Converted(Original));
+      if (System().files.contains("f.txt")) {
+        EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
+        EXPECT_EQ(System().files["f.txt"].mode, 0640U);
+      }
       continue;
     }
     EXPECT_TRUE(outcome.out.starts_with(lines + "Runtime error 005 at ")) << outcome.out;
-    EXPECT_TRUE(Converted(Original).starts_with(content)) << "call " << call;
+    const FakeFile& written = System().files["f.txt"];
+    EXPECT_TRUE(Converted(Original).starts_with(written.bytes)) << "call " << call;
+    // Until it is finished the new file is open to its owner alone.
+    EXPECT_TRUE(written.mode == 0600U ||
+                (written.mode == 0640U && written.bytes == Converted(Original)))
+        << "call " << call;
     operations.insert(FailedOperation(outcome.out));
   }
   EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "write"}));

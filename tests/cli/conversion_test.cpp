@@ -2,7 +2,12 @@
 // overwritten, standard input as a filter, and the converted bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <set>
@@ -78,29 +83,99 @@ TEST_F(ConversionTest, BackupKeepsTheOriginalAndANewFileGetsTheConvertedBytes) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"texts", "texts/readme.bak", "texts/readme.txt"}));
 }
 
-// The file written anew gets owner read and write, and the original's bits for group and others
-// narrowed by the umask (022); the backup keeps the original's mode.
-TEST_F(ConversionTest, NewFileNeverGetsWiderPermissionsThanTheOriginal) {
+// The file written anew gets the original's permission bits, set-user-ID and set-group-ID
+// included while owner and group are the original's; the backup keeps the original's mode.
+TEST_F(ConversionTest, NewFileGetsThePermissionBitsOfTheOriginal) {
   ONLY_ON_POSIX_HOST(
       "Windows files have no group and other permissions; the read-only attribute "
       "is checked among the DOS-style cases");
-  struct Case {
-    mode_t original;
-    mode_t written;
-  };
-  const std::vector<Case> cases = {
-      {0600, 0600}, {0640, 0640}, {0664, 0644}, {0755, 0655}, {0400, 0600}, {0777, 0655},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << c.original);
+  for (const mode_t mode : {0600u, 0640u, 0664u, 0755u, 0400u, 0777u, 04755u, 02750u, 01644u}) {
+    SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << mode);
     Clear();
-    WriteFile("private.txt", kReadme, c.original);
+    WriteFile("private.txt", kReadme, mode);
+    ASSERT_EQ(ModeOf("private.txt"), mode);
     EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "private.txt"}), 0,
                         Header(k775, kLatin7) + SavedAs("private.txt", "private.bak")));
-    EXPECT_EQ(ModeOf("private.bak"), c.original);
-    EXPECT_EQ(ModeOf("private.txt"), c.written);
+    EXPECT_EQ(ModeOf("private.bak"), mode);
+    EXPECT_EQ(ModeOf("private.txt"), mode);
     EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("private.txt")));
   }
+}
+
+// Root converting another user's file leaves the new file to that user and group, so that its
+// owner can still read it. A user who may not give the file its owner keeps it as created, and
+// then the set-user-ID and set-group-ID bits are not passed on.
+TEST_F(ConversionTest, NewFileKeepsTheOwnerAndGroupWherePermitted) {
+  ONLY_ON_POSIX_HOST("POSIX owners and another user; Wine runs only as its prefix's owner");
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to own files as another user";
+  }
+  const uid_t nobody = 65534;
+  WriteFile("theirs.txt", kReadme, 0600);
+  ASSERT_EQ(::chown(PathOf("theirs.txt").c_str(), nobody, nobody), 0);
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "theirs.txt"}), 0,
+                      Header(k775, kLatin7) + SavedAs("theirs.txt", "theirs.bak")));
+  for (const char* name : {"theirs.txt", "theirs.bak"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(StatOf(name).st_uid, nobody);
+    EXPECT_EQ(StatOf(name).st_gid, nobody);
+    EXPECT_EQ(ModeOf(name), 0600u);
+  }
+  EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("theirs.txt")));
+
+  // Root's set-user-ID program in a folder anyone may write, converted by nobody.
+  Clear();
+  ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+  WriteFile("tool.txt", kReadme, 04755);
+  RunOptions asNobody;
+  asNobody.run_as_user = nobody;
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "tool.txt"}, asNobody), 0,
+                      Header(k775, kLatin7) + SavedAs("tool.txt", "tool.bak")));
+  EXPECT_EQ(StatOf("tool.bak").st_uid, 0u);
+  EXPECT_EQ(ModeOf("tool.bak"), 04755u);
+  EXPECT_EQ(StatOf("tool.txt").st_uid, nobody);
+  EXPECT_EQ(ModeOf("tool.txt"), 0755u);
+  EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("tool.txt")));
+}
+
+// An access ACL entry for another user: the new file gets the same ACL, and with it the same
+// group permission (the ACL's mask), not the mask's bits as the owning group's.
+TEST_F(ConversionTest, NewFileGetsTheAccessAclOfTheOriginal) {
+  ONLY_ON_POSIX_HOST("POSIX ACLs");
+  WriteFile("shared.txt", kReadme, 0600);
+  // The kernel's ACL form: a version, then (tag, permissions, id) entries in tag order. Owner
+  // rw, user 65534 r, owning group nothing, mask r, others nothing.
+  const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &tag, 2);
+    std::memcpy(bytes.data() + 2, &permissions, 2);
+    std::memcpy(bytes.data() + 4, &id, 4);
+    return bytes;
+  };
+  constexpr std::uint32_t Version = 2;
+  constexpr std::uint32_t NoId = 0xFFFFFFFF;
+  std::string acl(4, '\0');
+  std::memcpy(acl.data(), &Version, 4);
+  acl += entry(0x01, 6, NoId) + entry(0x02, 4, 65534) + entry(0x04, 0, NoId) +
+         entry(0x10, 4, NoId) + entry(0x20, 0, NoId);
+  if (::setxattr(PathOf("shared.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(),
+                 0) != 0) {
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  }
+  const auto aclOf = [this](const char* name) {
+    std::string bytes(256, '\0');
+    const ssize_t n =
+        ::getxattr(PathOf(name).c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
+    bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return bytes;
+  };
+  ASSERT_EQ(ModeOf("shared.txt"), 0640u) << "the mask shows as the group permission";
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "shared.txt"}), 0,
+                      Header(k775, kLatin7) + SavedAs("shared.txt", "shared.bak")));
+  EXPECT_EQ(aclOf("shared.txt"), acl);
+  EXPECT_EQ(aclOf("shared.bak"), acl);
+  EXPECT_EQ(ModeOf("shared.txt"), 0640u);
+  EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("shared.txt")));
 }
 
 TEST_F(ConversionTest, BackupNameReplacesTheExtensionWithShortenedNameAndExtension) {
@@ -144,46 +219,87 @@ TEST_F(ConversionTest, BackupNameReplacesTheExtensionWithShortenedNameAndExtensi
   }
 }
 
-// When the backup name denotes the file itself (ASCII case, "." and "..", and a trailing lone dot
-// ignored), or there is no backup extension, the file is converted where it lies.
-TEST_F(ConversionTest, FileIsConvertedInPlaceWhenTheBackupNameIsTheFileItself) {
+// Without a backup extension, or with an empty one, the file is converted where it lies.
+TEST_F(ConversionTest, FileIsConvertedInPlaceWithoutABackupExtension) {
+  for (const auto& backupOption :
+       {std::vector<std::string>{}, std::vector<std::string>{"-b", ""}}) {
+    SCOPED_TRACE(::testing::PrintToString(backupOption));
+    Clear();
+    WriteFile("a.txt", kReadme, 0640);
+    const ino_t inode = StatOf("a.txt").st_ino;
+    std::vector<std::string> args = {"-c", "775", "lat7"};
+    args.insert(args.end(), backupOption.begin(), backupOption.end());
+    args.emplace_back("a.txt");
+    EXPECT_TRUE(Printed(Run(args), 0, Header(k775, kLatin7) + "a.txt\r\n"));
+    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
+    EXPECT_EQ(StatOf("a.txt").st_ino, inode);
+    EXPECT_EQ(ModeOf("a.txt"), 0640u);
+    EXPECT_EQ(RegularFiles().size(), 1u);
+  }
+}
+
+// When backups are asked for, nothing is converted without one. A backup name that denotes the
+// file itself (ASCII case, "." and "..", and a trailing lone dot ignored) can hold no backup: the
+// file gets the backup failure line and stays as it is, and the run goes on.
+TEST_F(ConversionTest, ABackupNameThatIsTheFileItselfLeavesTheFileAlone) {
   struct Case {
     std::string name;
-    std::vector<std::string> backup_option;
+    std::string extension;
+    std::string backup;
   };
   const std::string absolute = PathOf("a.txt").string();
   const std::vector<Case> cases = {
-      {"a.txt", {}},
-      {"a.txt", {"-b", ""}},
-      {"a.txt", {"-b", ".txt"}},
-      {"A.TXT", {"-b", ".txt"}},
-      {"a.txt", {"-b", ".TXT"}},
-      {"a.txt", {"-b", ".txtx"}},  // the extension is cut to four characters
-      {"readme", {"-b", "."}},
-      {"readme.", {"-b", "."}},
-      {"./a.txt", {"-b", ".txt"}},
-      {"lib/../a.txt", {"-b", ".txt"}},
-      {"lib/./b.txt", {"-b", ".Txt"}},
-      {absolute, {"-b", ".txt"}},
+      {"a.txt", ".txt", "a.txt"},
+      {"A.TXT", ".txt", "A.txt"},
+      {"a.txt", ".TXT", "a.TXT"},
+      {"a.txt", ".txtx", "a.txt"},  // the extension is cut to four characters
+      {"readme", ".", "readme."},
+      {"readme.", ".", "readme."},
+      {"./a.txt", ".txt", "./a.txt"},
+      {"lib/../a.txt", ".txt", "lib/../a.txt"},
+      {"lib/./b.txt", ".Txt", "lib/./b.Txt"},
+      {absolute, ".txt", absolute},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + " " + ::testing::PrintToString(c.backup_option));
+    SCOPED_TRACE(c.name + " -b " + c.extension);
     if (kWindowsBinary && c.name.ends_with('.')) {
       continue;  // Windows drops the trailing dot of a name: see the DOS-style cases
     }
     Clear();
     MakeFolder("lib");
     WriteFile(c.name, kReadme, 0640);
-    const ino_t inode = StatOf(c.name).st_ino;
-    std::vector<std::string> args = {"-c", "775", "lat7"};
-    args.insert(args.end(), c.backup_option.begin(), c.backup_option.end());
-    args.push_back(c.name);
-    EXPECT_TRUE(Printed(Run(args), 0, Header(k775, kLatin7) + c.name + "\r\n"));
-    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile(c.name)));
-    EXPECT_EQ(StatOf(c.name).st_ino, inode);
-    EXPECT_EQ(ModeOf(c.name), 0640u);
-    EXPECT_EQ(RegularFiles().size(), 1u);
+    WriteFile("last.dat", kReadme);
+    EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", c.extension, c.name, "last.dat"}), 0,
+                        Header(k775, kLatin7) + NotConverted(c.name, c.backup) +
+                            SavedAs("last.dat", "last" + c.extension.substr(0, 4))));
+    EXPECT_TRUE(SameBytes(kReadme, ReadFile(c.name)));
+    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("last.dat")));
+    EXPECT_EQ(RegularFiles().size(), 3u);
   }
+}
+
+// A rerun over a glob meets the backups of the first run: each backup's name is its own, so it
+// is never converted, and each converted file's backup name is taken. Nothing changes.
+TEST_F(ConversionTest, ARerunOverItsOwnBackupsChangesNothing) {
+  WriteFile("laiskas.txt", kReadme);
+  WriteFile("pastaba.txt", kReadme);
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "laiskas.txt", "pastaba.txt"}), 0,
+                      Header(k775, kLatin7) + SavedAs("laiskas.txt", "laiskas.bak") +
+                          SavedAs("pastaba.txt", "pastaba.bak")));
+  const std::vector<std::string> glob = {"laiskas.bak", "laiskas.txt", "pastaba.bak",
+                                         "pastaba.txt"};
+  std::vector<std::string> args = {"-c", "775", "lat7", "-b", ".bak"};
+  args.insert(args.end(), glob.begin(), glob.end());
+  std::string out = Header(k775, kLatin7);
+  for (const std::string& name : glob) {
+    out += NotConverted(name, name.substr(0, name.find('.')) + ".bak");
+  }
+  EXPECT_TRUE(Printed(Run(args), 0, out));
+  EXPECT_TRUE(SameBytes(kReadme, ReadFile("laiskas.bak")));
+  EXPECT_TRUE(SameBytes(kReadme, ReadFile("pastaba.bak")));
+  EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("laiskas.txt")));
+  EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("pastaba.txt")));
+  EXPECT_EQ(RegularFiles().size(), 4u);
 }
 
 // With a backup extension, a name that cannot be renamed and read as a regular file gets the

@@ -90,31 +90,34 @@ TEST_F(DosNamesTest, BackupGoesBesideTheFileWhateverFormItsNameTakes) {
 }
 
 // A backup name that is the file itself once case, ".", "..", a drive and a trailing dot are
-// seen through: the file is converted where it lies, under the name it has.
-TEST_F(DosNamesTest, ABackupNameThatIsTheFileItselfConvertsInPlace) {
+// seen through can hold no backup: the file gets the backup failure line and stays as it is.
+TEST_F(DosNamesTest, ABackupNameThatIsTheFileItselfLeavesTheFileAlone) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
   struct Case {
     std::string file;
     std::string name;
     std::string extension;
+    std::string backup;
   };
+  const std::string absolute = DosPath(PathOf("notes"));
   const std::vector<Case> cases = {
-      {"Notes.txt", "NOTES.TXT", ".txt"},
-      {"notes.txt", "Z:NOTES.txt", ".TXT"},
-      {"notes.txt", DosPath(PathOf("notes.txt")), ".Txt"},
-      {"sub/notes.txt", "SUB\\..\\sub\\.\\NOTES.TXT", ".txt"},
-      {"readme", "readme.", "."},
-      {"readme", "README.", "."},
-      {"readme", "readme", "."},
+      {"Notes.txt", "NOTES.TXT", ".txt", "NOTES.txt"},
+      {"notes.txt", "Z:NOTES.txt", ".TXT", "Z:NOTES.TXT"},
+      {"notes.txt", absolute + ".txt", ".Txt", absolute + ".Txt"},
+      {"sub/notes.txt", "SUB\\..\\sub\\.\\NOTES.TXT", ".txt", "SUB\\..\\sub\\.\\NOTES.txt"},
+      {"readme", "readme.", ".", "readme."},
+      {"readme", "README.", ".", "README."},
+      {"readme", "readme", ".", "readme."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " with -b " + c.extension);
     Clear();
     WriteFile(c.file, kOriginal);
     EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", c.extension, c.name}), 0,
-                        Header(k775, kLatin7) + Lines({c.name})));
+                        Header(k775, kLatin7) + "Cannot create backup file " + c.backup + ", " +
+                            c.name + " not converted\r\n"));
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{c.file}));
-    EXPECT_TRUE(SameBytes(kConverted, ReadFile(c.file)));
+    EXPECT_TRUE(SameBytes(kOriginal, ReadFile(c.file)));
   }
 }
 
@@ -201,9 +204,11 @@ TEST_F(DosNamesTest, EachDriveKeepsItsOwnCurrentDirectory) {
   for (const std::string& name : same_file) {
     SCOPED_TRACE(name);
     write(kOriginal);
+    const std::string backup = name.substr(0, name.rfind('.')) + ".TXT";
     EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".TXT", name}, options), 0,
-                        Header(k775, kLatin7) + Lines({name})));
-    EXPECT_TRUE(SameBytes(kConverted, read("name.txt")));
+                        Header(k775, kLatin7) + "Cannot create backup file " + backup + ", " +
+                            name + " not converted\r\n"));
+    EXPECT_TRUE(SameBytes(kOriginal, read("name.txt")));
   }
   EXPECT_TRUE(Listing().empty()) << "nothing lands in the current drive's folder";
   std::filesystem::remove_all(drive_folder);

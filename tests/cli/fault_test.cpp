@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -247,12 +248,13 @@ TEST_F(FaultTest, UnwritableStandardOutputEndsTheRun) {
         EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
       } else if (args.back() == "-") {
         EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
+      } else if (args.size() == 6) {
+        // The line naming the file is written once it is renamed, before the new file is made.
+        EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.bak")));
+        EXPECT_EQ(Listing(), (std::set<std::string>{"a.bak"}));
       } else {
-        // The console lines are written when the run ends, after the file is converted.
-        EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
-        if (args.size() == 6) {
-          EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.bak")));
-        }
+        // The line naming the file is written before its conversion starts.
+        EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
       }
     }
   }
@@ -297,6 +299,155 @@ TEST_F(FaultTest, InterruptDuringALongConversionLeavesTheBytesAccountedFor) {
       EXPECT_EQ(Listing(), (std::set<std::string>{"big.bak", "big.txt"}));
     }
   }
+}
+
+// Ctrl-C while the second of three files is converted: every file shown before the last name is
+// done, the last name shown is the file in progress, and the file after it is untouched.
+TEST_F(FaultTest, AfterAnInterruptTheLastNameShownIsTheFileInProgress) {
+  const std::string big = LetterBytes(std::size_t{64} << 20U);
+  const std::string header = Header(k775, kLatin7);
+  struct Case {
+    std::vector<std::string> backupOption;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{}, header + "a.txt\r\nbig.txt\r\n"},
+      {{"-b", ".bak"}, header + SavedAs("a.txt", "a.bak") + "\r\n" + SavedAs("big.txt", "big.bak")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.backupOption));
+    Clear();
+    WriteFile("a.txt", kReadme);
+    WriteFile("big.txt", big);
+    WriteFile("c.txt", kReadme);
+    std::vector<std::string> args = {"-c", "775", "lat7"};
+    args.insert(args.end(), c.backupOption.begin(), c.backupOption.end());
+    args.insert(args.end(), {"a.txt", "big.txt", "c.txt"});
+    RunOptions options;
+    const auto path = PathOf("big.txt");
+    const char first = big[0];
+    options.interrupt_when = [path, first] { return FirstByteDiffers(path, first); };
+    const RunResult result = Run(args, options);
+    EXPECT_TRUE(result.exited && result.status == 255) << result;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
+    EXPECT_TRUE(SameBytes(kReadme, ReadFile("c.txt")));
+    EXPECT_FALSE(Exists("c.bak"));
+  }
+}
+
+// The filter's standard output holds the converted data, so a message never lands in it: a
+// failed read, and a fatal line after the data, go to standard error. Per-file lines stay.
+TEST_F(FaultTest, ErrorsAfterTheFilterGoToStandardError) {
+  const RunResult missing = Run({"-c", "775", "lat7", "-", "nofile.txt"}, WithStdin(kReadme));
+  EXPECT_TRUE(missing.exited && missing.status == 1) << missing;
+  EXPECT_EQ(missing.out, kReadmeLatin7 + "nofile.txt\r\n");
+  EXPECT_EQ(missing.err, "vrk: File not found: nofile.txt\r\n");
+
+  ONLY_ON_POSIX_HOST("the read fault comes from a preload library");
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
+  const std::string input = LetterBytes(std::size_t{200} * 1024);
+  WriteFile("input.txt", input);
+  const int fd = ::open(PathOf("input.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  RunOptions options;
+  options.stdin_fd = fd;
+  options.environment = PreloadEntries(VRK_FAULT_SHIM);
+  options.environment.insert(options.environment.end(), {"VRK_FAULT_CALL=read", "VRK_FAULT_NTH=1"});
+  const RunResult failed = Run({"-c", "775", "lat7", "-"}, options);
+  ::close(fd);
+  EXPECT_TRUE(failed.exited && failed.status == EIO) << failed;
+  EXPECT_TRUE(Converted(input, k775, kLatin7).starts_with(failed.out) && !failed.out.empty())
+      << failed;
+  EXPECT_EQ(failed.err, RuntimeErrorLine(EIO, "read standard input"));
+#endif
+}
+
+// `vrk -c 775 lat7 - < f >> f` would read its own output until the disk is full: refused before
+// anything is read, on standard error, and the file keeps its bytes.
+TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
+  WriteFile("f.txt", kReadme);
+  WriteFile("g.txt", kReadme);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-c", "775", "lat7", "-"},
+        std::vector<std::string>{"-c", "775", "lat7", "g.txt", "-"},
+        std::vector<std::string>{"-c", "775", "lat7", "-b", ".bak", "-"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    RunOptions options;
+    options.stdin_fd = in;
+    options.stdout_fd = out;
+    if (!kWindowsBinary) {
+      options.file_size_limit = std::uint64_t{1} << 20U;  // a program that does grow it stops
+    }
+    const RunResult result = Run(args, options);
+    ::close(in);
+    ::close(out);
+    EXPECT_TRUE(result.exited && result.status == 1) << result;
+    EXPECT_EQ(result.err, "vrk: Input file is output file\r\n");
+    EXPECT_TRUE(SameBytes(kReadme, ReadFile("f.txt")));
+    EXPECT_TRUE(SameBytes(kReadme, ReadFile("g.txt")));
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"f.txt", "g.txt"}));
+
+  // Another file, or the same file given twice as an argument, is no such case.
+  const int in = ::open(PathOf("g.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  RunOptions options;
+  options.stdin_fd = in;
+  options.stdout_fd = out;
+  const RunResult result = Run({"-c", "775", "lat7", "-"}, options);
+  ::close(in);
+  ::close(out);
+  EXPECT_TRUE(result.exited && result.status == 0 && result.err.empty()) << result;
+  EXPECT_TRUE(SameBytes(kReadme + kReadmeLatin7, ReadFile("f.txt")));
+}
+
+// A failure of any call on the way to opening a file is a failure to open it: with the status
+// flags unread (fcntl F_GETFL failing), nothing may be written with flags made up of -1.
+TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
+  ONLY_ON_POSIX_HOST("the fault comes from a preload library over the POSIX calls");
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
+  const std::string header = Header(k775, kLatin7);
+  struct Case {
+    std::string call;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"fcntl_getfl",
+       {"-c", "775", "lat7", "a.txt"},
+       1,
+       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
+      {"fcntl_setfl",
+       {"-c", "775", "lat7", "a.txt"},
+       1,
+       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
+      {"fcntl_getfl",
+       {"-c", "775", "lat7", "-b", ".bak", "a.txt"},
+       0,
+       header + NotConverted("a.txt", "a.bak")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call + " " + ::testing::PrintToString(c.args));
+    Clear();
+    WriteFile("a.txt", kReadme);
+    RunOptions options;
+    options.environment = PreloadEntries(VRK_FAULT_SHIM);
+    options.environment.push_back("VRK_FAULT_CALL=" + c.call);
+    EXPECT_TRUE(Printed(Run(c.args, options), c.status, c.out));
+    EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
+    EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
+  }
+#endif
 }
 
 // Whatever stands at the backup name stays as it is, and so does the file: a link to another
@@ -464,6 +615,7 @@ TEST_F(FaultTest, AwkwardNamesAreUsedExactlyAsGiven) {
       {"-x.txt", "-x.bak"},
       {"\xD0\xE0\xFF\x01.txt", "\xD0\xE0\xFF\x01.bak"},
       {"ą ž.txt", "ą ž.bak"},
+      {"ąžuolėlis.txt", "ąžuolėli.bak"},  // cut by characters, never inside one
       {longName, longBackup},
   };
   const std::string report = Run({"-q", "-"}, WithStdin(kReadme)).out.substr(3);

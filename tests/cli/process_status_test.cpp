@@ -46,9 +46,8 @@ TEST_F(ProcessStatusTest, ClosedStandardStreamsNeverReachAFile) {
   const std::string original =
       "ab\xD0\xD5"
       "cd";
-  const std::string converted =
-      "ab\xE0\xF0"
-      "cd";
+  // The line naming the file is written before its conversion starts, so a run whose standard
+  // output fails stops there: in place the file is untouched, through a backup it was renamed.
   struct Case {
     std::vector<std::string> args;
     std::vector<int> closed;
@@ -80,9 +79,11 @@ TEST_F(ProcessStatusTest, ClosedStandardStreamsNeverReachAFile) {
     EXPECT_TRUE(result.exited && result.status == c.status) << result;
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
-    EXPECT_TRUE(SameBytes(converted, ReadFile("a.txt")));
     if (Exists("a.bak")) {
       EXPECT_TRUE(SameBytes(original, ReadFile("a.bak")));
+      EXPECT_FALSE(Exists("a.txt"));
+    } else {
+      EXPECT_TRUE(SameBytes(original, ReadFile("a.txt")));
     }
   }
 

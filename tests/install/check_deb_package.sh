@@ -18,7 +18,8 @@ fi
 deb=${debs[0]}
 
 info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info failed"
-for field in 'Package: korvane' 'Section: utils' "Architecture: $(dpkg --print-architecture)" \
+for field in 'Package: korvane' "Version: $version" 'Section: utils' \
+  "Architecture: $(dpkg --print-architecture)" \
   'Maintainer: ' 'Description: ' 'Depends: .*libc6'; do
   grep -q "^ $field" <<<"$info" || fail "no '$field' among the control fields:" "$info"
 done
@@ -27,7 +28,8 @@ contents=$(dpkg-deb --contents "$deb") || fail "dpkg-deb --contents failed"
 for entry in '-rwxr-xr-x root/root .* ./usr/bin/vrk' \
   '-rw-r--r-- root/root .* ./usr/share/man/man1/vrk.1.gz' \
   '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/vrk' \
-  '-rw-r--r-- root/root .* ./usr/share/doc/korvane/copyright'; do
+  '-rw-r--r-- root/root .* ./usr/share/doc/korvane/copyright' \
+  '-rw-r--r-- root/root .* ./usr/share/doc/korvane/changelog.gz'; do
   grep -q -- "^$entry\$" <<<"$contents" || fail "no '$entry' in the package:" "$contents"
 done
 
@@ -39,8 +41,9 @@ status=$?
 "$build/vrk" -? >"$work/usage.expected"
 cmp -s "$work/usage.out" "$work/usage.expected" ||
   fail "the installed vrk -? differs from the built one:" "$(cat -A "$work/usage.out")"
-head -n 1 "$work/usage.out" | cmp -s - <(printf 'Korvane version %s\r\n' "$version") ||
-  fail "the installed vrk -? does not begin with its version line"
+zcat "$root/usr/share/doc/korvane/changelog.gz" | head -n 1 |
+  grep -qx "korvane ($version) unstable; urgency=medium" ||
+  fail "the changelog does not begin with this version:" "$(zcat "$root/usr/share/doc/korvane/changelog.gz")"
 
 cmp -s "$root/usr/share/bash-completion/completions/vrk" "$build/completion/vrk" ||
   fail "the packaged completion is not the built one"

@@ -1,5 +1,6 @@
-// The step-over-ASCII kernels, vector and portable, against a byte-at-a-time reference: every
-// charset pair, buffers of odd lengths at odd offsets, sparse and dense high bytes.
+// The kernels, at every vector level this processor has and portable, against a byte-at-a-time
+// reference: every charset pair, buffers of odd lengths at odd offsets, sparse and dense high bytes
+// (dense ones take the counting path that counts whole steps).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace vrk {
 namespace {
 
-constexpr std::size_t Lengths[] = {0, 1, 7, 8, 63, 64, 65, 127, 128, 129, 1000, 4099};
+constexpr std::size_t Lengths[] = {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 4099};
 constexpr std::size_t Offsets[] = {0, 1, 3, 8, 15, 17};
 constexpr std::size_t Guard = 24;
 
@@ -31,7 +32,8 @@ struct Density {
   const char* name;
   unsigned every;
 };
-constexpr Density Densities[] = {{"all high", 1}, {"random", 2}, {"prose-like", 12}};
+constexpr Density Densities[] = {
+    {"all high", 1}, {"random", 2}, {"one in four", 4}, {"prose-like", 12}};
 
 TEST(HighByteKernels, TranslationMatchesTableLookupForEveryPair) {
   std::mt19937 random(20261222);
@@ -46,6 +48,16 @@ TEST(HighByteKernels, TranslationMatchesTableLookupForEveryPair) {
             std::vector<unsigned char> expected = original;
             for (std::size_t i = offset; i < offset + length; ++i) {
               expected[i] = table[expected[i]];
+            }
+            for (const VectorLevel level : VectorLevels) {
+              if (!VectorLevelAvailable(level)) {
+                continue;
+              }
+              std::vector<unsigned char> vector = original;
+              TranslateBytesAt(level, table, std::span(vector).subspan(offset, length));
+              ASSERT_EQ(vector, expected)
+                  << "level " << static_cast<int>(level) << " " << int{source} << "->"
+                  << int{target} << " " << density.name << " length " << length << " at " << offset;
             }
             std::vector<unsigned char> vector = original;
             TranslateBytes(table, std::span(vector).subspan(offset, length));

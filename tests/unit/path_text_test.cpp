@@ -51,6 +51,24 @@ TEST(MakeBackupName, KeepsDirectoryTextAndCutsNameAndExtension) {
       {std::string_view("a/very/deep/folder/structure/that/runs/past/seventy-nine/characters/"
                         "easily/x.txt"),
        ".b", "a/very/deep/folder/structure/that/runs/past/seventy-nine/characters/easily/x.b"},
+      // A name in UTF-8 is cut by characters, never inside one.
+      {"ąžuolėlis.txt", ".bak", "ąžuolėli.bak"},
+      {"dir/ąžuolas.txt", ".bak", "dir/ąžuolas.bak"},
+      {"šešėliai.txt", ".ąžuo", "šešėliai.ąžu"},
+      {"a\U0001F333bcdefghij", ".bak", "a\U0001F333bcdefg.bak"},
+      // Bytes that are no UTF-8 are cut as bytes, as is a name with one bad byte in it.
+      {"\xC4\x85\xC4\x85\xC4\x85\xC4\x85\xC4.txt", ".bak", "\xC4\x85\xC4\x85\xC4\x85\xC4\x85.bak"},
+      {"\xD0\xE0\xFF\x01\xD0\xE0\xFF\x01\xD0.txt", ".bak", "\xD0\xE0\xFF\x01\xD0\xE0\xFF\x01.bak"},
+      {"\xC0\x80"
+       "abcdefgh.txt",
+       ".bak",
+       "\xC0\x80"
+       "abcdef.bak"},  // an overlong form is no UTF-8
+      {"\xED\xA0\x80"
+       "abcdefgh",
+       ".bak",
+       "\xED\xA0\x80"
+       "abcde.bak"},  // nor is a surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MakeBackupName(c.path, c.extension), c.expected) << c.path << " " << c.extension;

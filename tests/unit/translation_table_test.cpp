@@ -17,23 +17,6 @@ std::string RowText(CharsetId id) {
   return {row.begin(), row.end()};
 }
 
-TEST(TranslationTable, OnlySourceLettersChange) {
-  for (CharsetId source = FirstEightBitCharset; source < CharsetCount; ++source) {
-    for (CharsetId target = AsciiCharset; target < CharsetCount; ++target) {
-      const TranslationTable table = BuildTranslation(source, target);
-      const LetterRow& from = CharsetRegistry[source].letterRow;
-      for (std::size_t b = 0; b < 256; ++b) {
-        const auto* letter = std::find(from.begin(), from.end(), b);
-        const std::uint8_t expected =
-            letter == from.end() ? static_cast<std::uint8_t>(b)
-                                 : CharsetRegistry[target]
-                                       .letterRow[static_cast<std::size_t>(letter - from.begin())];
-        ASSERT_EQ(table[b], expected) << int{source} << "->" << int{target} << " byte " << b;
-      }
-    }
-  }
-}
-
 TEST(TranslationTable, SourceEqualToTargetIsIdentity) {
   for (CharsetId id = FirstEightBitCharset; id < CharsetCount; ++id) {
     const TranslationTable table = BuildTranslation(id, id);

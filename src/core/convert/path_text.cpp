@@ -1,6 +1,7 @@
 #include "core/convert/path_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/charset/upper_ascii.h"
@@ -17,6 +18,52 @@ constexpr bool IsSeparator(char c) {
 
 bool HasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':';
+}
+
+// The length in bytes of the first n UTF-8 characters of a valid UTF-8 text; nullopt when the text
+// is no valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+std::optional<std::size_t> Utf8PrefixBytes(std::string_view text, std::size_t n) {
+  std::size_t at = 0;
+  std::size_t cut = 0;
+  std::size_t characters = 0;
+  while (at < text.size()) {
+    const unsigned lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    unsigned low = 0x80U;
+    unsigned high = 0xBFU;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0U : 0x80U;
+      high = lead == 0xED ? 0x9FU : 0xBFU;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90U : 0x80U;
+      high = lead == 0xF4 ? 0x8FU : 0xBFU;
+    } else if (lead >= 0x80) {
+      return std::nullopt;
+    }
+    if (text.size() - at < length) {
+      return std::nullopt;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+      const unsigned next = static_cast<unsigned char>(text[at + i]);
+      if (next < (i == 1 ? low : 0x80U) || next > (i == 1 ? high : 0xBFU)) {
+        return std::nullopt;
+      }
+    }
+    at += length;
+    if (++characters <= n) {
+      cut = at;
+    }
+  }
+  return cut;
+}
+
+// The first n characters: UTF-8 characters when the text is valid UTF-8, bytes otherwise.
+std::string_view FirstCharacters(std::string_view text, std::size_t n) {
+  return text.substr(0, Utf8PrefixBytes(text, n).value_or(n));
 }
 
 std::string WithoutLoneDot(std::string_view expanded) {
@@ -43,8 +90,8 @@ PathParts SplitPath(std::string_view path) {
 std::string MakeBackupName(std::string_view path, std::string_view extension) {
   const PathParts parts = SplitPath(path);
   std::string result(parts.directory);
-  result += parts.name.substr(0, BackupNameLimit);
-  result += extension.substr(0, BackupExtensionLimit);
+  result += FirstCharacters(parts.name, BackupNameLimit);
+  result += FirstCharacters(extension, BackupExtensionLimit);
   return result;
 }
 

@@ -18,6 +18,8 @@ struct PathParts {
 PathParts SplitPath(std::string_view path);
 
 // The path's directory text as typed, its name cut to 8 characters, and the extension cut to 4.
+// A name or extension that is valid UTF-8 is cut by UTF-8 characters, any other by bytes, so an
+// ASCII name is cut as ever and a UTF-8 one is never cut inside a character.
 std::string MakeBackupName(std::string_view path, std::string_view extension);
 
 bool EqualNoCase(std::string_view x, std::string_view y);

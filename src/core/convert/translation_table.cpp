@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/convert/nibble_translation.h"
 #include "core/kernels/high_bytes.h"
 
 namespace vrk {
@@ -46,6 +47,27 @@ void TranslateHighBytes(const TranslationTable& table, std::span<unsigned char> 
 }  // namespace
 
 void TranslateBytes(const TranslationTable& table, std::span<unsigned char> bytes) {
+  TranslateBytesAt(BestVectorLevel(), table, bytes);
+}
+
+void TranslateBytesAt(VectorLevel level, const TranslationTable& table,
+                      std::span<unsigned char> bytes) {
+  switch (level) {
+#if defined(__x86_64__) || defined(__i386__)
+    case VectorLevel::Avx2:
+      TranslateBytesAvx2(table, bytes);
+      return;
+    case VectorLevel::Ssse3:
+      TranslateBytesSsse3(table, bytes);
+      return;
+#else
+    case VectorLevel::Avx2:
+    case VectorLevel::Ssse3:
+#endif
+    case VectorLevel::Portable:
+      break;
+  }
+  // Without shuffles, stepping over ASCII runs, with SSE2 masks where the build has them.
   TranslateHighBytes<HighScanIsVector>(table, bytes);
 }
 

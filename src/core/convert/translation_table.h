@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/charset/charset_registry.h"
+#include "core/kernels/vector_level.h"
 
 namespace vrk {
 
@@ -23,10 +24,16 @@ constexpr TranslationTable BuildTranslation(CharsetId source, CharsetId target) 
   return table;
 }
 
-// Replaces each byte by its table entry, stepping over ASCII runs. The table must map every byte
-// below 0x80 to itself, as every table BuildTranslation makes from an 8-bit source charset does.
+// Replaces each byte by its table entry, with the best vector level this processor has. The table
+// must map every byte below 0x80 to itself, as every table BuildTranslation makes from an 8-bit
+// source charset does.
 void TranslateBytes(const TranslationTable& table, std::span<unsigned char> bytes);
-// The same without vector instructions: what other architectures run, and its reference.
+// The same with the given level, which must be available: shuffle lookups whose cost does not
+// depend on the text, or (Portable) a loop that steps over ASCII runs.
+void TranslateBytesAt(VectorLevel level, const TranslationTable& table,
+                      std::span<unsigned char> bytes);
+// Stepping over ASCII runs without vector instructions: what other architectures run, and the
+// reference of the vector paths.
 void TranslateBytesPortable(const TranslationTable& table, std::span<unsigned char> bytes);
 
 }  // namespace vrk

@@ -1,6 +1,7 @@
 // POSIX backend of the file services.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "platform/file_services.h"
 
@@ -45,11 +48,49 @@ std::optional<File> OpenChecked(std::string_view name, int flags, bool (*accept)
     close(fd);
     return std::nullopt;
   }
-  if ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return std::nullopt;
+  if ((flags & O_NONBLOCK) != 0) {
+    const int set = fcntl(fd, F_GETFL);
+    if (set < 0 || fcntl(fd, F_SETFL, set & ~O_NONBLOCK) != 0) {
+      close(fd);
+      return std::nullopt;
+    }
   }
   return FromDescriptor(fd);
+}
+
+// A change of owner or group the process is not allowed to make, or an id the file system or
+// user namespace cannot hold.
+bool IsRefusal(int error) {
+  return error == EPERM || error == EINVAL;
+}
+
+// The access ACL is one extended attribute whose bytes the kernel reads and writes as they are;
+// the mode bits alone stand for the file's permissions when it has none (ENODATA) or its file
+// system keeps none (ENOTSUP). 0 on success, else the error number.
+int CopyAccessAcl(int from, int to) {
+  constexpr const char* AccessAcl = "system.posix_acl_access";
+  std::array<char, 4096> small{};
+  std::vector<char> large;
+  std::span<char> value(small);
+  for (;;) {
+    const ssize_t size = fgetxattr(from, AccessAcl, value.data(), value.size());
+    if (size >= 0) {
+      return fsetxattr(to, AccessAcl, value.data(), static_cast<std::size_t>(size), 0) == 0 ? 0
+                                                                                            : errno;
+    }
+    if (errno == ENODATA || errno == ENOTSUP) {
+      return 0;
+    }
+    if (errno != ERANGE) {
+      return errno;
+    }
+    const ssize_t needed = fgetxattr(from, AccessAcl, nullptr, 0);
+    if (needed < 0) {
+      return errno;
+    }
+    large.resize(static_cast<std::size_t>(needed) + 1);
+    value = large;
+  }
 }
 
 bool IsNotDirectory(mode_t mode) {
@@ -72,21 +113,54 @@ std::optional<File> OpenRegularFile(std::string_view name, Access access) {
   return OpenChecked(name, flags | O_NONBLOCK, IsRegular);
 }
 
-std::optional<File> CreateNewFileLike(std::string_view name, File like) {
-  struct stat status {};
-  if (fstat(Descriptor(like), &status) != 0) {
-    return std::nullopt;
-  }
-  const mode_t mode = S_IRUSR | S_IWUSR | (status.st_mode & (S_IRWXG | S_IRWXO));
+std::optional<File> CreateNewFileLike(std::string_view name, File /*like*/) {
   const std::string path(name);
   int fd = -1;
   do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return std::nullopt;
   }
   return FromDescriptor(fd);
+}
+
+int FinishNewFileLike(File created, File like) {
+  const int fd = Descriptor(created);
+  struct stat original {};
+  if (fstat(Descriptor(like), &original) != 0) {
+    return errno;
+  }
+  // Owner and group where allowed, else the group alone (a member may give a file its group),
+  // else as created. Only a refusal is passed over; any other failure is reported.
+  if (fchown(fd, original.st_uid, original.st_gid) != 0) {
+    if (!IsRefusal(errno)) {
+      return errno;
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0 && !IsRefusal(errno)) {
+      return errno;
+    }
+  }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) {
+    return errno;
+  }
+  mode_t mode = original.st_mode & 07777;
+  if (now.st_uid != original.st_uid || now.st_gid != original.st_gid) {
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  if (fchmod(fd, mode) != 0) {
+    return errno;
+  }
+  return CopyAccessAcl(Descriptor(like), fd);
+}
+
+bool IsSameRegularFile(File a, File b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(Descriptor(a), &first) == 0 && fstat(Descriptor(b), &second) == 0 &&
+         S_ISREG(first.st_mode) && S_ISREG(second.st_mode) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 File StandardInput() {
@@ -143,13 +217,16 @@ int CloseFile(File file) {
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   const std::string from(oldName);
   const std::string to(newName);
+#if VRK_HAVE_RENAMEAT2
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
     return false;
   }
-  // The file system cannot rename without replacing: a hard link fails when the name exists.
+#endif
+  // The system or the file system cannot rename without replacing: a hard link fails when the
+  // name exists.
   if (link(from.c_str(), to.c_str()) != 0) {
     return false;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/file_services.h"
@@ -126,6 +127,28 @@ std::optional<File> CreateNewFileLike(std::string_view name, File /*like*/) {
     return std::nullopt;
   }
   return FromHandle(handle);
+}
+
+int FinishNewFileLike(File /*created*/, File /*like*/) {
+  return 0;
+}
+
+// By the file's identity on its volume: the by-handle information of older systems is not
+// given for every handle a process inherits (Wine has none for its standard streams).
+bool IsSameRegularFile(File a, File b) {
+  const auto identity = [](File file, FILE_ID_INFO& id) {
+    FILE_BASIC_INFO basic{};
+    return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
+           GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic) != 0 &&
+           (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           GetFileInformationByHandleEx(Handle(file), FileIdInfo, &id, sizeof id) != 0;
+  };
+  FILE_ID_INFO first{};
+  FILE_ID_INFO second{};
+  return identity(a, first) && identity(b, second) &&
+         first.VolumeSerialNumber == second.VolumeSerialNumber &&
+         std::memcmp(first.FileId.Identifier, second.FileId.Identifier,
+                     sizeof first.FileId.Identifier) == 0;
 }
 
 File StandardInput() {

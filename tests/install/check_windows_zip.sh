@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Packs the Windows build into its zip with CPack, checks the zip's name and contents (the
+# programs, a README and the licence, the texts with CR LF line ends), unpacks it and runs the
+# unpacked vrk.exe under Wine: its usage screen must be the host build's, byte for byte.
+set -u
+cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7
+fail() {
+  printf '%s\n' "$@"
+  exit 1
+}
+
+rm -rf "$work" && mkdir -p "$work/unpacked" || exit 1
+"$cpack" --config "$windows_build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed:" "$(cat "$work/cpack.log")"
+zip=$work/korvane-$version-win64.zip
+[ -f "$zip" ] || fail "no $(basename "$zip") in $work:" "$(ls "$work")"
+
+(cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
+folder=korvane-$version-win64
+listing=$(cd "$work/unpacked" && find . -type f | sort)
+expected=$(printf './%s/%s\n' "$folder" LICENSE.txt "$folder" README.txt "$folder" vrk.exe)
+[ "$listing" = "$expected" ] || fail "the zip holds:" "$listing" "expected:" "$expected"
+
+for text in README.txt LICENSE.txt; do
+  file=$work/unpacked/$folder/$text
+  [ -s "$file" ] || fail "$text is empty"
+  # Every line ends CR LF: no LF without a CR before it, and a line end at the end.
+  if grep -q $'[^\r]$' "$file" || grep -q '^$' "$file" || [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+    fail "$text has line ends other than CR LF"
+  fi
+done
+grep -q "^Korvane $version for Windows" "$work/unpacked/$folder/README.txt" ||
+  fail "README.txt does not name Korvane $version"
+tr -d '\r' <"$work/unpacked/$folder/LICENSE.txt" | cmp -s - "$licence" ||
+  fail "LICENSE.txt is not the licence with CR LF line ends"
+
+"$wine" "$work/unpacked/$folder/vrk.exe" -? </dev/null >"$work/usage.out" 2>"$work/usage.err"
+status=$?
+[ $status -eq 0 ] || fail "vrk.exe -? under Wine ended with status $status:" "$(cat "$work/usage.err")"
+"$host_vrk" -? >"$work/usage.expected"
+cmp -s "$work/usage.out" "$work/usage.expected" ||
+  fail "vrk.exe -? differs from the host build's usage screen:" "$(cat -A "$work/usage.out")"

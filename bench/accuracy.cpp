@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
       const std::size_t first = argument.find(':');
       const std::size_t second = argument.find(':', first + 1);
       if (first == std::string_view::npos || second == std::string_view::npos) {
-        std::fprintf(
+        (void)std::fprintf(
             stderr,
             "usage: korvane_accuracy [--check] [--show] [--samples N] KIND:CHARSET:FILE...\n");
         return 2;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       std::ifstream file(std::string(argument.substr(second + 1)), std::ios::binary);
       set.bytes.assign(std::istreambuf_iterator<char>(file), {});
       if (set.bytes.size() < 2 * lengths.back() || (set.kind == "lt" && set.page < 0)) {
-        std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
+        (void)std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
         return 2;
       }
       sets.push_back(std::move(set));
@@ -199,10 +199,10 @@ int main(int argc, char** argv) {
           std::string text = shown >= 0 ? Decode(shown, sample) : std::string(sample);
           std::replace(text.begin(), text.end(), '\n', ' ');
           std::replace(text.begin(), text.end(), '\r', ' ');
-          std::fprintf(stderr, "== %s %zu: %s %d (%u), runner-up %d (%u)\n%s\n",
-                       set.charset.c_str(), length, korvane_verdict_kind_name(verdict.kind),
-                       verdict.codepage, verdict.confidence, verdict.runner_up,
-                       verdict.runner_up_confidence, text.c_str());
+          (void)std::fprintf(stderr, "== %s %zu: %s %d (%u), runner-up %d (%u)\n%s\n",
+                             set.charset.c_str(), length, korvane_verdict_kind_name(verdict.kind),
+                             verdict.codepage, verdict.confidence, verdict.runner_up,
+                             verdict.runner_up_confidence, text.c_str());
         }
         row.right += outcome == Outcome::Right ? 1U : 0U;
         row.wrong += outcome == Outcome::Wrong ? 1U : 0U;

@@ -8,13 +8,13 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: korvane_decode_file CODEPAGE < in > out\n");
+    (void)std::fprintf(stderr, "usage: korvane_decode_file CODEPAGE < in > out\n");
     return 2;
   }
   const int page = korvane_find_codepage(argv[1], std::strlen(argv[1]));
   korvane_stream stream;
   if (korvane_stream_init(&stream, page, 0) != KORVANE_OK) {
-    std::fprintf(stderr, "korvane_decode_file: unknown code page %s\n", argv[1]);
+    (void)std::fprintf(stderr, "korvane_decode_file: unknown code page %s\n", argv[1]);
     return 2;
   }
   constexpr std::size_t Block = std::size_t{1} << 18U;
@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (status != KORVANE_OK) {
-      std::fprintf(stderr, "korvane_decode_file: %s at byte %llu\n", korvane_status_text(status),
-                   static_cast<unsigned long long>(stream.error_offset));
+      (void)std::fprintf(stderr, "korvane_decode_file: %s at byte %llu\n",
+                         korvane_status_text(status),
+                         static_cast<unsigned long long>(stream.error_offset));
       return 1;
     }
   }

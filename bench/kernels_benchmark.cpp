@@ -95,7 +95,7 @@ void DecodeWith(benchmark::State& state) {
 // The verdict's counting over the whole buffer, and its decision.
 void Verdict(benchmark::State& state) {
   const std::vector<unsigned char> bytes = TextLike(state.range(0));
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused
     VerdictCounts counts;
     FeedVerdict(counts, bytes);
     FinishVerdictCounts(counts);

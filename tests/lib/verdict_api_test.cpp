@@ -78,8 +78,8 @@ std::string Decode(int page, std::string_view bytes) {
 
 // The text in a charset by the host's iconv, or nothing when iconv lacks it.
 std::optional<std::string> Iconv(const char* charset, std::string_view text) {
-  const iconv_t cd = iconv_open(charset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  iconv_t cd = iconv_open(charset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return std::nullopt;
   }
   std::string in(text);

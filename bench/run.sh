@@ -92,6 +92,9 @@ check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
 "$vrk" -c 775 lat7 - <letters.775 >out.letters
 check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775" "$latin7" <letters.775)
+decoder=$(dirname "$vrk")/korvane_decode_file
+"$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -146,6 +149,8 @@ measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak b
 measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv" "rm -f out.iconv"
 measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr" "rm -f out.tr"
 measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca" "rm -f out.enca"
+measure decode "$runs" "$decoder cp775 < $F > out.utf8" "rm -f out.utf8"
+measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8" "rm -f out.iconv8"
 measure detectpart "$runs" "$vrk part.775"
 measure uchardet 2 "uchardet part.775"
 measure_process catone "cat one.txt"
@@ -191,6 +196,7 @@ row() {  # key work ratio-text target-text met
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
+  command=${command//$decoder/korvane_decode_file}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
   command=${command//|/\\|}
@@ -235,6 +241,7 @@ versus backup "vrk through backup, prose" backup cat.corpus "of cat"
 target iconv "iconv filter" iconv filter.corpus ">=" "of vrk" "8"
 versus tr "tr filter" tr filter.corpus "of vrk"
 versus enca "enca filter" enca filter.corpus "of vrk"
+target iconv8 "iconv decoding to UTF-8" iconv8 decode ">=" "of libkorvane" "5"
 row detectpart "vrk detection, 32 MiB" "" "" ""
 target uchardet "uchardet detection, 32 MiB" uchardet detectpart ">=" "of vrk" "100"
 row catone "cat, one 2 KiB file a process" "" "" ""

@@ -21,6 +21,8 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
+# korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
+korvane=$(dirname "$vrk")/korvane
 for tool in hyperfine iconv enca uchardet perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
@@ -95,6 +97,11 @@ check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775"
 decoder=$(dirname "$vrk")/korvane_decode_file
 "$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
 check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
+if [ -x "$korvane" ]; then
+  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+  cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
+  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
+fi
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -159,6 +166,11 @@ measure_process convertone "$vrk -c 775 775 one.txt"
 measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
+if [ -x "$korvane" ]; then
+  measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
+  measure iconvutf8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
+  measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
+fi
 
 rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
   # The kernel's own peak (getrusage, time -v) is kept in batches of some hundreds of KiB, so it
@@ -185,6 +197,15 @@ rss_filter_large=$(rss 1024 -c 775 lat7 -)
 rss_detect_small=$(rss 1 -)
 rss_detect_large=$(rss 1024 -)
 rss_threads=$(rss_file "$F")
+rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
+  local vrk=$1
+  shift
+  rss "$@"
+}
+if [ -x "$korvane" ]; then
+  rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
+  rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+fi
 
 echo
 echo "| work | command | median s | ratio | target | met |"
@@ -197,6 +218,7 @@ row() {  # key work ratio-text target-text met
   done
   command=${command//$vrk/vrk}
   command=${command//$decoder/korvane_decode_file}
+  command=${command//$korvane/korvane}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
   command=${command//|/\\|}
@@ -259,5 +281,13 @@ rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
 rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
 printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
   "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
+if [ -x "$korvane" ]; then
+  target iconvutf8 "iconv to UTF-8" iconvutf8 korvaneutf8 ">=" "of korvane" "5"
+  row korvaneutf8 "korvane to UTF-8, in place" \
+    "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
+  target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
+    "of cat" "2"
+  rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+fi
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

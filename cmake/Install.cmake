@@ -19,6 +19,9 @@ if(WIN32)
   # The zip korvane-VERSION-win64.zip: the programs at the top of its folder, and the texts with
   # Windows line ends.
   set(VRK_WINDOWS_PROGRAMS vrk)
+  if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+    list(APPEND VRK_WINDOWS_PROGRAMS korvane)
+  endif()
   install(TARGETS ${VRK_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   configure_file(packaging/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -88,6 +91,16 @@ install(CODE "
   COMPONENT development)
 
 # The Python module's install rules are in python/CMakeLists.txt.
+
+# korvane, the second program: its binary, man page and bash completion, in the korvane component.
+if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+  install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
+  install(FILES man/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
+  if(NOT CMAKE_CROSSCOMPILING)
+    install(FILES completion/korvane.bash RENAME korvane
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
+  endif()
+endif()
 
 # Debian packages: one for each install component, each named and described here. Extended
 # descriptions are wrapped to fit 80 columns.

@@ -92,16 +92,16 @@ check "in-place result equals iconv's" cmp inplace out.iconv
 rm -f backup.bak && cp "$F" backup.txt && "$vrk" -c 775 lat7 -b .bak backup.txt >/dev/null
 check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
-if [ -x "$korvane" ]; then
-  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
-  rm -f korvane.txt && cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
-  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
-fi
 "$vrk" -c 775 lat7 - <letters.775 >out.letters
 check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775" "$latin7" <letters.775)
 decoder=$(dirname "$vrk")/korvane_decode_file
 "$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
 check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
+if [ -x "$korvane" ]; then
+  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+  cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
+  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
+fi
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -195,6 +195,7 @@ rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)
 rss_detect_small=$(rss 1 -)
 rss_detect_large=$(rss 1024 -)
+rss_threads=$(rss_file "$F")
 rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
   local vrk=$1
   shift
@@ -204,7 +205,6 @@ if [ -x "$korvane" ]; then
   rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
   rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
 fi
-rss_threads=$(rss_file "$F")
 
 echo
 echo "| work | command | median s | ratio | target | met |"
@@ -278,15 +278,15 @@ rss_row() {  # work small large
 }
 rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
 rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
+printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
+  "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
 if [ -x "$korvane" ]; then
   target iconv8 "iconv to UTF-8 against korvane" iconv8 korvaneutf8 ">=" "of korvane" "5"
   row korvaneutf8 "korvane to UTF-8, in place" \
-    "$(ratio "${median[korvaneutf8]}" "${median[cat]}")x of cat" "" ""
+    "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
   target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
     "of cat" "2"
   rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
 fi
-printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
-  "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

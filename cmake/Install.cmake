@@ -57,16 +57,6 @@ if(NOT CMAKE_CROSSCOMPILING)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
 endif()
 
-# korvane, the second program: its binary, man page and bash completion, in the korvane component.
-if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
-  install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
-  install(FILES man/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
-  if(NOT CMAKE_CROSSCOMPILING)
-    install(FILES completion/korvane.bash RENAME korvane
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
-  endif()
-endif()
-
 # The libraries, their header and the two ways to find them: the CMake package and korvane.pc.
 install(TARGETS korvane_shared korvane_static EXPORT KorvaneTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
@@ -101,6 +91,16 @@ install(CODE "
   COMPONENT development)
 
 # The Python module's install rules are in python/CMakeLists.txt.
+
+# korvane, the second program: its binary, man page and bash completion, in the korvane component.
+if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+  install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
+  install(FILES man/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
+  if(NOT CMAKE_CROSSCOMPILING)
+    install(FILES completion/korvane.bash RENAME korvane
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
+  endif()
+endif()
 
 # Debian packages: one for each install component, each named and described here. Extended
 # descriptions are wrapped to fit 80 columns.

@@ -168,7 +168,7 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 if [ -x "$korvane" ]; then
-  measure korvanefilter "$runs" "$korvane convert --to utf-8 - < $F > out.korvane" "rm -f out.korvane"
+  measure korvanefilter "$runs" "$korvane convert --to utf-8 - < $F > /dev/null"
   measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
   measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
 fi

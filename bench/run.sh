@@ -21,6 +21,8 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
+# korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
+korvane=$(dirname "$vrk")/korvane
 for tool in hyperfine iconv enca uchardet perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
@@ -92,6 +94,14 @@ check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
 "$vrk" -c 775 lat7 - <letters.775 >out.letters
 check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775" "$latin7" <letters.775)
+decoder=$(dirname "$vrk")/korvane_decode_file
+"$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
+if [ -x "$korvane" ]; then
+  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+  cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
+  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
+fi
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
@@ -146,6 +156,8 @@ measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak b
 measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv" "rm -f out.iconv"
 measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr" "rm -f out.tr"
 measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca" "rm -f out.enca"
+measure decode "$runs" "$decoder cp775 < $F > out.utf8" "rm -f out.utf8"
+measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8" "rm -f out.iconv8"
 measure detectpart "$runs" "$vrk part.775"
 measure uchardet 2 "uchardet part.775"
 measure_process catone "cat one.txt"
@@ -154,6 +166,11 @@ measure_process convertone "$vrk -c 775 775 one.txt"
 measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
+if [ -x "$korvane" ]; then
+  measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
+  measure iconvutf8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
+  measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
+fi
 
 rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
   # The kernel's own peak (getrusage, time -v) is kept in batches of some hundreds of KiB, so it
@@ -180,6 +197,15 @@ rss_filter_large=$(rss 1024 -c 775 lat7 -)
 rss_detect_small=$(rss 1 -)
 rss_detect_large=$(rss 1024 -)
 rss_threads=$(rss_file "$F")
+rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
+  local vrk=$1
+  shift
+  rss "$@"
+}
+if [ -x "$korvane" ]; then
+  rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
+  rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+fi
 
 echo
 echo "| work | command | median s | ratio | target | met |"
@@ -191,6 +217,8 @@ row() {  # key work ratio-text target-text met
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
+  command=${command//$decoder/korvane_decode_file}
+  command=${command//$korvane/korvane}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
   command=${command//|/\\|}
@@ -235,6 +263,7 @@ versus backup "vrk through backup, prose" backup cat.corpus "of cat"
 target iconv "iconv filter" iconv filter.corpus ">=" "of vrk" "8"
 versus tr "tr filter" tr filter.corpus "of vrk"
 versus enca "enca filter" enca filter.corpus "of vrk"
+target iconv8 "iconv decoding to UTF-8" iconv8 decode ">=" "of libkorvane" "5"
 row detectpart "vrk detection, 32 MiB" "" "" ""
 target uchardet "uchardet detection, 32 MiB" uchardet detectpart ">=" "of vrk" "100"
 row catone "cat, one 2 KiB file a process" "" "" ""
@@ -252,5 +281,13 @@ rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
 rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
 printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
   "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
+if [ -x "$korvane" ]; then
+  target iconvutf8 "iconv to UTF-8" iconvutf8 korvaneutf8 ">=" "of korvane" "5"
+  row korvaneutf8 "korvane to UTF-8, in place" \
+    "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
+  target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
+    "of cat" "2"
+  rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+fi
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

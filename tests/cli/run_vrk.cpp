@@ -271,6 +271,8 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   }
   setup.argv.push_back(nullptr);
   std::vector<std::string> environment_text = options.environment;
+  // An entry given in the options replaces the test's own of that name (as ASAN_OPTIONS set for
+  // the whole suite), since getenv finds the first one.
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view inherited(*entry);

@@ -27,7 +27,8 @@ namespace byte_histogram_detail {
 
 // A step with more high bytes than this is counted whole: every byte, into four tables in turn so
 // that repeated letters do not wait on one counter, the ASCII ones dropped when the tables are
-// added up. Dense text then costs about what sparse text does.
+// added up. Dense text then costs a fixed few instructions a byte, not a lookup loop that
+// mispredicts its end.
 inline constexpr int DenseStep = 12;
 // Small counters may not overflow: each table gains at most HighScanStep / 4 a step.
 inline constexpr std::size_t DenseChunk = std::size_t{1} << 30U;

@@ -20,14 +20,15 @@ enum class CharacterClass : std::uint8_t {
   CyrillicLower,
   Punctuation,  // quotes, dashes, ellipsis, guillemets
   TextSign,     // the signs ordinary text uses: ©, °, §, €, ±, ², ½ and the like
-  Symbol,       // other signs, Greek and mathematics as DOS pages use them
+  MathSign,     // the signs of formulas: ≈ ≤ ≥ ≡ √ ∞ ∩ ÷ ⁿ and the like
+  Symbol,       // other signs, Greek as DOS pages use it
   BoxDrawing,
   Space,    // no-break space, soft hyphen
   Control,  // C1 controls
   Undefined,
   Ascii,
 };
-inline constexpr std::size_t CharacterClassCount = 14;
+inline constexpr std::size_t CharacterClassCount = 15;
 
 constexpr bool IsLetter(CharacterClass c) {
   return c <= CharacterClass::CyrillicLower;
@@ -75,6 +76,10 @@ constexpr bool IsTextSign(std::uint32_t c) {
   return false;
 }
 
+constexpr bool IsMathSign(std::uint32_t c) {
+  return (c >= 0x2200 && c <= 0x22FF) || c == 0x207F || c == 0xF7 || c == 0x2320 || c == 0x2321;
+}
+
 }  // namespace character_class_detail
 
 constexpr CharacterClass ClassOfCharacter(std::uint32_t c) {
@@ -108,6 +113,9 @@ constexpr CharacterClass ClassOfCharacter(std::uint32_t c) {
   }
   if (IsPunctuation(c)) {
     return CharacterClass::Punctuation;
+  }
+  if (IsMathSign(c)) {
+    return CharacterClass::MathSign;
   }
   return IsTextSign(c) ? CharacterClass::TextSign : CharacterClass::Symbol;
 }

@@ -84,6 +84,9 @@ constexpr int CharacterWeight(CharacterClass c, std::uint8_t letter, Neighbour b
     case CharacterClass::TextSign:
       // A sign may follow a word ("GIMP®"), not start or split one.
       return IsAsciiLetter(after) ? -4 : touchesLetter ? -1 : 0;
+    case CharacterClass::MathSign:
+      // Between blanks and numbers, as formulas set them; not inside words.
+      return touchesLetter ? -6 : 0;
     case CharacterClass::Symbol:
       return touchesLetter ? -6 : -4;
     case CharacterClass::BoxDrawing:
@@ -109,8 +112,11 @@ constexpr int PairWeight(CharacterClass first, CharacterClass second) {
   }
   const bool letterAndBox = (IsLetter(first) && second == CharacterClass::BoxDrawing) ||
                             (first == CharacterClass::BoxDrawing && IsLetter(second));
-  const bool letterAndSymbol = (IsLetter(first) && second == CharacterClass::Symbol) ||
-                               (first == CharacterClass::Symbol && IsLetter(second));
+  const auto isSign = [](CharacterClass c) {
+    return c == CharacterClass::Symbol || c == CharacterClass::MathSign;
+  };
+  const bool letterAndSymbol =
+      (IsLetter(first) && isSign(second)) || (isSign(first) && IsLetter(second));
   return letterAndBox ? -4 : letterAndSymbol ? -2 : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/verdict/member_choice.h"
 #include "core/verdict/plausibility.h"
 
 namespace vrk {
@@ -44,9 +45,10 @@ Evidence Weigh(const VerdictCounts& counts, CodePageId page) {
         evidence.excluded = true;
         return evidence;
       }
-      const int weight = CharacterWeight(c, LetterTables[page][b + 0x80],
-                                         static_cast<Neighbour>(context / NeighbourCount),
-                                         static_cast<Neighbour>(context % NeighbourCount));
+      const int weight =
+          CharacterWeight(c, LetterTables[page][b + 0x80],
+                          WordSide(static_cast<Neighbour>(context / NeighbourCount)),
+                          WordSide(static_cast<Neighbour>(context % NeighbourCount)));
       const auto count = static_cast<double>(n);
       evidence.score += weight * count;
       if (weight > 0 &&
@@ -142,15 +144,18 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     }
     return evidence[a].score > evidence[b].score;
   });
-  // Each distinct reading of the bytes competes once, through its best page.
+  // Each entry competes once, through its best page, and so does each distinct reading of the
+  // bytes; which member of the winning entry the bytes are in is decided after.
   std::array<CodePageId, CodePageCount> readings{};
   std::size_t readingCount = 0;
   for (const CodePageId page : ranked) {
     if (evidence[page].excluded) {
       break;
     }
-    const bool seen = std::any_of(readings.begin(), readings.begin() + readingCount,
-                                  [&](CodePageId r) { return SameText(counts, r, page); });
+    const bool seen =
+        std::any_of(readings.begin(), readings.begin() + readingCount, [&](CodePageId r) {
+          return CodePages[r].entry == CodePages[page].entry || SameText(counts, r, page);
+        });
     if (!seen) {
       readings[readingCount++] = page;
     }
@@ -173,17 +178,24 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const bool clear = best.letters >= MinimumLetters &&
                      doubt <= best.letters * MaximumDoubtPerLetter &&
                      confidence >= MinimumConfidence;
+  std::array<bool, CodePageCount> excluded{};
+  for (CodePageId page = 0; page < CodePageCount; ++page) {
+    excluded[page] = evidence[page].excluded;
+  }
+  const auto member = [&](CodePageId page) {
+    return ChooseMember(counts, page, excluded, Preference);
+  };
   if (clear) {
     verdict.kind = VerdictKind::CodePage;
-    verdict.page = readings[0];
+    verdict.page = member(readings[0]);
     verdict.confidence = confidence;
     if (readingCount > 1) {
-      verdict.runnerUp = readings[1];
+      verdict.runnerUp = member(readings[1]);
       verdict.runnerUpConfidence = share(readings[1]);
     }
   } else {
     verdict.kind = VerdictKind::Unclear;
-    verdict.runnerUp = readings[0];
+    verdict.runnerUp = member(readings[0]);
     verdict.runnerUpConfidence = confidence;
   }
   return verdict;

@@ -18,6 +18,7 @@ constexpr std::array<Neighbour, 256> BuildNeighbours() {
     kinds[b] = b >= 0x80              ? Neighbour::High
                : b >= 'A' && b <= 'Z' ? Neighbour::Upper
                : b >= 'a' && b <= 'z' ? Neighbour::Lower
+               : b > ' ' && b < 0x7F  ? Neighbour::Mark
                                       : Neighbour::Separator;
   }
   return kinds;

@@ -14,11 +14,16 @@
 
 namespace vrk {
 
-// What stands next to a high byte: a blank, digit, ASCII punctuation or the edge of the input;
-// an ASCII capital; an ASCII small letter; another high byte.
-enum class Neighbour : std::uint8_t { Separator = 0, Upper = 1, Lower = 2, High = 3 };
-inline constexpr std::size_t NeighbourCount = 4;
+// What stands next to a high byte: a blank, line end, control byte or the edge of the input; an
+// ASCII capital; an ASCII small letter; another high byte; a digit or ASCII punctuation.
+enum class Neighbour : std::uint8_t { Separator = 0, Upper = 1, Lower = 2, High = 3, Mark = 4 };
+inline constexpr std::size_t NeighbourCount = 5;
 inline constexpr std::size_t ContextCount = NeighbourCount * NeighbourCount;
+
+// Where only words matter, a digit or punctuation mark separates them as a blank does.
+constexpr Neighbour WordSide(Neighbour n) {
+  return n == Neighbour::Mark ? Neighbour::Separator : n;
+}
 
 constexpr std::size_t ContextIndex(Neighbour before, Neighbour after) {
   return static_cast<std::size_t>(before) * NeighbourCount + static_cast<std::size_t>(after);

@@ -1,0 +1,178 @@
+#include "core/verdict/member_choice.h"
+
+#include "core/verdict/plausibility.h"
+
+namespace vrk {
+namespace {
+
+constexpr bool IsOneOf(std::uint32_t c, std::initializer_list<std::uint32_t> set) {
+  for (const std::uint32_t x : set) {
+    if (c == x) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// „ and the guillemet and inverted marks that open: a blank before, a word after.
+constexpr bool Opens(std::uint32_t c) {
+  return IsOneOf(c, {0x201E, 0x201A, 0xBF, 0xA1});
+}
+// “ ” ’ close (Lithuanian opens with „ and closes with “): a word before.
+constexpr bool Closes(std::uint32_t c) {
+  return IsOneOf(c, {0x201C, 0x201D, 0x2019, 0x2018});
+}
+constexpr bool IsDash(std::uint32_t c) {
+  return c == 0x2013 || c == 0x2014;
+}
+constexpr bool IsGreek(std::uint32_t c) {
+  return c >= 0x370 && c <= 0x3FF;
+}
+// Accented letters that are words alone: French and Portuguese à, Italian è.
+constexpr bool IsOneLetterWord(std::uint32_t c) {
+  return c == 0xE0 || c == 0xE8;
+}
+
+int PunctuationWeight(std::uint32_t c, Neighbour before, Neighbour after) {
+  const bool wordBefore =
+      before == Neighbour::Upper || before == Neighbour::Lower || before == Neighbour::High;
+  if (Opens(c)) {
+    return !wordBefore && after != Neighbour::Separator ? 4 : -3;
+  }
+  if (Closes(c)) {
+    return before != Neighbour::Separator ? 4 : -3;
+  }
+  if (IsDash(c)) {
+    return before == Neighbour::Separator && after == Neighbour::Separator ? 4 : 0;
+  }
+  return CharacterWeight(CharacterClass::Punctuation, NotALetter, WordSide(before),
+                         WordSide(after));
+}
+
+int SymbolWeight(std::uint32_t c, Neighbour before, Neighbour after) {
+  const bool letterBefore = IsAsciiLetter(before);
+  const bool letterAfter = IsAsciiLetter(after);
+  if (IsGreek(c)) {
+    return letterBefore || letterAfter ? -4 : 1;
+  }
+  return letterBefore || letterAfter ? -6 : -3;
+}
+
+}  // namespace
+
+int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Neighbour after) {
+  if (c == CharacterClass::Punctuation || Opens(character)) {  // ¿ and ¡ open as quotes do
+    return PunctuationWeight(character, before, after);
+  }
+  before = WordSide(before);
+  after = WordSide(after);
+  const bool wordBefore = before != Neighbour::Separator;
+  const bool wordAfter = after != Neighbour::Separator;
+  const bool letterBefore = IsAsciiLetter(before);
+  const bool letterAfter = IsAsciiLetter(after);
+  switch (c) {
+    case CharacterClass::LatinLower:
+      if (!wordBefore && !wordAfter) {
+        return IsOneLetterWord(character) ? 3 : -4;
+      }
+      return before == Neighbour::Upper && after == Neighbour::Upper ? -2 : 0;
+    case CharacterClass::LatinUpper:
+      return before == Neighbour::Lower                                ? -6
+             : after == Neighbour::Lower && before == Neighbour::Upper ? -2
+                                                                       : 0;
+    case CharacterClass::CyrillicUpper:
+    case CharacterClass::CyrillicLower:
+      if (letterBefore || letterAfter) {
+        return -6;
+      }
+      return before == Neighbour::High && after == Neighbour::High   ? 2
+             : before == Neighbour::High || after == Neighbour::High ? 1
+                                                                     : -1;
+    case CharacterClass::Punctuation:
+      return 0;  // weighed above, with the marks beside it
+    case CharacterClass::TextSign:
+      return letterAfter ? -4 : letterBefore ? -1 : 0;
+    case CharacterClass::MathSign:
+      return letterBefore && letterAfter ? -6 : letterBefore || letterAfter ? -2 : 2;
+    case CharacterClass::Symbol:
+      return SymbolWeight(character, before, after);
+    case CharacterClass::BoxDrawing:
+      return letterBefore && letterAfter ? -6 : letterBefore || letterAfter ? -2 : 1;
+    case CharacterClass::Space:
+      if (character == 0xAD) {  // a soft hyphen belongs inside a word
+        return wordBefore && wordAfter ? 2 : -2;
+      }
+      return letterBefore && letterAfter ? -4 : 0;
+    case CharacterClass::Control:
+      return -8;
+    case CharacterClass::LithuanianUpper:
+    case CharacterClass::LithuanianLower:
+    case CharacterClass::Undefined:
+    case CharacterClass::Ascii:
+      return 0;
+  }
+  return 0;
+}
+
+namespace {
+
+// Two adjacent high bytes: what the verdict counts against a pair, and Cyrillic runs for text.
+constexpr int MemberPairWeight(CharacterClass first, CharacterClass second) {
+  return PairWeight(first, second) + (IsCyrillic(first) && IsCyrillic(second) ? 1 : 0);
+}
+
+long MemberScore(const VerdictCounts& counts, CodePageId page) {
+  long score = 0;
+  const HighByteSet& differing = DifferingBytes[page];
+  for (std::size_t b = 0; b < 128; ++b) {
+    if (!differing[b]) {
+      continue;
+    }
+    const std::uint32_t character = CodePageTables[page][b + 0x80];
+    const CharacterClass c = ClassTables[page][b + 0x80];
+    for (std::size_t context = 0; context < ContextCount; ++context) {
+      const std::uint64_t n = counts.contexts[b][context];
+      if (n != 0) {
+        score += MemberWeight(character, c, static_cast<Neighbour>(context / NeighbourCount),
+                              static_cast<Neighbour>(context % NeighbourCount)) *
+                 static_cast<long>(n);
+      }
+    }
+  }
+  // Pairs of bytes every member reads alike weigh the same under each, and so cancel.
+  for (std::size_t first = 0; first < CharacterClassCount; ++first) {
+    for (std::size_t second = 0; second < CharacterClassCount; ++second) {
+      const std::uint64_t n = counts.pairs[page][first * CharacterClassCount + second];
+      if (n != 0) {
+        score += MemberPairWeight(static_cast<CharacterClass>(first),
+                                  static_cast<CharacterClass>(second)) *
+                 static_cast<long>(n);
+      }
+    }
+  }
+  return score;
+}
+
+}  // namespace
+
+CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
+                        const std::array<bool, CodePageCount>& excluded,
+                        const std::array<CodePageId, CodePageCount>& preference) {
+  CodePageId chosen = page;
+  long best = 0;
+  bool any = false;
+  for (const CodePageId member : preference) {
+    if (CodePages[member].entry != CodePages[page].entry || excluded[member]) {
+      continue;
+    }
+    const long score = MemberScore(counts, member);
+    if (!any || score > best) {
+      chosen = member;
+      best = score;
+      any = true;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace vrk

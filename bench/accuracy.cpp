@@ -25,6 +25,7 @@
 namespace {
 
 struct SampleSet {
+  std::string name;  // the file's name and the charset
   std::string kind;
   std::string charset;
   int page = -1;
@@ -153,7 +154,10 @@ int main(int argc, char** argv) {
       set.kind = argument.substr(0, first);
       set.charset = argument.substr(first + 1, second - first - 1);
       set.page = korvane_find_codepage(set.charset.data(), set.charset.size());
-      std::ifstream file(std::string(argument.substr(second + 1)), std::ios::binary);
+      const std::string path(argument.substr(second + 1));
+      const std::string base = path.substr(path.find_last_of('/') + 1);
+      set.name = base.substr(0, base.find('.')) + " " + set.charset;
+      std::ifstream file(path, std::ios::binary);
       set.bytes.assign(std::istreambuf_iterator<char>(file), {});
       if (set.bytes.size() < 2 * lengths.back() || (set.kind == "lt" && set.page < 0)) {
         (void)std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
   std::vector<Summary> summaries;
   for (const std::size_t length : lengths) {
     Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0};
-    std::printf("\n%zu-byte samples (%u per set)\n%-22s", length, samples, "set");
+    std::printf("\n%zu-byte samples (%u per set)\n%-26s", length, samples, "set");
     for (const std::string_view column : Columns) {
       std::printf("%6.*s", static_cast<int>(column.size()), column.data());
     }
@@ -208,8 +212,7 @@ int main(int argc, char** argv) {
         row.wrong += outcome == Outcome::Wrong ? 1U : 0U;
         ++row.total;
       }
-      const std::string name = set.kind + " " + set.charset;
-      std::printf("%-22s", name.c_str());
+      std::printf("%-26s", set.name.c_str());
       for (const unsigned n : row.counts) {
         std::printf("%6u", n);
       }

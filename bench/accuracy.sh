@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The verdict's accuracy, measured: builds samples at run time from Debian's Lithuanian texts
 # (gimp-help-lt prose, hunspell-lt words) in every member code page, in UTF-8 and ASCII-only,
-# and from German, French, Polish and Czech word lists in their own 8-bit charsets (made with
-# iconv), then prints a confusion table per sample length (16 to 4096 bytes).
+# the same prose carrying what tells the members of an entry apart (typographic quotes and
+# dashes; formulas, Greek letters and box-drawn tables; Latvian and Polish words; Russian words,
+# from hunspell-lv, wpolish and hunspell-ru), and from German, French, Polish and Czech word
+# lists in their own 8-bit charsets (made with iconv), then prints a confusion table per sample
+# length (16 to 4096 bytes).
 #   bench/accuracy.sh [--check] [--samples N] [BUILD_DIR]
 # --check fails when a target is missed; it exits 77 (skipped) when the texts are not installed.
 set -euo pipefail
@@ -20,7 +23,8 @@ done
 tool="$build/korvane_accuracy"
 help=/usr/share/gimp/2.0/help/lt
 need=("$help" /usr/share/hunspell/lt_LT.dic /usr/share/dict/ngerman /usr/share/dict/french
-      /usr/share/dict/polish /usr/share/hunspell/cs_CZ.dic)
+      /usr/share/dict/polish /usr/share/hunspell/cs_CZ.dic /usr/share/hunspell/lv_LV.dic
+      /usr/share/hunspell/ru_RU.dic)
 for path in "${need[@]}"; do
   if [ ! -e "$path" ]; then
     echo "accuracy: $path is missing (scripts/setup-debian.sh installs it); skipped"
@@ -74,6 +78,72 @@ def words(path, encoding):
     random.Random(13).shuffle(out)
     return "\n".join(" ".join(out[i:i + 10]) for i in range(0, min(len(out), 200000), 10)) + "\n"
 
+# The prose again, carrying what the members of an entry differ on, in a fixed random order.
+rng = random.Random(13)
+def dictionary(path, encoding="utf-8"):
+    out = []
+    for line in pathlib.Path(path).read_text(encoding=encoding, errors="ignore").splitlines()[1:]:
+        word = line.split("/")[0].split()[0] if line.strip() else ""
+        if word.isalpha() and word.islower() and len(word) > 3:
+            out.append(word)
+    return out
+lt_words = dictionary("/usr/share/hunspell/lt_LT.dic", "iso8859_13")
+lv_words = [w for w in dictionary("/usr/share/hunspell/lv_LV.dic") if re.search("[āēīūļņķģ]", w)]
+pl_words = [w for w in dictionary("/usr/share/dict/polish") if re.search("[łśćńóźż]", w)]
+ru_words = dictionary("/usr/share/hunspell/ru_RU.dic")
+
+def quoted(line):
+    """A phrase of the line between „ and “, and a clause set off by a dash."""
+    words = line.split(" ")
+    if len(words) > 6:
+        i = rng.randrange(len(words) - 3)
+        n = rng.randint(1, 3)
+        phrase = " ".join(words[i:i + n]).strip(",.:;()")
+        if phrase:
+            words[i:i + n] = ["\u201e" + phrase + "\u201c"]
+    line = " ".join(words)
+    return line.replace(", ", " \u2013 ", 1) if rng.random() < 0.5 else line
+
+def formula():
+    a, b, c = rng.randint(1, 99), rng.randint(1, 99), rng.randint(2, 9)
+    greek = rng.choice("\u03b1\u03c0\u03c3\u03b4\u03a9\u03b5")
+    return rng.choice([
+        f"Jei x \u2264 {a}, tai y \u2265 {b}, o z \u2248 {c},{a % 10} \u00b1 0,{b % 10}.",
+        f"Kampas {greek} = {a}\u00b0, todėl \u221a{c * c} = {c} ir {a} \u00f7 {c} \u2248 {a // c}.",
+        f"Sąlyga: {a} \u2264 n \u2264 {a + b}, paklaida \u00b1{c} %, o {greek} \u2248 {b}.",
+    ])
+
+def table():
+    rows = [(rng.choice(lt_words), str(rng.randint(1, 9999))) for _ in range(3)]
+    width = max(len(w) for w, _ in rows) + 2
+    line = lambda l, m, r: l + "\u2500" * width + m + "\u2500" * 6 + r
+    out = [line("\u250c", "\u252c", "\u2510")]
+    for word, number in rows:
+        out.append(f"\u2502 {word.ljust(width - 1)}\u2502 {number.rjust(4)} \u2502")
+    out.append(line("\u2514", "\u2534", "\u2518"))
+    return out
+
+typeset, maths, baltic, russian = [], [], [], []
+for k, line in enumerate(prose):
+    typeset.append(quoted(line))
+    maths.append(line)
+    if k % 3 == 0:
+        maths.append(formula())
+    if k % 7 == 0:
+        maths.extend(table())
+    baltic.append(line)
+    if k % 5 == 0:
+        lv = rng.choice(lv_words)
+        pl = rng.choice(pl_words)
+        baltic.append(rng.choice([f"Latviškai sakoma \u00ab{lv}\u00bb, lenkiškai \u201e{pl}\u201d.",
+                                  f"Kaimynai rašo {lv}, o lenkai {pl}; tai O\u2019Brieno žodžiai."]))
+    russian.append(line)
+    if k % 3 == 0:
+        russian.append("Rusiškai: " + " ".join(rng.sample(ru_words, 3)) + ".")
+for name, lines in [("lt-typeset", typeset), ("lt-maths", maths), ("lt-baltic", baltic),
+                    ("lt-russian", russian)]:
+    (work / f"{name}.txt").write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
+
 for name, path, encoding in [("lt-words", "/usr/share/hunspell/lt_LT.dic", "iso8859_13"),
                              ("de-words", "/usr/share/dict/ngerman", "utf-8"),
                              ("fr-words", "/usr/share/dict/french", "utf-8"),
@@ -91,6 +161,18 @@ for text in lt-prose lt-words; do
   sets+=("utf-8:UTF-8:$work/$text.txt")
   iconv -f UTF-8 -t ASCII//TRANSLIT "$work/$text.txt" > "$work/$text.ascii"
   sets+=("ascii:ASCII:$work/$text.ascii")
+done
+# What tells the members apart, in the pages that have it (iconv -c drops what a page lacks).
+for text in lt-typeset:CP772,CP774,CP775,ISO-8859-13,WINDOWS-1257 \
+            lt-maths:CP770,CP772,CP774,CP775 \
+            lt-baltic:CP773,CP775,ISO-8859-13,WINDOWS-1257 \
+            lt-russian:CP771,CP772; do
+  name="${text%%:*}"
+  pages="${text#*:}"
+  for page in ${pages//,/ }; do
+    iconv -c -f UTF-8 -t "$page" "$work/$name.txt" > "$work/$name.$page" || true
+    sets+=("lt:$page:$work/$name.$page")
+  done
 done
 for foreign in de:ISO-8859-1 fr:ISO-8859-1 pl:ISO-8859-2 pl:CP852 cs:ISO-8859-2 cs:CP852; do
   language="${foreign%%:*}"

@@ -37,16 +37,34 @@ int PunctuationWeight(std::uint32_t c, Neighbour before, Neighbour after) {
   const bool wordBefore =
       before == Neighbour::Upper || before == Neighbour::Lower || before == Neighbour::High;
   if (Opens(c)) {
-    return !wordBefore && after != Neighbour::Separator ? 4 : -3;
+    // A quote set apart by blanks is a slip of typing; one before a number set apart is no quote.
+    if (wordBefore || after == Neighbour::BlankDigit) {
+      return -3;
+    }
+    return after == Neighbour::Separator ? 0 : 4;
   }
   if (Closes(c)) {
-    return before != Neighbour::Separator ? 4 : -3;
+    // “ also opens in English and ” in some hands; only something before it tells.
+    return before == Neighbour::Separator ? 0 : 4;
   }
+  before = WordSide(before);
+  after = WordSide(after);
   if (IsDash(c)) {
     return before == Neighbour::Separator && after == Neighbour::Separator ? 4 : 0;
   }
-  return CharacterWeight(CharacterClass::Punctuation, NotALetter, WordSide(before),
-                         WordSide(after));
+  return CharacterWeight(CharacterClass::Punctuation, NotALetter, before, after);
+}
+
+// Formula signs next to numbers or marks; between blanks only they tell nothing.
+int MathSignWeight(Neighbour before, Neighbour after) {
+  const bool letterBefore = IsAsciiLetter(before);
+  const bool letterAfter = IsAsciiLetter(after);
+  if (letterBefore || letterAfter) {
+    return letterBefore && letterAfter ? -6 : -2;
+  }
+  const bool number = before == Neighbour::Mark || before == Neighbour::BlankDigit ||
+                      after == Neighbour::Mark || after == Neighbour::BlankDigit;
+  return number ? 2 : 0;
 }
 
 int SymbolWeight(std::uint32_t c, Neighbour before, Neighbour after) {
@@ -61,8 +79,16 @@ int SymbolWeight(std::uint32_t c, Neighbour before, Neighbour after) {
 }  // namespace
 
 int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Neighbour after) {
+  // At the edge of the input half the context is unknown: quotes, the commonest of the signs the
+  // members differ on, go first.
+  if (before == Neighbour::Edge || after == Neighbour::Edge) {
+    return c == CharacterClass::Punctuation ? 1 : 0;
+  }
   if (c == CharacterClass::Punctuation || Opens(character)) {  // ¿ and ¡ open as quotes do
     return PunctuationWeight(character, before, after);
+  }
+  if (c == CharacterClass::MathSign) {
+    return MathSignWeight(before, after);
   }
   before = WordSide(before);
   after = WordSide(after);
@@ -72,6 +98,9 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
   const bool letterAfter = IsAsciiLetter(after);
   switch (c) {
     case CharacterClass::LatinLower:
+      if (character == 0xAA || character == 0xBA) {  // ª and º follow numbers
+        return letterBefore || letterAfter ? -4 : 0;
+      }
       if (!wordBefore && !wordAfter) {
         return IsOneLetterWord(character) ? 3 : -4;
       }
@@ -85,15 +114,15 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
       if (letterBefore || letterAfter) {
         return -6;
       }
-      return before == Neighbour::High && after == Neighbour::High   ? 2
-             : before == Neighbour::High || after == Neighbour::High ? 1
+      return before == Neighbour::High && after == Neighbour::High   ? 3
+             : before == Neighbour::High || after == Neighbour::High ? 2
                                                                      : -1;
     case CharacterClass::Punctuation:
       return 0;  // weighed above, with the marks beside it
     case CharacterClass::TextSign:
       return letterAfter ? -4 : letterBefore ? -1 : 0;
     case CharacterClass::MathSign:
-      return letterBefore && letterAfter ? -6 : letterBefore || letterAfter ? -2 : 2;
+      return 0;  // weighed above, with the numbers beside it
     case CharacterClass::Symbol:
       return SymbolWeight(character, before, after);
     case CharacterClass::BoxDrawing:
@@ -118,7 +147,7 @@ namespace {
 
 // Two adjacent high bytes: what the verdict counts against a pair, and Cyrillic runs for text.
 constexpr int MemberPairWeight(CharacterClass first, CharacterClass second) {
-  return PairWeight(first, second) + (IsCyrillic(first) && IsCyrillic(second) ? 1 : 0);
+  return PairWeight(first, second) + (IsCyrillic(first) && IsCyrillic(second) ? 2 : 0);
 }
 
 long MemberScore(const VerdictCounts& counts, CodePageId page) {

@@ -129,6 +129,18 @@ void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
   }
 }
 
+// What follows a blank after a high byte.
+constexpr Neighbour BeyondBlank(std::uint8_t b) {
+  return b >= '0' && b <= '9' ? Neighbour::BlankDigit : Neighbour::Separator;
+}
+
+void Defer(VerdictCounts& counts, std::uint8_t b, Neighbour before, bool afterBlank) {
+  counts.deferred = true;
+  counts.deferredAfterBlank = afterBlank;
+  counts.deferredByte = b;
+  counts.deferredBefore = before;
+}
+
 // One high byte at bytes[i]: the byte before it is known (in bytes or the last piece), the one
 // after it perhaps not yet.
 void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, std::size_t i) {
@@ -145,12 +157,18 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   if (afterHigh) {
     CountPair(counts, before, b);
   }
-  const Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Separator;
-  if (i + 1 < bytes.size()) {
+  Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Edge;
+  if (before == ' ' && hasBefore && (i >= 2 || counts.size + i >= 2)) {
+    left = BeyondBlank(i >= 2 ? bytes[i - 2] : i == 1 ? counts.lastByte : counts.byteBeforeLast);
+  }
+  if (i + 1 >= bytes.size()) {
+    Defer(counts, b, left, false);
+  } else if (bytes[i + 1] != ' ') {
     CountContext(counts, b, left, Neighbours[bytes[i + 1]]);
+  } else if (i + 2 < bytes.size()) {
+    CountContext(counts, b, left, BeyondBlank(bytes[i + 2]));
   } else {
-    counts.deferred = true;
-    counts.deferredBefore = left;
+    Defer(counts, b, left, true);
   }
 }
 
@@ -161,8 +179,19 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
     return;
   }
   if (counts.deferred) {
-    CountContext(counts, counts.lastByte, counts.deferredBefore, Neighbours[bytes[0]]);
-    counts.deferred = false;
+    const std::uint8_t b = counts.deferredByte;
+    if (counts.deferredAfterBlank) {
+      CountContext(counts, b, counts.deferredBefore, BeyondBlank(bytes[0]));
+      counts.deferred = false;
+    } else if (bytes[0] != ' ') {
+      CountContext(counts, b, counts.deferredBefore, Neighbours[bytes[0]]);
+      counts.deferred = false;
+    } else if (bytes.size() > 1) {
+      CountContext(counts, b, counts.deferredBefore, BeyondBlank(bytes[1]));
+      counts.deferred = false;
+    } else {
+      counts.deferredAfterBlank = true;  // still waiting: the piece was the blank alone
+    }
   }
   // A lead byte still waiting when ASCII comes: the sequence is cut short.
   if (counts.utf8Due > 0 && bytes[0] < 0x80) {
@@ -184,6 +213,7 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
       CountHighByte(counts, bytes, i);
     }
   }
+  counts.byteBeforeLast = bytes.size() >= 2 ? bytes[bytes.size() - 2] : counts.lastByte;
   counts.size += bytes.size();
   counts.anyByte = true;
   counts.lastByte = bytes.back();
@@ -191,7 +221,8 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
 
 void FinishVerdictCounts(VerdictCounts& counts) {
   if (counts.deferred) {
-    CountContext(counts, counts.lastByte, counts.deferredBefore, Neighbour::Separator);
+    CountContext(counts, counts.deferredByte, counts.deferredBefore,
+                 counts.deferredAfterBlank ? Neighbour::Separator : Neighbour::Edge);
     counts.deferred = false;
   }
   if (counts.utf8Due > 0) {

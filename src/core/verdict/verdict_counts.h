@@ -14,15 +14,26 @@
 
 namespace vrk {
 
-// What stands next to a high byte: a blank, line end, control byte or the edge of the input; an
-// ASCII capital; an ASCII small letter; another high byte; a digit or ASCII punctuation.
-enum class Neighbour : std::uint8_t { Separator = 0, Upper = 1, Lower = 2, High = 3, Mark = 4 };
-inline constexpr std::size_t NeighbourCount = 5;
+// What stands next to a high byte: a blank, line end or control byte; an ASCII capital; an ASCII
+// small letter; another high byte; a digit or ASCII punctuation; the edge of the input; a blank
+// with a digit beyond it (as formulas set numbers: "5 ≤ x ≤ 9").
+enum class Neighbour : std::uint8_t {
+  Separator = 0,
+  Upper = 1,
+  Lower = 2,
+  High = 3,
+  Mark = 4,
+  Edge = 5,
+  BlankDigit = 6
+};
+inline constexpr std::size_t NeighbourCount = 7;
 inline constexpr std::size_t ContextCount = NeighbourCount * NeighbourCount;
 
-// Where only words matter, a digit or punctuation mark separates them as a blank does.
+// Where only words matter, a digit, a punctuation mark or the edge separates them as a blank does.
 constexpr Neighbour WordSide(Neighbour n) {
-  return n == Neighbour::Mark ? Neighbour::Separator : n;
+  return n == Neighbour::Mark || n == Neighbour::Edge || n == Neighbour::BlankDigit
+             ? Neighbour::Separator
+             : n;
 }
 
 constexpr std::size_t ContextIndex(Neighbour before, Neighbour after) {
@@ -46,11 +57,14 @@ struct VerdictCounts {
   std::uint8_t utf8Lead = 0;
   bool utf8Valid = true;
   // The edge between pieces: the last byte seen, and a high byte whose right neighbour is not
-  // known yet, with its left neighbour.
+  // known yet (or, after a blank, what follows the blank), with its left neighbour.
   bool anyByte = false;
   std::uint8_t lastByte = 0;
+  std::uint8_t byteBeforeLast = 0;
   bool deferred = false;
-  Neighbour deferredBefore = Neighbour::Separator;
+  bool deferredAfterBlank = false;
+  std::uint8_t deferredByte = 0;
+  Neighbour deferredBefore = Neighbour::Edge;
 };
 
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);

@@ -25,6 +25,68 @@ constexpr std::string_view Lithuanian =
     "\xE2\x80\x93 t\xC4\x85 \xC5\xBEino visi \xC4\xAFvairi\xC5\xB3 kra\xC5\xA1t\xC5\xB3 "
     "\xC5\xBEmon\xC4\x97s.\r\n";
 
+// Our own Lithuanian sentences carrying what one member of an entry has and its siblings lack:
+// quotes, formulas, Latvian and Polish names, Russian words, Windows' dash.
+constexpr std::string_view Paragraph =
+    "Vakar vakare mes \xC4\x97jome pro sen\xC4\x85j\xC4\xAF \xC4\x85\xC5\xBEuolyn\xC4\x85, kur "
+    "\xC5\xBEyd\xC4\x97jo baltos g\xC4\x97l\xC4\x97s. Mo\xC4\x8Diut\xC4\x97 kep\xC4\x97 "
+    "pyrag\xC4\x85, o vaikai \xC5\xBE"
+    "aid\xC4\x97 kieme ir juok\xC4\x97si. Ruden\xC4\xAF m\xC5\xAB\xC5\xB3 kaime "
+    "b\xC5\xABna daug gryb\xC5\xB3 ir uog\xC5\xB3.\r\n";
+struct MemberText {
+  const char* charset;  // as iconv names it
+  int page;
+  std::string_view first;
+};
+constexpr std::array<MemberText, 9> MemberTexts{{
+    // „Rytas“ at 0xF7 and 0xF2, Latvian ā and Polish Ł
+    {"CP775", KORVANE_CP775,
+     "Laikra\xC5\xA1tis \xE2\x80\x9ERytas\xE2\x80\x9C ra\xC5\xA1\xC4\x97, kad \xC4\xAF "
+     "Kaun\xC4\x85 atvyks J\xC4\x81nis i\xC5\xA1 Rygos ir sve\xC4\x8Diai i\xC5\xA1 "
+     "\xC5\x81odz\xC4\x97s.\r\n"},
+    // x ≤ 5, y ≥ 2, x + y ≈ 7 ± 1: where 775 has quotes and a fraction
+    {"CP774", KORVANE_CP774,
+     "U\xC5\xBE"
+     "davinys: jei x \xE2\x89\xA4 5 ir y \xE2\x89\xA5 2, tai sum\xC4\x85 "
+     "\xC4\xAF"
+     "vertiname taip: x + y \xE2\x89\x88 7 \xC2\xB1 1.\r\n"},
+    // ¿ and à, where 775 has © and ģ
+    {"CP774", KORVANE_CP774,
+     "Kavin\xC4\x97je \xE2\x80\x9E\xC2\xBFQu\xC3\xA9 tal?\xE2\x80\x9C padav\xC4\x97jas "
+     "pasak\xC4\x97 \xC3\xA0 la carte, o mes u\xC5\xBEsisak\xC4\x97me \xC5\xBEuvies.\r\n"},
+    // „Катюша“ and жить хорошо: Cyrillic where 775 and 774 have Latin letters
+    {"CP772", KORVANE_CP772,
+     "Senel\xC4\x97 m\xC4\x97go rusi\xC5\xA1k\xC4\x85 dain\xC4\x85 \xE2\x80\x9E"
+     "\xD0\x9A\xD0\xB0\xD1\x82\xD1\x8E\xD1\x88\xD0\xB0\xE2\x80\x9C ir kartodavo: "
+     "\xD0\xB6\xD0\xB8\xD1\x82\xD1\x8C \xD1\x85\xD0\xBE\xD1\x80\xD0\xBE\xD1\x88\xD0\xBE."
+     "\r\n"},
+    // Latvian and Polish letters and «», where 771 has Cyrillic
+    {"CP773", KORVANE_CP773,
+     "Lai\xC5\xA1ke i\xC5\xA1 Rygos J\xC4\x81nis ra\xC5\xA1\xC4\x97: \xC2\xABM\xC4\xAB\xC4\xBC"
+     "ie draugi\xC2\xBB, o sve\xC4\x8Dias i\xC5\xA1 \xC5\x81odz\xC4\x97s \xC5\xBE"
+     "ad\xC4\x97jo atvykti.\r\n"},
+    {"CP771", KORVANE_CP771,
+     "Senelis kalb\xC4\x97jo rusi\xC5\xA1kai: \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 "
+     "\xD0\xB1\xD0\xBE\xD0\xBB\xD1\x8C\xD1\x88\xD0\xB0\xD1\x8F.\r\n"},
+    // „ “ at 0xA5 and 0xB4, which Windows-1257 leaves undefined or reads as an accent
+    {"ISO-8859-13", KORVANE_ISO_8859_13,
+     "Laikra\xC5\xA1tis \xE2\x80\x9ELietuvos rytas\xE2\x80\x9C ra\xC5\xA1\xC4\x97, kad "
+     "\xC5\xBE"
+     "enklas \xC2\xA9 \xC5\xBE"
+     "inomas visiems.\r\n"},
+    // „ “ – at 0x84, 0x93 and 0x96, C1 controls in ISO-8859-13
+    {"WINDOWS-1257", KORVANE_WINDOWS_1257,
+     "Laikra\xC5\xA1tis \xE2\x80\x9ELietuvos rytas\xE2\x80\x9C ra\xC5\xA1\xC4\x97 \xE2\x80\x93 "
+     "\xC5\xBE"
+     "enklas \xC2\xA9 \xC5\xBE"
+     "inomas visiems.\r\n"},
+    // A box-drawn table: every member of 772/774/775 has it, so the common one is named
+    {"CP775", KORVANE_CP775,
+     "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\r\n"
+     "\xE2\x94\x82 \xC5\xBEuvys 12 \xE2\x94\x82\r\n"
+     "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\r\n"},
+}};
+
 // Our own German and Polish sentences, in UTF-8.
 constexpr std::string_view German =
     "\xC3\x9C"
@@ -156,6 +218,27 @@ TEST(VerdictApi, MembersAreToldApartByTheirOtherBytes) {
   EXPECT_EQ(letters.codepage, KORVANE_CP775);
 }
 
+TEST(VerdictApi, TextCarryingAMembersOwnCharactersGetsThatMember) {
+  int compared = 0;
+  for (const MemberText& row : MemberTexts) {
+    const std::optional<std::string> bytes =
+        Iconv(row.charset, std::string(row.first) + std::string(Paragraph));
+    if (!bytes) {
+      continue;
+    }
+    ++compared;
+    const korvane_verdict verdict = Detect(*bytes);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << row.charset << ": " << row.first;
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), Decode(row.page, *bytes))
+        << row.charset << " read as " << korvane_codepage_name(verdict.codepage) << ": "
+        << row.first;
+    EXPECT_GE(verdict.confidence, 80U) << row.charset;
+  }
+  if (compared == 0) {
+    GTEST_SKIP() << "iconv lacks the DOS and Baltic code pages";
+  }
+}
+
 TEST(VerdictApi, OtherLanguagesInOtherCharsetsAreUnclear) {
   int compared = 0;
   for (const auto& [text, charset] :
@@ -213,8 +296,11 @@ TEST(VerdictApi, TheOtherKinds) {
 TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
   korvane_detector* const detector = korvane_detector_create();
   ASSERT_NE(detector, nullptr);
+  // The formula puts blanks and digits after high bytes, which a cut may separate.
+  const std::string formula =
+      Encode(KORVANE_CP774, std::string(MemberTexts[1].first) + std::string(Paragraph));
   for (const std::string& text : {Encode(KORVANE_CP775, Lithuanian), std::string(Lithuanian),
-                                  Encode(KORVANE_WINDOWS_1257, Lithuanian)}) {
+                                  Encode(KORVANE_WINDOWS_1257, Lithuanian), formula}) {
     const korvane_verdict whole = Detect(text);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
       korvane_detector_reset(detector);

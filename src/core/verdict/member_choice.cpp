@@ -33,9 +33,12 @@ constexpr bool IsOneLetterWord(std::uint32_t c) {
   return c == 0xE0 || c == 0xE8;
 }
 
+constexpr bool IsWord(Neighbour n) {
+  return n == Neighbour::Upper || n == Neighbour::Lower || n == Neighbour::High;
+}
+
 int PunctuationWeight(std::uint32_t c, Neighbour before, Neighbour after) {
-  const bool wordBefore =
-      before == Neighbour::Upper || before == Neighbour::Lower || before == Neighbour::High;
+  const bool wordBefore = IsWord(before);
   if (Opens(c)) {
     // A quote set apart by blanks is a slip of typing; one before a number set apart is no quote.
     if (wordBefore || after == Neighbour::BlankDigit) {
@@ -67,6 +70,17 @@ int MathSignWeight(Neighbour before, Neighbour after) {
   return number ? 2 : 0;
 }
 
+// Superscripts follow what they raise; § and ¶ come before a number.
+int TextSignWeight(std::uint32_t c, Neighbour before, Neighbour after) {
+  if (c == 0xB9 || c == 0xB2 || c == 0xB3) {
+    return before == Neighbour::Separator ? -2 : 0;
+  }
+  if (c == 0xA7 || c == 0xB6) {
+    return after == Neighbour::BlankDigit || after == Neighbour::Mark ? 1 : -1;
+  }
+  return IsAsciiLetter(after) ? -4 : IsAsciiLetter(before) ? -1 : 0;
+}
+
 int SymbolWeight(std::uint32_t c, Neighbour before, Neighbour after) {
   const bool letterBefore = IsAsciiLetter(before);
   const bool letterAfter = IsAsciiLetter(after);
@@ -79,16 +93,26 @@ int SymbolWeight(std::uint32_t c, Neighbour before, Neighbour after) {
 }  // namespace
 
 int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Neighbour after) {
-  // At the edge of the input half the context is unknown: quotes, the commonest of the signs the
-  // members differ on, go first.
-  if (before == Neighbour::Edge || after == Neighbour::Edge) {
-    return c == CharacterClass::Punctuation ? 1 : 0;
+  // At the edge of the input the text may go on: a quote there gets the benefit of the doubt,
+  // anything else is read as if a blank stood there.
+  if (c == CharacterClass::Punctuation || Opens(character)) {
+    if (after == Neighbour::Edge && Opens(character)) {
+      return IsWord(before) ? -3 : 1;
+    }
+    if (before == Neighbour::Edge && Closes(character)) {
+      return after == Neighbour::Mark ? 2 : 1;  // “, and ”. close a quotation
+    }
   }
+  before = before == Neighbour::Edge ? Neighbour::Separator : before;
+  after = after == Neighbour::Edge ? Neighbour::Separator : after;
   if (c == CharacterClass::Punctuation || Opens(character)) {  // ¿ and ¡ open as quotes do
     return PunctuationWeight(character, before, after);
   }
   if (c == CharacterClass::MathSign) {
     return MathSignWeight(before, after);
+  }
+  if (c == CharacterClass::TextSign) {
+    return TextSignWeight(character, before, after);
   }
   before = WordSide(before);
   after = WordSide(after);
@@ -120,7 +144,7 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
     case CharacterClass::Punctuation:
       return 0;  // weighed above, with the marks beside it
     case CharacterClass::TextSign:
-      return letterAfter ? -4 : letterBefore ? -1 : 0;
+      return 0;  // weighed above
     case CharacterClass::MathSign:
       return 0;  // weighed above, with the numbers beside it
     case CharacterClass::Symbol:

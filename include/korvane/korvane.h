@@ -177,9 +177,15 @@ KORVANE_API size_t korvane_report_text(const korvane_histogram* histogram, int w
  * a small letter, Cyrillic run together with Latin letters, symbols and box drawing inside words,
  * a no-break space between letters and C1 controls count against it (so Windows-1257 wins over
  * ISO-8859-13 when bytes 0x80-0x9F occur); quotes and dashes next to words and box drawing
- * between blanks are text. Pages that read the bytes present alike compete as one, under the
- * common member: 775 before 772 and 774, 771 before 773, ISO-8859-13 before Windows-1257. A
- * reading's confidence is its share of the evidence of all readings. A code page verdict needs at
+ * between blanks are text. Each entry competes once, through its best member, and so does each
+ * distinct reading of the bytes present; a reading's confidence is its share of the evidence of
+ * all readings. Within the winning entry the member is chosen by the bytes its members differ on,
+ * each weighed as text in its place: quotes where quotes go („ before a word, “ ” ’ after one),
+ * formula signs (≤ ≥ ≈ √) next to numbers, superscripts after what they raise, § and ¶ before a
+ * number, letters where a word allows them, Cyrillic in Cyrillic runs and not beside Latin
+ * letters, C1 controls against. On a tie, or when no such byte is present, the common member is
+ * named: 775 before 772 and 774, 771 before 773, ISO-8859-13 before Windows-1257 (which so wins
+ * through its „ “ – at 0x80-0x9F). A code page verdict needs at
  * least three Lithuanian letters in place, no more evidence against the reading than a quarter of
  * a letter's worth per letter (each w, q or x, letters Lithuanian words lack, adds to it) and a
  * confidence of 80 or more. So German in ISO-8859-1 or Polish in ISO-8859-2 is unclear. */

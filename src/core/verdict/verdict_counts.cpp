@@ -157,6 +157,20 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   if (afterHigh) {
     CountPair(counts, before, b);
   }
+  if (i >= 2 && i + 2 < bytes.size()) {
+    // Inside the piece, without branches: a blank (a Separator, 0) with a digit beyond it is a
+    // BlankDigit.
+    const auto blankDigit = [](std::uint8_t near, std::uint8_t far) {
+      return (near == ' ' && far >= '0' && far <= '9' ? 1U : 0U) *
+             static_cast<unsigned>(Neighbour::BlankDigit);
+    };
+    const unsigned left =
+        static_cast<unsigned>(Neighbours[before]) + blankDigit(before, bytes[i - 2]);
+    const unsigned right =
+        static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
+    ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
+    return;
+  }
   Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Edge;
   if (before == ' ' && hasBefore && (i >= 2 || counts.size + i >= 2)) {
     left = BeyondBlank(i >= 2 ? bytes[i - 2] : i == 1 ? counts.lastByte : counts.byteBeforeLast);

@@ -27,7 +27,8 @@ if $all; then
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
   # French, Polish, Czech, Latvian and Russian word lists, read at run time only.
-  packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs hunspell-lv hunspell-ru)
+  packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs hunspell-lv
+    hunspell-ru)
   # korvane: its command line (CLI11) and JSON output (nlohmann-json), both header-only; without
   # them CMake leaves korvane out of the build and says so.
   packages+=(libcli11-dev nlohmann-json3-dev)

@@ -1,13 +1,17 @@
-// Bytes per second of the counting and translating kernels over text-like bytes: ASCII with one
-// letter code of CP775 in every `every` bytes on average (0: pure ASCII, 1: all letters), against a
-// byte-at-a-time loop. The buffer is larger than a branch predictor can learn, as real text is.
+// Bytes per second of the counting, translating and decoding kernels and of the verdict over
+// text-like bytes: ASCII with one letter code of CP775 in every `every` bytes on average (0: pure
+// ASCII, 1: all letters), against a byte-at-a-time loop. The buffer is larger than a branch
+// predictor can learn, as real text is.
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "core/codepage/codec.h"
 #include "core/convert/translation_table.h"
 #include "core/detect/byte_histogram.h"
+#include "core/verdict/verdict.h"
+#include "core/verdict/verdict_counts.h"
 
 namespace vrk {
 namespace {
@@ -75,6 +79,31 @@ void TranslateEveryByte(const TranslationTable& table, std::span<unsigned char> 
   }
 }
 
+// Decoding CP775 to UTF-8, through the fast path and the byte-at-a-time reference.
+template <CodecProgress (*Decode)(CodePageId, bool, std::span<const std::uint8_t>, std::span<char>)>
+void DecodeWith(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = TextLike(state.range(0));
+  std::vector<char> out(bytes.size() * 3);
+  for (auto _ : state) {
+    const CodecProgress progress = Decode(Cp775, false, bytes, out);
+    benchmark::DoNotOptimize(progress);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, bytes.size());
+}
+
+// The verdict's counting over the whole buffer, and its decision.
+void Verdict(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = TextLike(state.range(0));
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused
+    VerdictCounts counts;
+    FeedVerdict(counts, bytes);
+    FinishVerdictCounts(counts);
+    benchmark::DoNotOptimize(DecideVerdict(counts));
+  }
+  Report(state, bytes.size());
+}
+
 void Densities(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(0)->Arg(15)->Arg(4)->Arg(2)->Arg(1);
 }
@@ -86,6 +115,9 @@ BENCHMARK(TranslateWith<TranslateBytes>)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateAtLevel<VectorLevel::Ssse3>>)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateBytesPortable>)->Apply(Densities);
 BENCHMARK(TranslateWith<TranslateEveryByte>)->Apply(Densities);
+BENCHMARK(DecodeWith<DecodeCodePage>)->Apply(Densities);
+BENCHMARK(DecodeWith<DecodeCodePageReference>)->Apply(Densities);
+BENCHMARK(Verdict)->Apply(Densities);
 
 }  // namespace
 }  // namespace vrk

@@ -3,13 +3,13 @@
 # checks that the converted bytes agree and that detection names the right charset first, and
 # prints one table of times and ratios against the speed targets.
 # Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR]
-#   -s MIB  corpus size in MiB (default 64)
+#   -s MIB  corpus size in MiB (default 256)
 #   -v VRK  the binary to time (default build/release/vrk)
 #   -d DIR  scratch folder for the corpus and outputs (default ${TMPDIR:-/tmp}/vrk-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mib=64
+mib=256
 vrk=build/release/vrk
 dir=${TMPDIR:-/tmp}/vrk-bench
 while getopts "s:v:d:" option; do
@@ -21,7 +21,9 @@ while getopts "s:v:d:" option; do
   esac
 done
 vrk=$(realpath "$vrk")
-for tool in hyperfine iconv enca uchardet perl; do
+# korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
+korvane=$(dirname "$vrk")/korvane
+for tool in hyperfine iconv enca uchardet perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$vrk" ] || { echo "bench: no binary at $vrk (build the release preset first)" >&2; exit 2; }
@@ -31,11 +33,32 @@ cd "$dir"
 F=corpus.775
 if [ "$(stat -c %s "$F" 2>/dev/null || echo 0)" -ne $((mib << 20)) ]; then
   "$OLDPWD/bench/make_corpus.sh" $((mib << 20)) "$F"
+  rm -f ascii.775 half.775 letters.775
 fi
 
 # The 18 letters (Ą Č Ę Ė Į Š Ų Ū Ž ą č ę ė į š ų ū ž) in CP775 and in ISO-8859-13, for tr.
 cp775='\265\266\267\270\275\276\306\307\317\320\321\322\323\324\325\326\327\330'
 latin7='\300\310\306\313\301\320\330\333\336\340\350\346\353\341\360\370\373\376'
+
+# Texts of the same size whose share of national letters is 0, one half and all: the corpus
+# with its letters made ASCII, then every other byte, or every byte, a letter.
+[ -f ascii.775 ] || tr "$cp775" 'ACEEISUUZaceeisuuz' <"$F" >ascii.775
+letters_of() {  # every Nth byte of the ASCII text becomes a letter, which one chosen by the byte
+  perl -e '
+    my @letters = map { chr } (0xB5..0xB8, 0xBD, 0xBE, 0xC6, 0xC7, 0xCF..0xD8);
+    my ($every) = @ARGV;
+    open my $in, "<:raw", "ascii.775" or die;
+    binmode STDOUT;
+    my $block;
+    while (read $in, $block, 1 << 20) {
+      for (my $i = 0; $i < length $block; $i += $every) {
+        substr($block, $i, 1) = $letters[ord(substr($block, $i, 1)) % 18];
+      }
+      print $block;
+    }' "$@"
+}
+[ -f half.775 ] || letters_of 2 >half.775
+[ -f letters.775 ] || letters_of 1 >letters.775
 
 failures=0
 check() {  # description, then a command that must succeed
@@ -62,25 +85,42 @@ iconv -f CP775 -t ISO-8859-4 "$F" >corpus.lat4
 check "filter output equals iconv's" cmp out.vrk out.iconv
 check "filter output equals tr's" cmp out.vrk out.tr
 check "enca's output equals iconv's" cmp out.enca out.iconv
+cat "$F" | "$vrk" -c 775 lat7 - >out.pipe
+check "filter from a pipe equals iconv's" cmp out.pipe out.iconv
 cp "$F" inplace && "$vrk" -c 775 lat7 inplace >/dev/null
 check "in-place result equals iconv's" cmp inplace out.iconv
 rm -f backup.bak && cp "$F" backup.txt && "$vrk" -c 775 lat7 -b .bak backup.txt >/dev/null
 check "through-backup result equals iconv's" cmp backup.txt out.iconv
 check "backup holds the original" cmp backup.bak "$F"
+"$vrk" -c 775 lat7 - <letters.775 >out.letters
+check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775" "$latin7" <letters.775)
+decoder=$(dirname "$vrk")/korvane_decode_file
+"$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
+if [ -x "$korvane" ]; then
+  iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+  cp "$F" korvane.txt && "$korvane" convert --to utf-8 korvane.txt >/dev/null
+  check "korvane convert --to utf-8 equals iconv's UTF-8" cmp korvane.txt out.iconv8
+fi
 check "detection of CP775 ranks 772/774/775 first" \
   test "$(first_charset "$F")" = "772/774/775"
 check "detection of ISO-8859-13 ranks Latin-7 first" \
   test "$(first_charset out.iconv)" = "Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257"
 check "detection of ISO-8859-4 ranks Latin-4 first" \
   test "$(first_charset corpus.lat4)" = "Latin-4/ISO-8859-4/Latin-6/ISO-8859-10"
-echo "  uchardet says the CP775 corpus is: $(uchardet "$F")"
+check "detection of all-letter text ranks 772/774/775 first" \
+  test "$(first_charset letters.775)" = "772/774/775"
+# uchardet takes some seconds a MiB: it gets the first 32 MiB, and so does vrk in that row.
+head -c $((32 << 20)) "$F" >part.775
+echo "  uchardet says the CP775 corpus is: $(uchardet part.775)"
 
-# 10,000 files of 2 KiB, cut from the corpus.
+# 10,000 files of 2 KiB, cut from the corpus, and one of them alone.
 if [ ! -d small.orig ]; then
   mkdir small.orig
   head -c $((10000 * 2048)) "$F" | (cd small.orig && split -b 2048 -d -a 5 - f)
 fi
 rm -rf small && cp -r small.orig small
+cp small.orig/f00000 one.txt
 
 times=()  # "label|command-index" rows are kept in the order measured
 declare -A median
@@ -92,22 +132,45 @@ measure() {  # key runs command [prepare]: the median of hyperfine's runs, in se
   median[$key]=$(awk -F, 'NR == 2 { print $4 }' "$key.csv")
   times+=("$key|$command")
 }
+# One process per run, started without a shell (hyperfine -N), many runs: process start-up.
+measure_process() {  # key command
+  hyperfine -N --style none --warmup 20 --runs 300 --export-csv "$1.csv" "$2" >/dev/null 2>&1
+  median[$1]=$(awk -F, 'NR == 2 { print $4 }' "$1.csv")
+  times+=("$1|$2")
+}
 
-echo "Timing (hyperfine, median of the runs)..."
-runs=10
-measure dd "$runs" "dd if=$F of=/dev/null bs=64k"
-measure cat "$runs" "cat $F > out.cat"
-measure filter "$runs" "$vrk -c 775 lat7 - < $F > out.vrk"
-measure inplace "$runs" "$vrk -c 775 lat7 inplace" "cp $F inplace"
-measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak; cp $F backup.txt"
-measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv"
-measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr"
-measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca"
-measure detect "$runs" "$vrk $F"
-measure uchardet 2 "uchardet $F"
+echo "Timing (hyperfine, median of the runs; outputs removed before each run, untimed)..."
+runs=11
+# Each text: read only, read and write to a new file, and vrk's three ways through it.
+for text in "$F" ascii.775 half.775 letters.775; do
+  key=${text%.775}
+  measure "dd.$key" "$runs" "dd if=$text of=/dev/null bs=128k"
+  measure "cat.$key" "$runs" "cat $text > out.cat" "rm -f out.cat"
+  measure "filter.$key" "$runs" "$vrk -c 775 lat7 - < $text > out.vrk" "rm -f out.vrk"
+  measure "inplace.$key" "$runs" "$vrk -c 775 lat7 inplace" "rm -f inplace; cp $text inplace"
+  measure "detect.$key" "$runs" "$vrk $text"
+done
+measure catpipe "$runs" "cat $F | cat > out.cat" "rm -f out.cat"
+measure filterpipe "$runs" "cat $F | $vrk -c 775 lat7 - > out.vrk" "rm -f out.vrk"
+measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak backup.txt; cp $F backup.txt"
+measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv" "rm -f out.iconv"
+measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr" "rm -f out.tr"
+measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca" "rm -f out.enca"
+measure decode "$runs" "$decoder cp775 < $F > out.utf8" "rm -f out.utf8"
+measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8" "rm -f out.iconv8"
+measure detectpart "$runs" "$vrk part.775"
+measure uchardet 2 "uchardet part.775"
+measure_process catone "cat one.txt"
+measure_process detectone "$vrk one.txt"
+measure_process convertone "$vrk -c 775 775 one.txt"
 measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
+if [ -x "$korvane" ]; then
+  measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
+  measure iconvutf8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
+  measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
+fi
 
 rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
   # The kernel's own peak (getrusage, time -v) is kept in batches of some hundreds of KiB, so it
@@ -126,24 +189,40 @@ rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from
   wait "$pid"
   echo "$peak"
 }
+rss_file() {  # the kernel's peak resident KiB for vrk detecting a regular file, threads and all
+  /usr/bin/time -f %M "$vrk" "$1" 2>&1 >/dev/null | tail -n 1
+}
 rss_filter_small=$(rss 1 -c 775 lat7 -)
 rss_filter_large=$(rss 1024 -c 775 lat7 -)
 rss_detect_small=$(rss 1 -)
 rss_detect_large=$(rss 1024 -)
+rss_threads=$(rss_file "$F")
+rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
+  local vrk=$1
+  shift
+  rss "$@"
+}
+if [ -x "$korvane" ]; then
+  rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
+  rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+fi
 
 echo
 echo "| work | command | median s | ratio | target | met |"
 echo "|---|---|---:|---:|---|---|"
-row() {  # key ratio-text target-text met
+row() {  # key work ratio-text target-text met
   local key=$1
   local command
   for entry in "${times[@]}"; do
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
   done
   command=${command//$vrk/vrk}
+  command=${command//$decoder/korvane_decode_file}
+  command=${command//$korvane/korvane}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
-  printf '| %s | `%s` | %.3f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
+  command=${command//|/\\|}
+  printf '| %s | `%s` | %.4f | %s | %s | %s |\n' "$2" "$command" "${median[$key]}" "$3" "$4" "$5"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 meets() { awk -v r="$1" -v op="$2" -v t="$3" \
@@ -153,19 +232,46 @@ target() {  # key work numerator-key denominator-key op limit label
   r=$(ratio "${median[$3]}" "${median[$4]}")
   row "$1" "$2" "${r}x $6" "$5 $7" "$(meets "$r" "$5" "$7")"
 }
-row dd "read only" "" "" ""
-row cat "read and write" "" "" ""
-target filter "vrk filter" filter cat "<=" "of cat" "1.3"
-target iconv "iconv filter" iconv filter ">=" "of vrk" "8"
-row tr "tr filter" "$(ratio "${median[tr]}" "${median[filter]}")x of vrk" "" ""
-row enca "enca filter" "$(ratio "${median[enca]}" "${median[filter]}")x of vrk" "" ""
-target inplace "vrk in place" inplace cat "<=" "of cat" "1.5"
-target backup "vrk through backup" backup cat "<=" "of cat" "1.5"
-target detect "vrk detection" detect dd "<=" "of dd" "2"
-target uchardet "uchardet detection" uchardet detect ">=" "of vrk" "100"
+versus() {  # key work numerator-key denominator-key label: a ratio without a target
+  row "$1" "$2" "$(ratio "${median[$3]}" "${median[$4]}")x $5" "" ""
+}
+declare -A names=([corpus]="prose" [ascii]="pure ASCII" [half]="half letters" [letters]="all letters")
+for key in corpus ascii half letters; do
+  name=${names[$key]}
+  row "dd.$key" "read only, $name" "" "" ""
+  row "cat.$key" "read and write, $name" "" "" ""
+  case $key in
+    corpus)
+      target filter.corpus "vrk filter, prose" filter.corpus cat.corpus "<=" "of cat" "0.9"
+      target inplace.corpus "vrk in place, prose" inplace.corpus cat.corpus "<=" "of cat" "0.5"
+      target detect.corpus "vrk detection, prose" detect.corpus dd.corpus "<=" "of dd" "0.8" ;;
+    letters)
+      target filter.letters "vrk filter, all letters" filter.letters cat.letters "<=" "of cat" "1.2"
+      versus inplace.letters "vrk in place, all letters" inplace.letters cat.letters "of cat"
+      target detect.letters "vrk detection, all letters" detect.letters dd.letters "<=" "of dd" "1.5" ;;
+    *)
+      versus "filter.$key" "vrk filter, $name" "filter.$key" "cat.$key" "of cat"
+      versus "inplace.$key" "vrk in place, $name" "inplace.$key" "cat.$key" "of cat"
+      versus "detect.$key" "vrk detection, $name" "detect.$key" "dd.$key" "of dd" ;;
+  esac
+done
+versus filter.letters "vrk filter, all letters against pure ASCII" filter.letters filter.ascii "of ASCII"
+versus detect.letters "vrk detection, all letters against pure ASCII" detect.letters detect.ascii "of ASCII"
+row catpipe "cat through a pipe" "" "" ""
+target filterpipe "vrk filter from a pipe" filterpipe catpipe "<=" "of the cat pipe" "1.05"
+versus backup "vrk through backup, prose" backup cat.corpus "of cat"
+target iconv "iconv filter" iconv filter.corpus ">=" "of vrk" "8"
+versus tr "tr filter" tr filter.corpus "of vrk"
+versus enca "enca filter" enca filter.corpus "of vrk"
+target iconv8 "iconv decoding to UTF-8" iconv8 decode ">=" "of libkorvane" "5"
+row detectpart "vrk detection, 32 MiB" "" "" ""
+target uchardet "uchardet detection, 32 MiB" uchardet detectpart ">=" "of vrk" "100"
+row catone "cat, one 2 KiB file a process" "" "" ""
+target detectone "vrk detection, one 2 KiB file a process" detectone catone "<=" "of cat" "1.0"
+target convertone "vrk in place, one 2 KiB file a process" convertone catone "<=" "of cat" "1.0"
 row catsmall "cat, 10,000 x 2 KiB" "" "" ""
-target detectsmall "vrk detection, 10,000 x 2 KiB" detectsmall catsmall "<=" "of cat" "2"
-target convertsmall "vrk in place, 10,000 x 2 KiB" convertsmall catsmall "<=" "of cat" "2"
+target detectsmall "vrk detection, 10,000 x 2 KiB" detectsmall catsmall "<=" "of cat" "1.0"
+target convertsmall "vrk in place, 10,000 x 2 KiB" convertsmall catsmall "<=" "of cat" "1.0"
 rss_row() {  # work small large
   local difference=$(($3 - $2))
   printf '| %s | peak RSS 1 MiB / 1 GiB | %s / %s KiB | %+d KiB | within 100 KiB | %s |\n' \
@@ -173,5 +279,15 @@ rss_row() {  # work small large
 }
 rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
 rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
+printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
+  "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
+if [ -x "$korvane" ]; then
+  target iconvutf8 "iconv to UTF-8" iconvutf8 korvaneutf8 ">=" "of korvane" "5"
+  row korvaneutf8 "korvane to UTF-8, in place" \
+    "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
+  target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
+    "of cat" "2"
+  rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+fi
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

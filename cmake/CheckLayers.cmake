@@ -19,8 +19,8 @@ set(layer_rows
   "src/vrk/wide_main.cpp | src/vrk/ src/core/ src/platform/ src/platform/win32/utf16_names.h | std"
   "src/korvane         | src/korvane/ include/korvane/ src/platform/             | std c-std third-party"
   "src/platform        | src/platform/                                           | std"
-  "src/platform/posix  | src/platform/file_services.h src/platform/posix/        | any"
-  "src/platform/win32  | src/platform/file_services.h src/platform/win32/        | any"
+  "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/posix/ | any"
+  "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/win32/ | any"
   "include/korvane     | include/korvane/                                        | c-std"
   "tests               | tests/ src/ include/                                    | any"
   "fuzz                | fuzz/ src/ include/                                     | any"
@@ -129,7 +129,13 @@ endfunction()
 # splicing continued lines, and both with and without comments, so that neither a comment before
 # a directive nor a comment opener inside a string hides one.
 function(read_includes path result)
-  file(READ "${root}/${path}" text)
+  # A byte order mark may open the file; the directive after it counts.
+  file(READ "${root}/${path}" start LIMIT 3 HEX)
+  if(start STREQUAL "efbbbf")
+    file(READ "${root}/${path}" text OFFSET 3)
+  else()
+    file(READ "${root}/${path}" text)
+  endif()
   # Characters that CMake lists treat specially become harmless ones.
   string(REPLACE "\r" "" text "${text}")
   string(REPLACE "\\\n" "" text "${text}")
@@ -137,6 +143,9 @@ function(read_includes path result)
   string(REPLACE "[" "(" text "${text}")
   string(REPLACE "]" ")" text "${text}")
   string(REPLACE "\\" "/" text "${text}")
+  # Form feeds and vertical tabs are blanks to the preprocessor too.
+  string(ASCII 11 12 other_blanks)
+  string(REGEX REPLACE "[${other_blanks}]" " " text "${text}")
   # Comments blanked, keeping the line count so that line numbers still match.
   set(plain "")
   set(rest "${text}")
@@ -271,6 +280,8 @@ function(check_file path)
   list(GET row 2 sets)
   separate_arguments(reach)
   separate_arguments(sets)
+  list(JOIN reach " " reach_text)
+  list(JOIN sets " " sets_text)
   string(FIND "${path}" "${backend_folder}" at)
   set(in_platform OFF)
   if(at EQUAL 0)
@@ -308,7 +319,7 @@ function(check_file path)
           endforeach()
           if(NOT allowed)
             set_property(GLOBAL APPEND PROPERTY layers_findings
-              "${where}: not a header ${folder} may include (${sets})")
+              "${where}: not a header ${folder} may include (${sets_text})")
           endif()
         endif()
       else()
@@ -317,7 +328,7 @@ function(check_file path)
         string(REPLACE "${backend_folder}" "" below_platform "${target}")
         if(NOT allowed)
           set_property(GLOBAL APPEND PROPERTY layers_findings
-            "${where} is ${target}, outside what ${folder} may include (${reach})")
+            "${where} is ${target}, outside what ${folder} may include (${reach_text})")
         elseif(platform_at EQUAL 0 AND below_platform MATCHES "/" AND NOT in_platform
                AND NOT target IN_LIST reach)
           set_property(GLOBAL APPEND PROPERTY layers_findings
@@ -366,6 +377,6 @@ if(findings)
   foreach(finding IN LISTS findings)
     message("${finding}")
   endforeach()
-  message(FATAL_ERROR "${finding_count} include(s) break the layers.")
+  message(FATAL_ERROR "${finding_count} finding(s): includes that break the layers.")
 endif()
 message(STATUS "Layers hold: ${file_count} files checked")

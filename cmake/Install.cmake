@@ -1,7 +1,15 @@
 # What `cmake --install` lays out, and the packages CPack builds from the same rules: on Linux
-# the programs, their man pages and the bash completion, packed as Debian packages, one for each
-# install component; on Windows the programs with a README and the licence, packed as a zip.
+# the programs with their man pages and the bash completion, the libraries with their header,
+# korvane.pc and CMake package, and the Python module, packed as Debian packages, one for each
+# install component:
+#   korvane      korvane          the programs, their man pages, the bash completion
+#   library      libkorvane0      the shared library
+#   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc and
+#                                 the CMake package for find_package(Korvane)
+#   python       python3-korvane  the Python module (when it is built: python/CMakeLists.txt)
+# On Windows the programs and korvane.dll with a README and the licence, packed as a zip.
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "the Korvane authors")
@@ -11,12 +19,19 @@ if(WIN32)
   # The zip korvane-VERSION-win64.zip: the programs at the top of its folder, and the texts with
   # Windows line ends.
   set(VRK_WINDOWS_PROGRAMS vrk)
+  if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+    list(APPEND VRK_WINDOWS_PROGRAMS korvane)
+  endif()
   install(TARGETS ${VRK_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   configure_file(packaging/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt
           DESTINATION .)
+  # libkorvane for Windows programs: korvane.dll beside the programs, its import library and the
+  # header (compile with KORVANE_SHARED defined).
+  install(TARGETS korvane_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
+  install(FILES include/korvane/korvane.h DESTINATION include/korvane)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
   include(CPack)
@@ -42,6 +57,51 @@ if(NOT CMAKE_CROSSCOMPILING)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
 endif()
 
+# The libraries, their header and the two ways to find them: the CMake package and korvane.pc.
+install(TARGETS korvane_shared korvane_static EXPORT KorvaneTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+          NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/korvane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+
+set(korvane_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvane)
+install(EXPORT KorvaneTargets NAMESPACE Korvane:: DESTINATION ${korvane_cmake_dir}
+  COMPONENT development)
+configure_package_config_file(cmake/KorvaneConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/KorvaneConfig.cmake INSTALL_DESTINATION ${korvane_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KorvaneConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KorvaneConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/KorvaneConfigVersion.cmake
+  DESTINATION ${korvane_cmake_dir} COMPONENT development)
+
+# korvane.pc names the prefix it is installed under, which is known only at install time
+# (`cmake --install --prefix`, CPack's /usr): it is written then, from a template filled now.
+set(KORVANE_PC_PREFIX "@KORVANE_PC_PREFIX@")
+configure_file(cmake/korvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/korvane.pc.in @ONLY)
+install(CODE "
+  set(KORVANE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/korvane.pc.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/korvane.pc\" @ONLY)
+  file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/korvane.pc\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")"
+  COMPONENT development)
+
+# The Python module's install rules are in python/CMakeLists.txt.
+
+# korvane, the second program: its binary, man page and bash completion, in the korvane component.
+if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
+  install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT korvane)
+  install(FILES man/korvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korvane)
+  if(NOT CMAKE_CROSSCOMPILING)
+    install(FILES completion/korvane.bash RENAME korvane
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
+  endif()
+endif()
+
 # Debian packages: one for each install component, each named and described here. Extended
 # descriptions are wrapped to fit 80 columns.
 set(VRK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING
@@ -53,6 +113,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Where dpkg-shlibdeps finds libkorvane.so.0 for the Python module; the dependency on
+# libkorvane0 is then written by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/lib)
 set(CPACK_COMPONENTS_ALL)
 
 # korvane_debian_package(COMPONENT PACKAGE SECTION SUMMARY DESCRIPTION): the install component
@@ -73,6 +136,49 @@ ranked report, and converts files between them, or to plain ASCII, by
 replacing only the codes of the 18 national letters. Files are converted
 in place, through a backup that is never overwritten, or as a filter
 from standard input to standard output.")
+
+set(korvane_library_description
+  "libkorvane tells which legacy 8-bit charset a Lithuanian text is in (the
+code pages 770, 771, 772, 773, 774, 775, ISO-8859-13, Windows-1257 and
+ISO-8859-4), or that it is ASCII, UTF-8, binary or not clear, and converts
+it: between the charsets by their 18 letter codes, and to and from UTF-8
+with every byte of each code page.")
+set(korvane_same_library "libkorvane0 (= ${PROJECT_VERSION})")
+
+korvane_debian_package(library libkorvane0 libs
+  "Lithuanian text in legacy 8-bit charsets - shared library"
+  "${korvane_library_description}
+.
+This package holds the shared library.")
+# DEBIAN/shlibs and DEBIAN/symbols, so that packages linking the library depend on this version
+# or later, and the ldconfig trigger; the maintainer scripts CPack writes to run ldconfig are
+# dropped after packing (DebianLibraryScripts.cmake), the trigger does their work.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+  ${KORVANE_DEBIAN_SYMBOLS} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianLibraryScripts.cmake)
+
+korvane_debian_package(development libkorvane-dev libdevel
+  "Lithuanian text in legacy 8-bit charsets - development files"
+  "${korvane_library_description}
+.
+This package holds the C header, the static library, korvane.pc for
+pkg-config and the CMake package for find_package(Korvane).")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${korvane_same_library}")
+
+if(TARGET korvane_python)
+  korvane_debian_package(python python3-korvane python
+    "Lithuanian text in legacy 8-bit charsets - Python 3 module"
+    "${korvane_library_description}
+.
+This package holds the Python 3 module korvane, which also registers
+codecs for the code pages Python lacks: cp770, cp771, kbl, cp772, cp773
+and cp774.")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${korvane_same_library}, ${KORVANE_PYTHON_PACKAGE_DEPENDS}")
+endif()
 
 # The staging step gives each package its documentation (copyright, changelog from NEWS.md),
 # compresses the man pages and strips the binaries as Debian does.

@@ -21,10 +21,16 @@ if $all; then
   packages+=(libgtest-dev)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
-  # The kernel benchmarks, built with the release preset.
-  packages+=(libbenchmark-dev)
+  # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
+  packages+=(libbenchmark-dev hyperfine enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
+  # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
+  # French, Polish and Czech word lists, read at run time only.
+  packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs)
+  # korvane: its command line (CLI11) and JSON output (nlohmann-json), both header-only; without
+  # them CMake leaves korvane out of the build and says so.
+  packages+=(libcli11-dev nlohmann-json3-dev)
   # The Windows build and its end-to-end run under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The cross builds for arm64, s390x and i686, GoogleTest's sources to build for them, and
@@ -32,6 +38,10 @@ if $all; then
   packages+=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu googletest qemu-user)
   # The formatting check and clang-tidy (run-clang-tidy comes with clang-tidy).
   packages+=(clang-format clang-tidy)
+  # libkorvane: the examples built against the installed library (a C compiler, pkg-config,
+  # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
+  # python3.
+  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
 fi
 
 missing=()

@@ -5,7 +5,11 @@
  *
  * Every call is safe on any bytes: a NULL pointer with a size of 0 is an empty buffer, and no call
  * reads or writes outside the sizes it is given. Nothing allocates except korvane_detector_create.
- * Calls that can fail return a korvane_status; korvane_status_text names it. */
+ * Calls that can fail return a korvane_status; korvane_status_text names it.
+ *
+ * Linking: `pkg-config --cflags --libs korvane` (add --static for libkorvane.a, which also needs
+ * the C++ runtime), or find_package(Korvane) and the target Korvane::korvane or
+ * Korvane::korvane_static. Programs using korvane.dll on Windows define KORVANE_SHARED. */
 #ifndef KORVANE_KORVANE_H
 #define KORVANE_KORVANE_H
 
@@ -110,10 +114,10 @@ KORVANE_API int korvane_codepage_entry(int codepage);
 /* The Unicode scalar value of a byte, or KORVANE_UNDEFINED. */
 KORVANE_API uint32_t korvane_codepage_unicode(int codepage, unsigned char byte);
 
-/* The code page a name denotes, case-blind: canonical, iconv and Python spellings ("CP775",
- * "IBM775", "ibm-775", "ISO-8859-13", "iso8859_13", "latin7", "WINDOWS-1257", "cp1257", "KBL"
- * for CP771, ...). -1 when there is none. Registry entry names such as "775" or "lat7" are not
- * code page names: see korvane_find_entry. */
+/* The code page a name denotes, ignoring ASCII case and the characters '-', '_', '.' and blank:
+ * canonical, iconv and Python spellings ("CP775", "IBM775", "ibm-775", "ISO-8859-13",
+ * "iso8859_13", "latin7", "WINDOWS-1257", "cp1257", "KBL" for CP771, ...). -1 when there is none.
+ * Registry entry names such as "775" or "lat7" are not code page names: see korvane_find_entry. */
 KORVANE_API int korvane_find_codepage(const char* name, size_t length);
 
 /* ---- Counting and the classic detection report ----------------------------------------- */
@@ -155,6 +159,30 @@ KORVANE_API size_t korvane_report_text(const korvane_histogram* histogram, int w
 
 /* ---- The verdict --------------------------------------------------------------------------- */
 
+/* The kinds, decided in this order:
+ *   binary      a NUL byte, or at least four control bytes other than tab, line ends, form feed,
+ *               EOF (0x1A) and ESC that make more than 2% of the input;
+ *   ascii       no byte of 0x80 or above;
+ *   utf-8       valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF, not cut off
+ *               inside a character) holding multi-byte sequences;
+ *   no-letters  high bytes, but none is a letter code of any entry;
+ *   codepage    one member code page reads the bytes as Lithuanian text clearly enough;
+ *   unclear     letter codes found, but no page reads them clearly as Lithuanian, or too few.
+ *
+ * Choosing the page: each of the nine reads every high byte with its two neighbours and every
+ * pair of adjacent high bytes. A page under which a byte present is undefined is out. For the
+ * others evidence is summed: a Lithuanian letter counts in favour where Lithuanian puts it (the
+ * nasal letters ending words, i-ogonek also starting them and alone, the others inside words,
+ * capitals starting a word or in a word of capitals); letters of other alphabets, a capital after
+ * a small letter, Cyrillic run together with Latin letters, symbols and box drawing inside words,
+ * a no-break space between letters and C1 controls count against it (so Windows-1257 wins over
+ * ISO-8859-13 when bytes 0x80-0x9F occur); quotes and dashes next to words and box drawing
+ * between blanks are text. Pages that read the bytes present alike compete as one, under the
+ * common member: 775 before 772 and 774, 771 before 773, ISO-8859-13 before Windows-1257. A
+ * reading's confidence is its share of the evidence of all readings. A code page verdict needs at
+ * least three Lithuanian letters in place, no more evidence against the reading than a quarter of
+ * a letter's worth per letter (each w, q or x, letters Lithuanian words lack, adds to it) and a
+ * confidence of 80 or more. So German in ISO-8859-1 or Polish in ISO-8859-2 is unclear. */
 typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_ASCII = 0,      /* no byte of 0x80 or above */
   KORVANE_VERDICT_UTF8 = 1,       /* valid UTF-8 holding multi-byte sequences */
@@ -167,8 +195,9 @@ typedef enum korvane_verdict_kind {
 typedef struct korvane_verdict {
   korvane_verdict_kind kind;
   int codepage;        /* a korvane_codepage for KORVANE_VERDICT_CODEPAGE, else -1 */
-  unsigned confidence; /* 0 to 100; 100 for ascii and utf-8 */
-  int runner_up;       /* the next most likely code page, or -1 */
+  unsigned confidence; /* 0 to 100; 100 for ascii and utf-8, 0 for the kinds without a page */
+  int runner_up;       /* the next page that reads the bytes differently, or -1; for
+                          KORVANE_VERDICT_UNCLEAR the most likely page */
   unsigned runner_up_confidence;
   uint64_t size;         /* bytes looked at */
   korvane_report report; /* the classic candidates of the same bytes */
@@ -177,11 +206,14 @@ typedef struct korvane_verdict {
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary". */
 KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
 
-/* The verdict on one whole buffer. */
+/* The verdict on one whole buffer. KORVANE_ERROR_INVALID_ARGUMENT for a NULL verdict, or NULL
+ * data with a size above 0. */
 KORVANE_API korvane_status korvane_detect(const void* data, size_t size, korvane_verdict* verdict);
 
-/* The verdict on a stream fed in pieces of any size, in constant memory. create returns NULL when
- * memory is short; finish may be called once per stream, then reset starts another. */
+/* The verdict on a stream fed in pieces of any size, in constant memory: the same as for the
+ * whole input in one buffer. create returns NULL when memory is short; finish ends the stream
+ * (feeding after it changes nothing, finishing again gives the same verdict) until reset starts
+ * another. free takes NULL. */
 typedef struct korvane_detector korvane_detector;
 KORVANE_API korvane_detector* korvane_detector_create(void);
 KORVANE_API void korvane_detector_free(korvane_detector* detector);
@@ -228,15 +260,18 @@ KORVANE_API korvane_status korvane_stream_init(korvane_stream* stream, int codep
 /* Decodes code page bytes to UTF-8. Consumes as much input as fits the output, sets *consumed and
  * *produced, and returns KORVANE_OK when all of it was consumed, KORVANE_ERROR_OUTPUT_FULL when the
  * output filled first, or KORVANE_ERROR_NO_MAPPING at an undefined byte (consumed then stops just
- * before it, and the stream's error fields say where and which). */
+ * before it, and the stream's error fields say where and which). consumed and produced may be
+ * NULL; a NULL stream, or a NULL buffer with a size above 0, is KORVANE_ERROR_INVALID_ARGUMENT. */
 KORVANE_API korvane_status korvane_decode(korvane_stream* stream, const void* in, size_t in_size,
                                           size_t* consumed, char* out, size_t out_capacity,
                                           size_t* produced);
 
 /* Encodes UTF-8 into the code page, with the same results as korvane_decode, plus
- * KORVANE_ERROR_INVALID_UTF8. A character split across two pieces is kept in the stream and
- * completed by the next piece; korvane_encode_finish then reports KORVANE_ERROR_TRUNCATED_UTF8 if
- * the input ended inside one. */
+ * KORVANE_ERROR_INVALID_UTF8 (error_value: the first byte of the bad sequence). After an error,
+ * error_offset is where the offending character or sequence starts in the whole stream. A
+ * character split across two pieces is kept in the stream (and counted as consumed) and completed
+ * by the next piece; korvane_encode_finish then reports KORVANE_ERROR_TRUNCATED_UTF8 if the input
+ * ended inside one. */
 KORVANE_API korvane_status korvane_encode(korvane_stream* stream, const char* in, size_t in_size,
                                           size_t* consumed, void* out, size_t out_capacity,
                                           size_t* produced);

@@ -33,7 +33,7 @@ std::optional<File> OpenFile(std::string_view name);
 std::optional<File> OpenRegularFile(std::string_view name, Access access);
 
 // Creates a file that must not exist yet (a file or link already there makes it fail), open to
-// its owner alone (read and write) while it is written; FinishNewFileLike then opens it as `like`.
+// its owner alone (read and write) while it is written; FinishNewFileLike then follows `like`.
 std::optional<File> CreateNewFileLike(std::string_view name, File like);
 // Gives a file made by CreateNewFileLike what `like` has: owner and group where the process may
 // set them (left as created where it may not), the permission bits (set-user-ID and set-group-ID
@@ -52,6 +52,22 @@ File StandardError();
 ReadResult ReadBlock(File file, std::span<unsigned char> buffer);
 // All bytes or an error number; 0 on success.
 int WriteAll(File file, std::span<const unsigned char> bytes);
+
+// Where a regular file stands: its current position and its size. Nothing for a pipe, terminal
+// or device, which can only be read in order.
+struct RegularExtent {
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
+};
+std::optional<RegularExtent> RegularFileExtent(File file);
+// One read of at most buffer.size() bytes of a regular file from offset; 0 only at the end.
+// Several threads may read one file at once; where the file position ends up is unspecified.
+ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer);
+// All bytes written from offset on, or an error number as WriteAll gives; the file position is
+// unspecified afterwards.
+int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes);
+// How many threads the processor runs at once, at least 1.
+unsigned ProcessorCount();
 int SeekTo(File file, std::uint64_t offset);
 // Releases the file; the standard streams stay open. 0 on success.
 int CloseFile(File file);

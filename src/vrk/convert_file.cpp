@@ -29,17 +29,27 @@ void ConvertCopy(const Converter& converter, const NamedFile& source, const Name
   CloseOrStop(converter.console, source);
 }
 
+// Each block is written back where it was read, with no seek between; the first read that
+// returns nothing ends the file, so bytes added meanwhile are converted too.
 void ConvertInPlace(const Converter& converter, std::string_view name) {
   const auto opened = platform::OpenRegularFile(name, platform::Access::ReadWrite);
   if (!opened) {
     Fatal(converter.console, "File not found: " + std::string(name));
   }
   const NamedFile file{*opened, name};
-  std::uint64_t position = 0;
-  for (auto block = NextTranslatedBlock(converter, file); !block.empty();
-       block = NextTranslatedBlock(converter, file)) {
-    SeekOrStop(converter.console, file, position);
-    WriteOrStop(converter.console, file, block);
+  for (std::uint64_t position = 0;;) {
+    const platform::ReadResult read = platform::ReadAt(file.file, position, converter.buffer);
+    if (read.error != 0) {
+      StopOnIoError(converter.console, read.error, "read", file.label, file.file);
+    }
+    if (read.count == 0) {
+      break;
+    }
+    const std::span<unsigned char> block = converter.buffer.first(read.count);
+    TranslateBytes(converter.table, block);
+    if (const int error = platform::WriteAllAt(file.file, position, block); error != 0) {
+      StopOnIoError(converter.console, error, "write", file.label, file.file);
+    }
     position += block.size();
   }
   CloseOrStop(converter.console, file);

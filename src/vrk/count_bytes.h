@@ -7,12 +7,14 @@
 
 #include "core/detect/byte_histogram.h"
 #include "vrk/console.h"
+#include "vrk/parallel_reading.h"
 
 namespace vrk {
 
-// Refills the histogram from the named file, or from standard input when there is no name. An
-// input that does not open stops the process with "File not found: ".
+// Refills the histogram from the named file, or from standard input when there is no name; the
+// rest of a large regular file is read by several threads. An input that does not open stops the
+// process with "File not found: ".
 void CountBytes(Console& console, std::optional<std::string_view> name, ByteHistogram& histogram,
-                bool wholeFile, std::span<unsigned char> buffer);
+                bool wholeFile, std::span<unsigned char> buffer, const ThreadedReading& threads);
 
 }  // namespace vrk

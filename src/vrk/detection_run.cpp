@@ -8,7 +8,7 @@
 
 namespace vrk {
 
-void RunDetection(const Arguments& arguments, Console& console) {
+void RunDetection(const Arguments& arguments, Console& console, const RunTuning& tuning) {
   bool wholeFile = true;
   int firstFile = 1;
   if (arguments.Count() > 1 && arguments.At(1) == "-q") {
@@ -18,11 +18,12 @@ void RunDetection(const Arguments& arguments, Console& console) {
   constexpr LetterOwnership ownership = BuildOwnership();
   ByteHistogram histogram;
   const auto buffer = std::make_unique_for_overwrite<IoBuffer>();
+  BlockPool pool;
   for (int position = firstFile; position <= arguments.Count(); ++position) {
     const std::string_view argument = arguments.At(position);
     console.Line(argument);
     const auto name = argument == "-" ? std::nullopt : std::optional(argument);
-    CountBytes(console, name, histogram, wholeFile, buffer->bytes);
+    CountBytes(console, name, histogram, wholeFile, buffer->bytes, {tuning, pool});
     const ReportText report = ReportCharsets(histogram, ownership, wholeFile);
     for (std::size_t i = 0; i < report.count; ++i) {
       console.Line(report.lines[i].View());

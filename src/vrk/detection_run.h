@@ -3,10 +3,11 @@
 
 #include "core/cli/arguments.h"
 #include "vrk/console.h"
+#include "vrk/parallel_reading.h"
 
 namespace vrk {
 
 // Returns after the last file argument; an input that cannot be read stops the process.
-void RunDetection(const Arguments& arguments, Console& console);
+void RunDetection(const Arguments& arguments, Console& console, const RunTuning& tuning);
 
 }  // namespace vrk

@@ -10,7 +10,7 @@
 
 namespace vrk {
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, const RunTuning& tuning) {
   platform::StartProcess();
   Console console(platform::StandardOutput());
   const Arguments arguments(argc, argv);
@@ -21,7 +21,7 @@ void RunProgram(int argc, char** argv) {
       }
       break;
     case Mode::Detection:
-      RunDetection(arguments, console);
+      RunDetection(arguments, console, tuning);
       break;
     case Mode::Conversion:
       RunConversion(arguments, console);

@@ -1,6 +1,7 @@
 #include "fake_file_services.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/file_services.h"
@@ -22,8 +23,12 @@ struct OpenFile {
 struct State {
   FakeSystem system;
   std::vector<OpenFile> handles;
-  std::size_t inputPosition = 0;
 };
+
+std::mutex& Lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 State& TheState() {
   static State state;
@@ -69,6 +74,7 @@ namespace vrk::platform {
 using fake::FakeFile;
 
 std::optional<File> OpenFile(std::string_view name) {
+  const std::scoped_lock lock(fake::Lock());
   const FakeFile* file = fake::Find(name);
   if (file == nullptr || file->directory) {
     return std::nullopt;
@@ -81,6 +87,7 @@ std::optional<File> OpenRegularFile(std::string_view name, Access /*access*/) {
 }
 
 std::optional<File> CreateNewFileLike(std::string_view name, File like) {
+  const std::scoped_lock lock(fake::Lock());
   const FakeFile* original = fake::Find(fake::Handle(like).name);
   if (fake::Find(name) != nullptr || original == nullptr) {
     return std::nullopt;
@@ -117,16 +124,17 @@ File StandardError() {
 }
 
 ReadResult ReadBlock(File file, std::span<unsigned char> buffer) {
-  if (fake::FailsNow()) {
-    return {0, fake::System().failingError};
-  }
+  const std::scoped_lock lock(fake::Lock());
   fake::State& state = fake::TheState();
   const std::string* bytes = &state.system.standardInput;
-  std::size_t* position = &state.inputPosition;
+  std::size_t* position = &state.system.standardInputPosition;
   if (file.native >= fake::FirstFileHandle) {
     fake::OpenFile& handle = fake::Handle(file);
     bytes = &fake::Find(handle.name)->bytes;
     position = &handle.position;
+  }
+  if (fake::FailsNow() || fake::System().failingReadOffset == *position) {
+    return {0, fake::System().failingError};
   }
   const std::size_t n = std::min(
       {buffer.size(), state.system.readChunk, bytes->size() - std::min(*position, bytes->size())});
@@ -136,6 +144,7 @@ ReadResult ReadBlock(File file, std::span<unsigned char> buffer) {
 }
 
 int WriteAll(File file, std::span<const unsigned char> bytes) {
+  const std::scoped_lock lock(fake::Lock());
   if (bytes.empty()) {
     return 0;
   }
@@ -163,15 +172,59 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
   return 0;
 }
 
+std::optional<RegularExtent> RegularFileExtent(File file) {
+  const std::scoped_lock lock(fake::Lock());
+  if (file.native == fake::InputHandle && fake::System().standardInputIsFile) {
+    return RegularExtent{fake::System().standardInputPosition, fake::System().standardInput.size()};
+  }
+  if (file.native < fake::FirstFileHandle) {
+    return std::nullopt;
+  }
+  const fake::OpenFile& handle = fake::Handle(file);
+  return RegularExtent{handle.position, fake::System().files.at(handle.name).bytes.size()};
+}
+
+ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer) {
+  const std::scoped_lock lock(fake::Lock());
+  if (fake::FailsNow() || fake::System().failingReadOffset == offset) {
+    return {0, fake::System().failingError};
+  }
+  const std::string& bytes = file.native >= fake::FirstFileHandle
+                                 ? fake::System().files.at(fake::Handle(file).name).bytes
+                                 : fake::System().standardInput;
+  const std::size_t at = std::min(static_cast<std::size_t>(offset), bytes.size());
+  const std::size_t n = std::min({buffer.size(), fake::System().readChunk, bytes.size() - at});
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
+  return {n, 0};
+}
+
+int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes) {
+  {
+    const std::scoped_lock lock(fake::Lock());
+    fake::Handle(file).position = static_cast<std::size_t>(offset);
+  }
+  return WriteAll(file, bytes);
+}
+
+unsigned ProcessorCount() {
+  return 4;
+}
+
 int SeekTo(File file, std::uint64_t offset) {
+  const std::scoped_lock lock(fake::Lock());
   if (fake::FailsNow()) {
     return fake::System().failingError;
+  }
+  if (file.native == fake::InputHandle) {
+    fake::System().standardInputPosition = static_cast<std::size_t>(offset);
+    return 0;
   }
   fake::Handle(file).position = static_cast<std::size_t>(offset);
   return 0;
 }
 
 int CloseFile(File file) {
+  const std::scoped_lock lock(fake::Lock());
   if (file.native < fake::FirstFileHandle) {
     return 0;
   }
@@ -182,6 +235,7 @@ int CloseFile(File file) {
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
+  const std::scoped_lock lock(fake::Lock());
   auto& files = fake::System().files;
   const auto from = files.find(std::string(oldName));
   if (from == files.end() || files.contains(std::string(newName))) {

@@ -1,8 +1,10 @@
 // An in-memory backend of the file services for tests: named files, standard streams as
-// strings, an injected failure at a chosen I/O call, and the process exit as an exception.
+// strings, an injected failure at a chosen I/O call, and the process exit as an exception. Calls
+// may come from several threads; each holds one lock.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -34,12 +36,17 @@ struct FakeSystem {
   int failingCall = -1;
   int failingError = 5;
   int ioCalls = 0;
+  // A read at this offset fails with failingError, whichever thread makes it.
+  std::optional<std::uint64_t> failingReadOffset;
   // Writes to standard output so far; the one with this number (counted from 0) fails.
   int outputWrites = 0;
   int failingOutputWrite = -1;
   // Put there under the old name right after a rename, as another process might.
   std::optional<FakeFile> plantOnRename;
   int openFiles = 0;
+  // Standard input redirected from a regular file (which may be read at offsets) or a pipe.
+  bool standardInputIsFile = false;
+  std::size_t standardInputPosition = 0;
 };
 
 // The one system the backend serves; Reset gives a fresh one.

@@ -88,6 +88,96 @@ TEST(DetectionIoFailure, StopsAfterTheLinesSoFar) {
   }
 }
 
+// Blocks of 7 bytes shared among three workers, as large files are; the first block is read
+// before the threads start.
+constexpr RunTuning ThreeWorkers{7, 0, 3};
+
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
+// Every read, seek and close failed in turn while workers count a file: the name line, the
+// runtime error and nothing after it, and the files are untouched.
+TEST(DetectionIoFailure, WithWorkersEveryCallStopsAfterTheLinesSoFar) {
+  const std::string text = Repeated(Original, 5);
+  Reset();
+  System().files["a.txt"] = {text};
+  const std::string report = RunVrk({"a.txt"}).out;
+  std::set<std::string> operations;
+  bool completed = false;
+  for (int call = 0; !completed; ++call) {
+    ASSERT_LT(call, 100) << "the run never completed";
+    Reset();
+    System().files["a.txt"] = {text};
+    System().readChunk = 7;
+    System().failingCall = call;
+    const RunOutcome outcome = RunVrk({"a.txt"}, ThreeWorkers);
+    EXPECT_EQ(System().files["a.txt"].bytes, text);
+    if (System().ioCalls <= call) {
+      completed = true;
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.out, report);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 5) << "call " << call;
+    if (!outcome.err.empty()) {
+      EXPECT_EQ(outcome.err, ConsoleFailure);
+      continue;
+    }
+    const std::string operation = FailedOperation(outcome.out);
+    EXPECT_EQ(outcome.out, "a.txt\r\nRuntime error 005 at " + operation + " a.txt.\r\n");
+    operations.insert(operation);
+  }
+  EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "seek"}));
+}
+
+// A read that fails in block k, whichever worker makes it, stops the run with the read error.
+TEST(DetectionIoFailure, AReadFailingInAnyBlockOfAWorkerStopsTheRun) {
+  const std::string text = Repeated(Original, 3);
+  for (std::size_t k = 0; k < (text.size() + 6) / 7; ++k) {
+    SCOPED_TRACE("block " + std::to_string(k));
+    Reset();
+    System().files["a.txt"] = {text};
+    System().standardInput = text;
+    System().standardInputIsFile = true;
+    System().readChunk = 7;
+    System().failingReadOffset = 7 * k;
+    RunOutcome outcome = RunVrk({"a.txt", "b.txt"}, ThreeWorkers);
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(outcome.out, "a.txt\r\nRuntime error 005 at read a.txt.\r\n");
+    System().standardOutput.clear();
+    outcome = RunVrk({"-"}, ThreeWorkers);
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(outcome.out, "-\r\nRuntime error 005 at read standard input.\r\n");
+  }
+}
+
+// Standard input that is a regular file is counted from where it stands and left at its end, as
+// a read loop leaves it; the report is the one a single thread gives.
+TEST(DetectionWithWorkers, StandardInputFromAFileIsCountedFromItsPositionToItsEnd) {
+  const std::string text = Repeated(Original, 20);
+  constexpr std::size_t Start = 5;
+  Reset();
+  System().files["f.txt"] = {text.substr(Start)};
+  const std::string report = RunVrk({"f.txt"}).out.substr(std::string_view("f.txt\r\n").size());
+  for (const unsigned workers : {1U, 3U, 8U}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    Reset();
+    System().standardInput = text;
+    System().standardInputIsFile = true;
+    System().standardInputPosition = Start;
+    System().readChunk = 7;
+    const RunOutcome outcome = RunVrk({"-"}, {7, 0, workers});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "-\r\n" + report);
+    EXPECT_EQ(System().standardInputPosition, text.size());
+  }
+}
+
 TEST(DetectionIoFailure, StandardInputAndThreeDigitNumbers) {
   Reset();
   System().standardInput = "x";
@@ -128,7 +218,8 @@ TEST(InPlaceIoFailure, EveryCallLeavesAConvertedPrefixAndTheRest) {
     EXPECT_TRUE(PartlyConverted(content)) << "call " << call;
     operations.insert(FailedOperation(outcome.out));
   }
-  EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "seek", "write"}));
+  // Each block is written where it was read, without a seek.
+  EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "write"}));
 }
 
 TEST(BackupIoFailure, EveryCallKeepsTheWholeOriginalInTheBackup) {

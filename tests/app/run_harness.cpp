@@ -5,7 +5,7 @@
 
 namespace vrk::fake {
 
-RunOutcome RunVrk(const std::vector<std::string>& arguments) {
+RunOutcome RunVrk(const std::vector<std::string>& arguments, const RunTuning& tuning) {
   std::vector<std::string> storage = {"vrk"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -15,7 +15,7 @@ RunOutcome RunVrk(const std::vector<std::string>& arguments) {
   }
   RunOutcome outcome;
   try {
-    RunProgram(static_cast<int>(argv.size()), argv.data());
+    RunProgram(static_cast<int>(argv.size()), argv.data(), tuning);
   } catch (const ProcessExit& exit) {
     outcome.status = exit.status;
   }

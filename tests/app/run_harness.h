@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vrk/parallel_reading.h"
+
 namespace vrk::fake {
 
 struct RunOutcome {
@@ -14,6 +16,6 @@ struct RunOutcome {
 };
 
 // The arguments after the program name, as a user would type them.
-RunOutcome RunVrk(const std::vector<std::string>& arguments);
+RunOutcome RunVrk(const std::vector<std::string>& arguments, const RunTuning& tuning = {});
 
 }  // namespace vrk::fake

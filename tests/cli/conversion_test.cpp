@@ -229,7 +229,7 @@ TEST_F(ConversionTest, FileIsConvertedInPlaceWithoutABackupExtension) {
     const ino_t inode = StatOf("a.txt").st_ino;
     std::vector<std::string> args = {"-c", "775", "lat7"};
     args.insert(args.end(), backupOption.begin(), backupOption.end());
-    args.push_back("a.txt");
+    args.emplace_back("a.txt");
     EXPECT_TRUE(Printed(Run(args), 0, Header(k775, kLatin7) + "a.txt\r\n"));
     EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
     EXPECT_EQ(StatOf("a.txt").st_ino, inode);

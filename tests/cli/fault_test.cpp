@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -344,15 +345,17 @@ TEST_F(FaultTest, ErrorsAfterTheFilterGoToStandardError) {
   EXPECT_EQ(missing.err, "vrk: File not found: nofile.txt\r\n");
 
   ONLY_ON_POSIX_HOST("the read fault comes from a preload library");
-#ifdef VRK_FAULT_SHIM
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
   const std::string input = LetterBytes(std::size_t{200} * 1024);
   WriteFile("input.txt", input);
   const int fd = ::open(PathOf("input.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   RunOptions options;
   options.stdin_fd = fd;
-  options.environment = {"LD_PRELOAD=" VRK_FAULT_SHIM, "VRK_FAULT_CALL=read", "VRK_FAULT_NTH=1",
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  options.environment = PreloadEntries(VRK_FAULT_SHIM);
+  options.environment.insert(options.environment.end(), {"VRK_FAULT_CALL=read", "VRK_FAULT_NTH=1"});
   const RunResult failed = Run({"-c", "775", "lat7", "-"}, options);
   ::close(fd);
   EXPECT_TRUE(failed.exited && failed.status == EIO) << failed;
@@ -379,6 +382,9 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
     RunOptions options;
     options.stdin_fd = in;
     options.stdout_fd = out;
+    if (!kWindowsBinary) {
+      options.file_size_limit = std::uint64_t{1} << 20U;  // a program that does grow it stops
+    }
     const RunResult result = Run(args, options);
     ::close(in);
     ::close(out);
@@ -402,45 +408,39 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
   EXPECT_TRUE(SameBytes(kReadme + kReadmeLatin7, ReadFile("f.txt")));
 }
 
-// A failure of any call on the way to opening a file is a failure to open it: with the status
-// flags unread (fcntl F_GETFL failing), nothing may be written with flags made up of -1.
-TEST_F(FaultTest, AFailedFlagCallWhileOpeningIsReported) {
+// A regular file opens without the flag calls that would clear O_NONBLOCK, which regular files
+// ignore: failing those calls changes nothing, in place or through a backup.
+TEST_F(FaultTest, ARegularFileOpensWithoutFlagCalls) {
   ONLY_ON_POSIX_HOST("the fault comes from a preload library over the POSIX calls");
-#ifdef VRK_FAULT_SHIM
+#ifndef VRK_FAULT_SHIM
+  GTEST_SKIP() << "no preload library in this build (a static or Windows binary)";
+#else
   const std::string header = Header(k775, kLatin7);
   struct Case {
     std::string call;
     std::vector<std::string> args;
-    int status;
     std::string out;
+    std::set<std::string> listing;
   };
   const std::vector<Case> cases = {
-      {"fcntl_getfl",
-       {"-c", "775", "lat7", "a.txt"},
-       1,
-       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
-      {"fcntl_setfl",
-       {"-c", "775", "lat7", "a.txt"},
-       1,
-       header + Lines({"a.txt", "vrk: File not found: a.txt"})},
+      {"fcntl_getfl", {"-c", "775", "lat7", "a.txt"}, header + Lines({"a.txt"}), {"a.txt"}},
+      {"fcntl_setfl", {"-c", "775", "lat7", "a.txt"}, header + Lines({"a.txt"}), {"a.txt"}},
       {"fcntl_getfl",
        {"-c", "775", "lat7", "-b", ".bak", "a.txt"},
-       0,
-       header + NotConverted("a.txt", "a.bak")},
+       header + SavedAs("a.txt", "a.bak") + "\r\n",
+       {"a.bak", "a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call + " " + ::testing::PrintToString(c.args));
     Clear();
     WriteFile("a.txt", kReadme);
     RunOptions options;
-    options.environment = {"LD_PRELOAD=" VRK_FAULT_SHIM, "VRK_FAULT_CALL=" + c.call,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
-    EXPECT_TRUE(Printed(Run(c.args, options), c.status, c.out));
-    EXPECT_TRUE(SameBytes(kReadme, ReadFile("a.txt")));
-    EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
+    options.environment = PreloadEntries(VRK_FAULT_SHIM);
+    options.environment.push_back("VRK_FAULT_CALL=" + c.call);
+    EXPECT_TRUE(Printed(Run(c.args, options), 0, c.out));
+    EXPECT_TRUE(SameBytes(kReadmeLatin7, ReadFile("a.txt")));
+    EXPECT_EQ(Listing(), c.listing);
   }
-#else
-  GTEST_SKIP() << "this build has no preload fault library";
 #endif
 }
 

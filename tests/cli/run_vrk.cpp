@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -206,6 +207,12 @@ void PrepareLauncher() {
 
 }  // namespace
 
+std::vector<std::string> PreloadEntries(const std::string& library) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  std::string options = sanitizer == nullptr ? std::string() : std::string(sanitizer) + ":";
+  return {"LD_PRELOAD=" + library, "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
+}
+
 RunOptions WithStdin(std::string bytes) {
   RunOptions options;
   options.stdin_chunks = std::vector<std::string>{std::move(bytes)};
@@ -266,13 +273,12 @@ RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options
   std::vector<std::string> environment_text = options.environment;
   // An entry given in the options replaces the test's own of that name (as ASAN_OPTIONS set for
   // the whole suite), since getenv finds the first one.
-  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=', 1)); };
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    const bool replaced =
-        std::any_of(environment_text.begin(), environment_text.end(),
-                    [&](const std::string& e) { return name_of(e) == name_of(*entry); });
-    if (!replaced) {
+    const std::string_view inherited(*entry);
+    const std::string_view name = inherited.substr(0, inherited.find('=', 1) + 1);
+    if (std::none_of(environment_text.begin(), environment_text.end(),
+                     [name](const std::string& e) { return e.starts_with(name); })) {
       envp.push_back(*entry);
     }
   }

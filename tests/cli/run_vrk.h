@@ -59,14 +59,18 @@ struct RunOptions {
   // Checked every few milliseconds while the program runs; once it holds, the program gets
   // SIGINT, as from Ctrl-C, once.
   std::function<bool()> interrupt_when;
-  // Entries ("NAME=value") added to the program's environment, as Windows keeps "=C:=C:\\DIR" for
-  // the current directory of drive C.
+  // Entries ("NAME=value") added to the program's environment, in place of any inherited entry of
+  // the same name, as Windows keeps "=C:=C:\\DIR" for the current directory of drive C.
   std::vector<std::string> environment;
 };
 
 // Runs vrk with the given arguments (argv[1] onwards); waits until it ends. The program runs with
 // umask 022 and default signal dispositions.
 RunResult RunVrk(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Environment entries that preload the library into the program, with the options a sanitizer
+// runtime is given kept and its demand to come first in the library list waived.
+std::vector<std::string> PreloadEntries(const std::string& library);
 
 // Standard input given through a pipe, in one piece.
 RunOptions WithStdin(std::string bytes);

@@ -88,11 +88,11 @@ class FaultSearch : public ScratchFolderTest {
     const std::string log =
         (Folder().parent_path() / (Folder().filename().string() + ".log")).string();
     std::filesystem::remove(log);
-    options.environment = {"LD_PRELOAD=" VRK_FAULT_SHIM, "VRK_FAULT_SEED=" + std::to_string(seed),
-                           "VRK_FAULT_RATE=" + std::to_string(Setting("VRK_SEARCH_RATE", 30)),
-                           "VRK_FAULT_LOG=" + log,
-                           // A sanitizer runtime would insist on coming first.
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment = PreloadEntries(VRK_FAULT_SHIM);
+    options.environment.insert(options.environment.end(),
+                               {"VRK_FAULT_SEED=" + std::to_string(seed),
+                                "VRK_FAULT_RATE=" + std::to_string(Setting("VRK_SEARCH_RATE", 30)),
+                                "VRK_FAULT_LOG=" + log});
     RunResult result = Run(args, options);
     faulted = std::filesystem::exists(log);
     std::filesystem::remove(log);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, checks its control fields and contents, unpacks
-# it into a scratch root and runs the installed program, which must be the one just built.
+# Builds the Debian packages from a build tree (korvane, libkorvane0, libkorvane-dev and, when
+# the Python module is built, python3-korvane), checks their control fields and contents, unpacks
+# them into one scratch root and uses what was installed there: the program, which must be the
+# one just built; the C example, built against the root's header and library through pkg-config
+# and run on the sample; the Python module.
 set -u
-cpack=$1 build=$2 work=$3 version=$4 man_page=$5
+cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -11,39 +14,97 @@ fail() {
 rm -rf "$work" && mkdir -p "$work" || exit 1
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed:" "$(cat "$work/cpack.log")"
+arch=$(dpkg --print-architecture)
+packages=(korvane libkorvane0 libkorvane-dev)
+[ "$with_python" = ON ] && packages+=(python3-korvane)
 debs=("$work"/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-  fail "expected one .deb in $work: ${debs[*]}"
-fi
-deb=${debs[0]}
+[ ${#debs[@]} -eq ${#packages[@]} ] || fail "expected ${#packages[@]} .deb files in $work: ${debs[*]}"
 
-info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info failed"
-for field in 'Package: korvane' "Version: $version" 'Section: utils' \
-  "Architecture: $(dpkg --print-architecture)" \
-  'Maintainer: ' 'Description: ' 'Depends: .*libc6'; do
-  grep -q "^ $field" <<<"$info" || fail "no '$field' among the control fields:" "$info"
-done
+# check_fields PACKAGE FIELD-PATTERN...
+check_fields() {
+  local package=$1 info
+  shift
+  info=$(dpkg-deb --info "$work/${package}_${version}_$arch.deb") ||
+    fail "no ${package}_${version}_$arch.deb in $work"
+  for field in "Package: $package" "Version: $version" "Architecture: $arch" 'Maintainer: ' \
+    'Description: ' "$@"; do
+    grep -q "^ $field" <<<"$info" || fail "$package: no '$field' among the control fields:" "$info"
+  done
+}
+# check_contents PACKAGE ENTRY-PATTERN...: the package holds these, its copyright and its
+# changelog, no more.
+check_contents() {
+  local package=$1 contents files
+  shift
+  contents=$(dpkg-deb --contents "$work/${package}_${version}_$arch.deb") ||
+    fail "dpkg-deb --contents failed on $package"
+  set -- "$@" "-rw-r--r-- root/root .* ./usr/share/doc/$package/copyright" \
+    "-rw-r--r-- root/root .* ./usr/share/doc/$package/changelog.gz"
+  for entry in "$@"; do
+    grep -q -- "^$entry\$" <<<"$contents" || fail "$package: no '$entry' in the package:" "$contents"
+  done
+  files=$(grep -vc '^d' <<<"$contents")
+  [ "$files" -eq $# ] || fail "$package holds $files files, expected $#:" "$contents"
+}
 
-contents=$(dpkg-deb --contents "$deb") || fail "dpkg-deb --contents failed"
-for entry in '-rwxr-xr-x root/root .* ./usr/bin/vrk' \
+library="libkorvane0 (= $version)"
+check_fields korvane 'Section: utils' 'Depends: .*libc6'
+check_contents korvane '-rwxr-xr-x root/root .* ./usr/bin/vrk' \
   '-rw-r--r-- root/root .* ./usr/share/man/man1/vrk.1.gz' \
-  '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/vrk' \
-  '-rw-r--r-- root/root .* ./usr/share/doc/korvane/copyright' \
-  '-rw-r--r-- root/root .* ./usr/share/doc/korvane/changelog.gz'; do
-  grep -q -- "^$entry\$" <<<"$contents" || fail "no '$entry' in the package:" "$contents"
+  '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/vrk'
+check_fields libkorvane0 'Section: libs'
+check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.$version" \
+  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so.0 -> libkorvane.so.$version"
+# The library's control files: shlibs, symbols with every call, the ldconfig trigger and no
+# maintainer script.
+control=$work/libkorvane0.control
+mkdir -p "$control" && dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
+  fail "dpkg-deb --control failed on libkorvane0"
+[ "$(ls "$control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
+  fail "libkorvane0: control files" "$(ls "$control")"
+[ "$(cat "$control/shlibs")" = "libkorvane 0 libkorvane0 (>= $version)" ] ||
+  fail "libkorvane0: shlibs is '$(cat "$control/shlibs")'"
+[ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] || fail "libkorvane0: no ldconfig trigger"
+head -n 2 "$control/symbols" | cmp -s - <(printf '%s\n' 'libkorvane.so.0 libkorvane0 #MINVER#' \
+  '* Build-Depends-Package: libkorvane-dev') || fail "libkorvane0: symbols begins:" "$(head -n 2 "$control/symbols")"
+grep -q "^ korvane_version_string@Base $version\$" "$control/symbols" ||
+  fail "libkorvane0: korvane_version_string is not among the symbols"
+check_fields libkorvane-dev 'Section: libdevel' "Depends: .*${library//[()]/.}"
+headers=()
+for header in "$source"/include/korvane/*; do
+  headers+=("-rw-r--r-- root/root .* ./usr/include/korvane/$(basename "$header")")
 done
+check_contents libkorvane-dev "${headers[@]}" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.a" \
+  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.0" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/pkgconfig/korvane.pc" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfig.cmake" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfigVersion.cmake" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneTargets.cmake" \
+  "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneTargets-[a-z]*.cmake"
+if [ "$with_python" = ON ]; then
+  check_fields python3-korvane 'Section: python' "Depends: .*${library//[()]/.}" \
+    'Depends: .*python3 (>= 3'
+  check_contents python3-korvane \
+    '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/__init__.py' \
+    '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/_native\.cpython-.*\.so'
+fi
 
 root=$work/root
-dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed on $deb"
+done
 "$root/usr/bin/vrk" -? >"$work/usage.out"
 status=$?
 [ $status -eq 0 ] || fail "the installed vrk -? ended with status $status"
 "$build/vrk" -? >"$work/usage.expected"
 cmp -s "$work/usage.out" "$work/usage.expected" ||
   fail "the installed vrk -? differs from the built one:" "$(cat -A "$work/usage.out")"
-zcat "$root/usr/share/doc/korvane/changelog.gz" | head -n 1 |
-  grep -qx "korvane ($version) unstable; urgency=medium" ||
-  fail "the changelog does not begin with this version:" "$(zcat "$root/usr/share/doc/korvane/changelog.gz")"
+for package in "${packages[@]}"; do
+  changelog=$root/usr/share/doc/$package/changelog.gz
+  zcat "$changelog" | head -n 1 | grep -qx "$package ($version) unstable; urgency=medium" ||
+    fail "the changelog of $package does not begin with this version:" "$(zcat "$changelog")"
+done
 
 cmp -s "$root/usr/share/bash-completion/completions/vrk" "$build/completion/vrk" ||
   fail "the packaged completion is not the built one"
@@ -52,4 +113,33 @@ zcat "$root/usr/share/man/man1/vrk.1.gz" | cmp -s - "$man_page" ||
 if ! warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l \
   "$root/usr/share/man/man1/vrk.1.gz" 2>&1 >/dev/null) || [ -n "$warnings" ]; then
   fail "the packaged man page renders with warnings:" "$warnings"
+fi
+
+# The C example against the root, as if it were /: pkg-config puts the root before its paths.
+sample=$source/samples/laiskas-775.txt
+iconv -f CP775 -t UTF-8 "$sample" >"$work/expected.txt" || fail "iconv failed"
+export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/$libdir/pkgconfig
+read -ra flags <<<"$(pkg-config --cflags --libs korvane)" || fail "pkg-config finds no korvane"
+read -ra extra <<<"${KORVANE_EXAMPLE_FLAGS:-}"
+cc "${extra[@]}" -std=c99 -Wall -Werror "$source/examples/to_utf8.c" "${flags[@]}" -o "$work/to_utf8" \
+  >"$work/cc.log" 2>&1 || fail "the C example does not build:" "$(cat "$work/cc.log")"
+verdict=$(LD_LIBRARY_PATH=$root/usr/$libdir "$work/to_utf8" "$sample" "$work/out.txt") ||
+  fail "the C example failed: $verdict"
+grep -q ": cp775 " <<<"$verdict" || fail "the C example printed: $verdict"
+cmp -s "$work/out.txt" "$work/expected.txt" || fail "the C example wrote other UTF-8 than iconv"
+
+if [ "$with_python" = ON ]; then
+  # A sanitizer build's module needs the sanitizer's runtime first in the interpreter, with the
+  # C++ runtime whose exceptions it intercepts.
+  preload=
+  [[ ${extra[*]} =~ -fsanitize=[^\ ]*address ]] &&
+    preload=$(c++ -print-file-name=libasan.so):$(c++ -print-file-name=libstdc++.so)
+  verdict=$(cd "$work" && PYTHONPATH=$root/usr/lib/python3/dist-packages LD_PRELOAD=$preload \
+    ASAN_OPTIONS=detect_leaks=0 \
+    LD_LIBRARY_PATH=$root/usr/$libdir PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    'import sys, korvane; print(korvane.__file__); print(korvane.detect(open(sys.argv[1], "rb").read()))' \
+    "$sample") || fail "the installed Python module failed: $verdict"
+  [ "$(head -n 1 <<<"$verdict")" = "$root/usr/lib/python3/dist-packages/korvane/__init__.py" ] ||
+    fail "python imported another korvane: $verdict"
+  grep -q '^CP775 ' <<<"$(tail -n 1 <<<"$verdict")" || fail "the Python module printed: $verdict"
 fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Packs the Windows build into its zip with CPack, checks the zip's name and contents (the
-# programs, a README and the licence, the texts with CR LF line ends), unpacks it and runs the
-# unpacked vrk.exe under Wine: its usage screen must be the host build's, byte for byte.
+# programs, korvane.dll with its header and import library, a README and the licence, the texts
+# with CR LF line ends), unpacks it and runs the unpacked vrk.exe under Wine: its usage screen
+# must be the host build's, byte for byte. korvane.dll needs only Windows' own DLLs and exports
+# only the calls of the C API.
 set -u
-cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7
+cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7 objdump=$8
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -18,7 +20,8 @@ zip=$work/korvane-$version-win64.zip
 (cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
 folder=korvane-$version-win64
 listing=$(cd "$work/unpacked" && find . -type f | sort)
-expected=$(printf './%s/%s\n' "$folder" LICENSE.txt "$folder" README.txt "$folder" vrk.exe)
+expected=$(printf './%s/%s\n' "$folder" LICENSE.txt "$folder" README.txt "$folder" include/korvane/korvane.h \
+  "$folder" korvane.dll "$folder" lib/libkorvane.dll.a "$folder" vrk.exe)
 [ "$listing" = "$expected" ] || fail "the zip holds:" "$listing" "expected:" "$expected"
 
 for text in README.txt LICENSE.txt; do
@@ -40,3 +43,12 @@ status=$?
 "$host_vrk" -? >"$work/usage.expected"
 cmp -s "$work/usage.out" "$work/usage.expected" ||
   fail "vrk.exe -? differs from the host build's usage screen:" "$(cat -A "$work/usage.out")"
+
+dll=$work/unpacked/$folder/korvane.dll
+headers=$("$objdump" -p "$dll") || fail "objdump cannot read korvane.dll"
+imports=$(grep 'DLL Name:' <<<"$headers" | grep -viE 'DLL Name: (kernel32|msvcrt)\.dll$')
+[ -z "$imports" ] || fail "korvane.dll needs more than Windows' own DLLs:" "$imports"
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | awk '/^\t\[/ {print $NF}')
+grep -q '^korvane_version_string$' <<<"$exports" || fail "korvane.dll exports no korvane_version_string"
+others=$(grep -v '^korvane_' <<<"$exports")
+[ -z "$others" ] || fail "korvane.dll exports more than the C API:" "$others"

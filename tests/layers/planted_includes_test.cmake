@@ -107,6 +107,17 @@ if(linked EQUAL 0)
   endif()
 endif()
 
+# A byte order mark before the directive, and a form feed before the hash.
+make_tree("${WORK}/marks")
+string(ASCII 239 187 191 mark)
+string(ASCII 12 form_feed)
+file(WRITE "${WORK}/marks/src/core/detect/marked.h" "${mark}#include \"vrk/console.h\"\n")
+file(WRITE "${WORK}/marks/src/core/detect/fed.h" "${form_feed}#include \"vrk/console.h\"\n")
+run_check("${WORK}/marks" status output)
+if(status EQUAL 0 OR NOT output MATCHES "marked.h:1: " OR NOT output MATCHES "fed.h:1: ")
+  list(APPEND failures "a byte order mark or a form feed hides a directive:\n${output}")
+endif()
+
 # A folder that is not a clone fails rather than passing on nothing.
 file(MAKE_DIRECTORY "${WORK}/empty")
 run_check("${WORK}/empty" status output)

@@ -31,9 +31,9 @@ std::uint32_t IconvCharacter(iconv_t cd, unsigned char byte) {
 TEST(CodePageApi, EveryByteIsWhatIconvSays) {
   int compared = 0;
   for (int page = 0; page < KORVANE_CODEPAGE_COUNT; ++page) {
-    const iconv_t cd = iconv_open("UTF-32BE", korvane_codepage_iconv_name(page));
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-      continue;  // this host's iconv lacks the charset
+    iconv_t cd = iconv_open("UTF-32BE", korvane_codepage_iconv_name(page));
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+      continue;                                 // this host's iconv lacks the charset
     }
     for (unsigned b = 0; b < 256; ++b) {
       const auto byte = static_cast<unsigned char>(b);

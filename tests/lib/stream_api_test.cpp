@@ -75,8 +75,8 @@ TEST(StreamApi, DecodingEveryByteOfEveryPageAgreesWithIconv) {
   for (int page = 0; page < KORVANE_CODEPAGE_COUNT; ++page) {
     const Outcome ours = RunPieces(true, page, all, all.size() / 3, KORVANE_SUBSTITUTE);
     ASSERT_EQ(ours.status, KORVANE_OK);
-    const iconv_t cd = iconv_open("UTF-8", korvane_codepage_iconv_name(page));
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    iconv_t cd = iconv_open("UTF-8", korvane_codepage_iconv_name(page));
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       continue;
     }
     std::string expected;

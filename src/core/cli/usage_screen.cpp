@@ -35,8 +35,11 @@ std::vector<std::string> UsageScreen() {
   lines.push_back("You can also use `" + std::string(CharsetRegistry[AsciiCharset].aliasList) +
                   "' for <charset2>");
   lines.emplace_back("");
-  lines.push_back("Note: only " + std::to_string(LetterCount) +
-                  " Lithuanian national letters are affected.");
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string&& here.
+  std::string note = "Note: only ";
+  note += std::to_string(LetterCount);
+  note += " Lithuanian national letters are affected.";
+  lines.push_back(note);
   return lines;
 }
 

@@ -96,33 +96,43 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
   const DecodeTable& table = DecodeTables[page];
   const std::uint8_t* const source = in.data();
   char* const target = out.data();
-  // A block's ASCII prefix is stored as one 16-byte copy and its first high byte as one 4-byte
-  // store, so the loop keeps that much room in the output.
-  constexpr std::size_t Room = Block + 4;
-  while (in.size() - progress.consumed >= Block && out.size() - progress.produced >= Room) {
+  // A block of 16 bytes at a time: each ASCII run goes out as one 16-byte copy (what it copies
+  // past the run is overwritten next), each high byte as one 4-byte store of its sequence. A copy
+  // may read up to a block past the current one, which the input keeps; the output keeps room
+  // for a block of 3-byte characters and the copy after the last.
+  constexpr std::size_t Room = 4 * Block + 4;
+  while (in.size() - progress.consumed >= 2 * Block && out.size() - progress.produced >= Room) {
     const std::uint8_t* const at = source + progress.consumed;
     char* const to = target + progress.produced;
     const unsigned high = HighBits(at);
-    std::memcpy(to, at, Block);
-    if (high == 0) {
-      progress.consumed += Block;
-      progress.produced += Block;
-      continue;
-    }
-    const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
-    const std::uint32_t sequence = table[at[ascii]];
-    if (sequence == 0) {
-      // An undefined byte: the careful path decides.
-      progress.consumed += ascii;
-      progress.produced += ascii;
-      if (!DecodeOneByte(table, substitute, at[ascii], out, progress)) {
-        return progress;
+    std::size_t from = 0;
+    std::size_t written = 0;
+    for (unsigned left = high; left != 0; left &= left - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(left));
+      std::memcpy(to + written, at + from, Block);
+      written += k - from;
+      const std::uint32_t sequence = table[at[k]];
+      if (sequence == 0) {
+        // An undefined byte: the careful path decides.
+        progress.consumed += k;
+        progress.produced += written;
+        if (!DecodeOneByte(table, substitute, at[k], out, progress)) {
+          return progress;
+        }
+        from = Block + 1;  // marks the block as handled up to its undefined byte
+        break;
       }
+      Store(to + written, sequence);
+      written += LengthOf(sequence);
+      from = k + 1;
+    }
+    if (from > Block) {
       continue;
     }
-    Store(to + ascii, sequence);
-    progress.consumed += ascii + 1;
-    progress.produced += ascii + LengthOf(sequence);
+    std::memcpy(to + written, at + from, Block);
+    written += Block - from;
+    progress.consumed += Block;
+    progress.produced += written;
   }
   while (progress.consumed < in.size()) {
     if (!DecodeOneByte(table, substitute, in[progress.consumed], out, progress)) {

@@ -52,7 +52,7 @@ constexpr EncodeTable BuildEncodeTable(CodePageId page) {
   table.blockOf.fill(NoBlock);
   for (std::size_t b = 0; b < 256; ++b) {
     const std::uint32_t c = CodePageTables[page][b];
-    if (c == UndefinedCharacter || c > 0xFFFF) {
+    if (c > 0xFFFF) {  // an undefined byte; every character of these pages is in the BMP
       continue;
     }
     const std::uint32_t high = c >> 8U;

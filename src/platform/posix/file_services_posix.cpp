@@ -48,13 +48,6 @@ std::optional<File> OpenChecked(std::string_view name, int flags, bool (*accept)
     close(fd);
     return std::nullopt;
   }
-  if ((flags & O_NONBLOCK) != 0) {
-    const int set = fcntl(fd, F_GETFL);
-    if (set < 0 || fcntl(fd, F_SETFL, set & ~O_NONBLOCK) != 0) {
-      close(fd);
-      return std::nullopt;
-    }
-  }
   return FromDescriptor(fd);
 }
 
@@ -108,7 +101,8 @@ std::optional<File> OpenFile(std::string_view name) {
 }
 
 std::optional<File> OpenRegularFile(std::string_view name, Access access) {
-  // Non-blocking, so that opening a FIFO cannot wait before its type is seen.
+  // Non-blocking, so that opening a FIFO cannot wait before its type is seen. Only regular files
+  // are kept, and they ignore O_NONBLOCK, so it stays set: no calls to clear it.
   const int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
   return OpenChecked(name, flags | O_NONBLOCK, IsRegular);
 }
@@ -197,6 +191,59 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
     }
   }
   return 0;
+}
+
+std::optional<RegularExtent> RegularFileExtent(File file) {
+  struct stat status {};
+  if (fstat(Descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  const off_t position = lseek(Descriptor(file), 0, SEEK_CUR);
+  if (position < 0 || status.st_size < 0) {
+    return std::nullopt;
+  }
+  return RegularExtent{static_cast<std::uint64_t>(position),
+                       static_cast<std::uint64_t>(status.st_size)};
+}
+
+ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return {0, EOVERFLOW};
+  }
+  for (;;) {
+    const ssize_t n =
+        pread(Descriptor(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (n >= 0) {
+      return {static_cast<std::size_t>(n), 0};
+    }
+    if (errno != EINTR) {
+      return {0, errno};
+    }
+  }
+}
+
+int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+      return EOVERFLOW;
+    }
+    const ssize_t n =
+        pwrite(Descriptor(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+      offset += static_cast<std::uint64_t>(n);
+    } else if (n == 0 || errno == ENOSPC) {
+      return ShortWriteError;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+unsigned ProcessorCount() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<unsigned>(count) : 1U;
 }
 
 int SeekTo(File file, std::uint64_t offset) {

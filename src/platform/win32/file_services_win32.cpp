@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/file_services.h"
@@ -132,15 +133,22 @@ int FinishNewFileLike(File /*created*/, File /*like*/) {
   return 0;
 }
 
+// By the file's identity on its volume: the by-handle information of older systems is not
+// given for every handle a process inherits (Wine has none for its standard streams).
 bool IsSameRegularFile(File a, File b) {
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  return IsRegular(Handle(a)) && IsRegular(Handle(b)) &&
-         GetFileInformationByHandle(Handle(a), &first) != 0 &&
-         GetFileInformationByHandle(Handle(b), &second) != 0 &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  const auto identity = [](File file, FILE_ID_INFO& id) {
+    FILE_BASIC_INFO basic{};
+    return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
+           GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic) != 0 &&
+           (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           GetFileInformationByHandleEx(Handle(file), FileIdInfo, &id, sizeof id) != 0;
+  };
+  FILE_ID_INFO first{};
+  FILE_ID_INFO second{};
+  return identity(a, first) && identity(b, second) &&
+         first.VolumeSerialNumber == second.VolumeSerialNumber &&
+         std::memcmp(first.FileId.Identifier, second.FileId.Identifier,
+                     sizeof first.FileId.Identifier) == 0;
 }
 
 File StandardInput() {
@@ -187,6 +195,70 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
     bytes = bytes.subspan(put);
   }
   return 0;
+}
+
+std::optional<RegularExtent> RegularFileExtent(File file) {
+  if (!IsRegular(Handle(file))) {
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  LARGE_INTEGER position{};
+  if (GetFileSizeEx(Handle(file), &size) == 0 ||
+      SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT) == 0 ||
+      size.QuadPart < 0 || position.QuadPart < 0) {
+    return std::nullopt;
+  }
+  return RegularExtent{static_cast<std::uint64_t>(position.QuadPart),
+                       static_cast<std::uint64_t>(size.QuadPart)};
+}
+
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  return at;
+}
+
+}  // namespace
+
+// On a handle opened for synchronous I/O a read at an offset also moves the file pointer; the
+// system keeps the calls on one handle apart.
+ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer) {
+  const auto wanted = static_cast<DWORD>(std::min(buffer.size(), MaxTransfer));
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (ReadFile(Handle(file), buffer.data(), wanted, &got, &at) != 0) {
+    return {got, 0};
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_HANDLE_EOF ? ReadResult{0, 0} : ReadResult{0, ErrorNumber(error)};
+}
+
+int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MaxTransfer));
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    if (WriteFile(Handle(file), bytes.data(), chunk, &put, &at) == 0) {
+      const DWORD error = GetLastError();
+      return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ShortWriteError
+                                                                         : ErrorNumber(error);
+    }
+    if (put == 0) {
+      return ShortWriteError;
+    }
+    bytes = bytes.subspan(put);
+    offset += put;
+  }
+  return 0;
+}
+
+unsigned ProcessorCount() {
+  SYSTEM_INFO information{};
+  GetSystemInfo(&information);
+  return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1U;
 }
 
 int SeekTo(File file, std::uint64_t offset) {

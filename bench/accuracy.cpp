@@ -1,0 +1,262 @@
+// Measures the verdict on samples cut from text files whose charset is known, and prints one
+// confusion table per sample length. Each argument is KIND:CHARSET:FILE, where KIND is
+//   lt       Lithuanian text in the member code page CHARSET: right is that page, or one that
+//            gives the same UTF-8 for the sample (or ascii when the cut holds no high byte);
+//   foreign  other text in the 8-bit CHARSET: right is anything but a code page;
+//   utf-8    text in UTF-8 (CHARSET is ignored): right is utf-8, or ascii;
+//   ascii    right is ascii.
+// With --check it fails (status 1) when a target is missed: at 256 bytes and more no wrong code
+// page at all; at 64 bytes at most 1 in 1,000 samples wrong; at 1 KiB and more at least 99% of
+// the Lithuanian samples right.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvane/korvane.h"
+
+namespace {
+
+struct SampleSet {
+  std::string kind;
+  std::string charset;
+  int page = -1;
+  std::string bytes;
+};
+
+// The columns: the nine pages, then the other kinds of verdict.
+constexpr std::array<std::string_view, KORVANE_CODEPAGE_COUNT + 5> Columns = {
+    "770",  "771", "772",  "773",   "774",  "775",   "i13",
+    "1257", "i4",  "utf8", "ascii", "uncl", "nolet", "bin"};
+
+std::size_t ColumnOf(const korvane_verdict& verdict) {
+  switch (verdict.kind) {
+    case KORVANE_VERDICT_CODEPAGE:
+      return static_cast<std::size_t>(verdict.codepage);
+    case KORVANE_VERDICT_UTF8:
+      return KORVANE_CODEPAGE_COUNT;
+    case KORVANE_VERDICT_ASCII:
+      return KORVANE_CODEPAGE_COUNT + 1;
+    case KORVANE_VERDICT_UNCLEAR:
+      return KORVANE_CODEPAGE_COUNT + 2;
+    case KORVANE_VERDICT_NO_LETTERS:
+      return KORVANE_CODEPAGE_COUNT + 3;
+    case KORVANE_VERDICT_BINARY:
+      return KORVANE_CODEPAGE_COUNT + 4;
+  }
+  return KORVANE_CODEPAGE_COUNT + 2;
+}
+
+std::string Decode(int page, std::string_view bytes) {
+  korvane_stream stream;
+  korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE);
+  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(), &produced);
+  out.resize(produced);
+  return out;
+}
+
+bool HasHighByte(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+enum class Outcome { Right, Wrong, Undecided };
+
+Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdict& verdict) {
+  const bool high = HasHighByte(sample);
+  if (!high) {
+    return verdict.kind == KORVANE_VERDICT_ASCII ? Outcome::Right : Outcome::Wrong;
+  }
+  if (set.kind == "lt") {
+    if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
+      return Decode(verdict.codepage, sample) == Decode(set.page, sample) ? Outcome::Right
+                                                                          : Outcome::Wrong;
+    }
+    return verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_NO_LETTERS
+               ? Outcome::Undecided
+               : Outcome::Wrong;
+  }
+  if (set.kind == "foreign") {
+    return verdict.kind == KORVANE_VERDICT_CODEPAGE || verdict.kind == KORVANE_VERDICT_UTF8 ||
+                   verdict.kind == KORVANE_VERDICT_BINARY
+               ? Outcome::Wrong
+               : Outcome::Right;
+  }
+  if (set.kind == "utf-8") {
+    return verdict.kind == KORVANE_VERDICT_UTF8 ? Outcome::Right : Outcome::Wrong;
+  }
+  return Outcome::Wrong;
+}
+
+// A cut of the text; of UTF-8 text, one that starts and ends on character boundaries.
+std::string_view Cut(const SampleSet& set, std::size_t offset, std::size_t length) {
+  const std::string_view all = set.bytes;
+  std::size_t begin = offset;
+  std::size_t end = std::min(all.size(), offset + length);
+  if (set.kind == "utf-8") {
+    const auto continuation = [&](std::size_t i) {
+      return (static_cast<unsigned char>(all[i]) & 0xC0U) == 0x80U;
+    };
+    while (begin < end && continuation(begin)) {
+      ++begin;
+    }
+    while (end > begin && end < all.size() && continuation(end)) {
+      --end;
+    }
+  }
+  return all.substr(begin, end - begin);
+}
+
+struct Row {
+  std::array<unsigned, Columns.size()> counts{};
+  unsigned right = 0;
+  unsigned wrong = 0;
+  unsigned total = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool check = false;
+  bool show = false;
+  unsigned samples = 200;
+  std::vector<std::size_t> lengths = {16, 64, 256, 1024, 4096};
+  std::vector<SampleSet> sets;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--check") {
+      check = true;
+    } else if (argument == "--show") {
+      show = true;
+    } else if (argument == "--samples" && i + 1 < argc) {
+      samples = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else {
+      const std::size_t first = argument.find(':');
+      const std::size_t second = argument.find(':', first + 1);
+      if (first == std::string_view::npos || second == std::string_view::npos) {
+        (void)std::fprintf(
+            stderr,
+            "usage: korvane_accuracy [--check] [--show] [--samples N] KIND:CHARSET:FILE...\n");
+        return 2;
+      }
+      SampleSet set;
+      set.kind = argument.substr(0, first);
+      set.charset = argument.substr(first + 1, second - first - 1);
+      set.page = korvane_find_codepage(set.charset.data(), set.charset.size());
+      std::ifstream file(std::string(argument.substr(second + 1)), std::ios::binary);
+      set.bytes.assign(std::istreambuf_iterator<char>(file), {});
+      if (set.bytes.size() < 2 * lengths.back() || (set.kind == "lt" && set.page < 0)) {
+        (void)std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
+        return 2;
+      }
+      sets.push_back(std::move(set));
+    }
+  }
+
+  bool met = true;
+  struct Summary {
+    std::size_t length;
+    unsigned ltTotal, ltRight, ltUndecided, ltWrong, foreignTotal, foreignWrong, otherTotal,
+        otherRight;
+  };
+  std::vector<Summary> summaries;
+  for (const std::size_t length : lengths) {
+    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::printf("\n%zu-byte samples (%u per set)\n%-22s", length, samples, "set");
+    for (const std::string_view column : Columns) {
+      std::printf("%6.*s", static_cast<int>(column.size()), column.data());
+    }
+    std::printf("  right  wrong\n");
+    unsigned ltRight = 0;
+    unsigned ltTotal = 0;
+    unsigned wrong = 0;
+    unsigned total = 0;
+    for (const SampleSet& set : sets) {
+      Row row;
+      for (unsigned k = 0; k < samples; ++k) {
+        // Spread the cuts over the file, at offsets of no particular alignment.
+        const std::size_t span = set.bytes.size() - length;
+        const std::size_t offset =
+            (static_cast<std::size_t>(k) * 2654435761U + length * 97U) % span;
+        const std::string_view sample = Cut(set, offset, length);
+        korvane_verdict verdict;
+        korvane_detect(sample.data(), sample.size(), &verdict);
+        ++row.counts[ColumnOf(verdict)];
+        const Outcome outcome = Judge(set, sample, verdict);
+        if (show &&
+            (outcome == Outcome::Wrong || (outcome == Outcome::Undecided && length >= 1024))) {
+          const int shown = verdict.kind == KORVANE_VERDICT_CODEPAGE ? verdict.codepage : set.page;
+          std::string text = shown >= 0 ? Decode(shown, sample) : std::string(sample);
+          std::replace(text.begin(), text.end(), '\n', ' ');
+          std::replace(text.begin(), text.end(), '\r', ' ');
+          (void)std::fprintf(stderr, "== %s %zu: %s %d (%u), runner-up %d (%u)\n%s\n",
+                             set.charset.c_str(), length, korvane_verdict_kind_name(verdict.kind),
+                             verdict.codepage, verdict.confidence, verdict.runner_up,
+                             verdict.runner_up_confidence, text.c_str());
+        }
+        row.right += outcome == Outcome::Right ? 1U : 0U;
+        row.wrong += outcome == Outcome::Wrong ? 1U : 0U;
+        ++row.total;
+      }
+      const std::string name = set.kind + " " + set.charset;
+      std::printf("%-22s", name.c_str());
+      for (const unsigned n : row.counts) {
+        std::printf("%6u", n);
+      }
+      std::printf("  %5.1f%% %5u\n", 100.0 * row.right / row.total, row.wrong);
+      wrong += row.wrong;
+      total += row.total;
+      if (set.kind == "lt") {
+        summary.ltTotal += row.total;
+        summary.ltRight += row.right;
+        summary.ltWrong += row.wrong;
+        summary.ltUndecided += row.total - row.right - row.wrong;
+      } else if (set.kind == "foreign") {
+        summary.foreignTotal += row.total;
+        summary.foreignWrong += row.wrong;
+      } else {
+        summary.otherTotal += row.total;
+        summary.otherRight += row.right;
+      }
+      if (set.kind == "lt") {
+        ltRight += row.right;
+        ltTotal += row.total;
+      }
+    }
+    std::printf("all: %u of %u wrong; Lithuanian: %.2f%% right\n", wrong, total,
+                ltTotal == 0 ? 0.0 : 100.0 * ltRight / ltTotal);
+    if (length >= 256 && wrong > 0) {
+      met = false;
+      std::printf("target missed: a wrong verdict at %zu bytes\n", length);
+    }
+    if (length == 64 && wrong * 1000 > total) {
+      met = false;
+      std::printf("target missed: more than 1 in 1,000 wrong at 64 bytes\n");
+    }
+    if (length >= 1024 && ltRight * 100 < ltTotal * 99) {
+      met = false;
+      std::printf("target missed: under 99%% of the Lithuanian samples right\n");
+    }
+    summaries.push_back(summary);
+  }
+  std::printf(
+      "\n| bytes | Lithuanian: right page | unclear or no letters | wrong page "
+      "| other languages: given a page | UTF-8 and ASCII right |\n"
+      "|---:|---:|---:|---:|---:|---:|\n");
+  for (const Summary& s : summaries) {
+    std::printf("| %zu | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n", s.length,
+                100.0 * s.ltRight / s.ltTotal, 100.0 * s.ltUndecided / s.ltTotal, s.ltWrong,
+                s.ltTotal, s.foreignWrong, s.foreignTotal, 100.0 * s.otherRight / s.otherTotal);
+  }
+  return check && !met ? 1 : 0;
+}

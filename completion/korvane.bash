@@ -1,0 +1,56 @@
+# bash completion for korvane: the commands, each command's options, charset names after --to
+# and --from, nothing proposed for the backup suffix after -b, file names everywhere else.
+
+_korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4'
+
+_korvane_words() {
+  mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
+}
+
+_korvane_files() {
+  if declare -F _filedir >/dev/null; then
+    _filedir
+  else
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  fi
+}
+
+_korvane() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local command=${COMP_WORDS[1]}
+  COMPREPLY=()
+  if ((COMP_CWORD == 1)); then
+    _korvane_words 'detect convert charsets help --help -h --version'
+    return
+  fi
+  case $command in
+    help)
+      ((COMP_CWORD == 2)) && _korvane_words 'detect convert charsets'
+      ;;
+    detect)
+      if [[ $cur == -* ]]; then
+        _korvane_words '-r --recursive --quick --json --help'
+      else
+        _korvane_files
+      fi
+      ;;
+    convert)
+      case $prev in
+        --to) _korvane_words "$_korvane_charsets" ;;
+        --from) _korvane_words "auto $_korvane_charsets" ;;
+        -b | --backup) ;;
+        *)
+          if [[ $cur == -* ]]; then
+            _korvane_words '--to --from -r --recursive -n --dry-run -b --backup --substitute --help'
+          else
+            _korvane_files
+          fi
+          ;;
+      esac
+      ;;
+  esac
+}
+
+complete -F _korvane korvane

@@ -1,0 +1,62 @@
+// The verdict over arbitrary bytes: the kind is one of the six, confidences stay within 0 to 100,
+// a code page comes only with the code page kind, and the same bytes fed to a detector in pieces
+// (sizes taken from the input) give the whole buffer's verdict.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "fuzz_check.h"
+#include "korvane/korvane.h"
+
+namespace {
+
+// Field by field: the structs have padding that memcmp would compare.
+bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
+  if (a.kind != b.kind || a.codepage != b.codepage || a.confidence != b.confidence ||
+      a.runner_up != b.runner_up || a.runner_up_confidence != b.runner_up_confidence ||
+      a.size != b.size || a.report.total != b.report.total ||
+      a.report.row_count != b.report.row_count) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.report.row_count && i < 5; ++i) {
+    const korvane_report_row& x = a.report.rows[i];
+    const korvane_report_row& y = b.report.rows[i];
+    if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
+        x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using vrk_fuzz::Require;
+  korvane_verdict whole;
+  Require(korvane_detect(data, size, &whole) == KORVANE_OK, "detect accepts any bytes");
+  Require(whole.kind >= KORVANE_VERDICT_ASCII && whole.kind <= KORVANE_VERDICT_BINARY,
+          "the kind is valid");
+  Require(whole.confidence <= 100 && whole.runner_up_confidence <= 100, "confidence <= 100");
+  Require((whole.kind == KORVANE_VERDICT_CODEPAGE) ==
+              (whole.codepage >= 0 && whole.codepage < KORVANE_CODEPAGE_COUNT),
+          "a code page exactly with the code page kind");
+  Require(whole.codepage == -1 || whole.codepage != whole.runner_up, "the runner-up differs");
+  Require(whole.size == size, "every byte is looked at");
+  Require(whole.report.row_count <= 5, "at most five report rows");
+
+  korvane_detector* const detector = korvane_detector_create();
+  Require(detector != nullptr, "a detector is made");
+  std::size_t at = 0;
+  for (std::size_t step = 0; at < size; ++step) {
+    const std::size_t piece = 1 + (data[step % size] * 7U + step) % 97U;
+    const std::size_t n = piece < size - at ? piece : size - at;
+    korvane_detector_feed(detector, data + at, n);
+    at += n;
+  }
+  korvane_verdict pieces;
+  Require(korvane_detector_finish(detector, &pieces) == KORVANE_OK, "finish succeeds");
+  korvane_detector_free(detector);
+  Require(SameVerdict(pieces, whole), "pieces give the whole verdict");
+  return 0;
+}

@@ -1,0 +1,244 @@
+// korvane._native: the C API of libkorvane as Python calls; the module's Python half
+// (korvane/__init__.py) shapes the results and registers the codecs.
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "korvane/korvane.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The bytes of any object with the buffer protocol (bytes, bytearray, memoryview, mmap), held
+// for the duration of a call; a buffer that is not contiguous is refused.
+class ByteView {
+ public:
+  explicit ByteView(const py::buffer& data) {
+    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  ByteView(const ByteView&) = delete;
+  ByteView& operator=(const ByteView&) = delete;
+  ~ByteView() { PyBuffer_Release(&view_); }
+  const void* data() const { return view_.buf; }
+  std::size_t size() const { return static_cast<std::size_t>(view_.len); }
+
+ private:
+  Py_buffer view_{};
+};
+
+const char* CodepageName(int codepage) {
+  const char* name = korvane_codepage_name(codepage);
+  return name != nullptr ? name : "";
+}
+
+int FindCodepage(const std::string& name) {
+  const int codepage = korvane_find_codepage(name.data(), name.size());
+  if (codepage < 0) {
+    throw py::value_error("unknown code page: " + name);
+  }
+  return codepage;
+}
+
+int FindEntry(const std::string& name, bool asciiAllowed) {
+  const int entry = korvane_find_entry(name.data(), name.size(), asciiAllowed ? 1 : 0);
+  if (entry < 0) {
+    throw py::value_error("unknown charset: " + name);
+  }
+  return entry;
+}
+
+py::object OptionalCodepage(int codepage) {
+  if (codepage < 0) {
+    return py::none();
+  }
+  return py::str(CodepageName(codepage));
+}
+
+py::list ReportRows(const korvane_report& report) {
+  py::list rows;
+  for (std::size_t i = 0; i < report.row_count && i < std::size(report.rows); ++i) {
+    const korvane_report_row& row = report.rows[i];
+    rows.append(py::make_tuple(korvane_entry_display_name(row.entry), row.percent, row.score,
+                               row.unique != 0, row.exclusive != 0, py::bytes(row.seen)));
+  }
+  return rows;
+}
+
+// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
+// row (entry, percent, score, unique, exclusive, seen).
+py::tuple Detect(const py::buffer& data) {
+  const ByteView bytes(data);
+  korvane_verdict verdict{};
+  korvane_status status = KORVANE_OK;
+  {
+    const py::gil_scoped_release unlocked;
+    status = korvane_detect(bytes.data(), bytes.size(), &verdict);
+  }
+  if (status != KORVANE_OK) {
+    throw std::runtime_error(korvane_status_text(status));
+  }
+  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
+                        verdict.confidence, OptionalCodepage(verdict.runner_up),
+                        verdict.runner_up_confidence, verdict.size, verdict.report.total,
+                        ReportRows(verdict.report));
+}
+
+py::bytes ReportText(const py::buffer& data, bool wholeFile) {
+  const ByteView bytes(data);
+  korvane_histogram histogram;
+  std::array<char, 1024> text{};
+  std::size_t size = 0;
+  {
+    const py::gil_scoped_release unlocked;
+    korvane_histogram_clear(&histogram);
+    korvane_histogram_add(&histogram, bytes.data(), bytes.size());
+    size = korvane_report_text(&histogram, wholeFile ? 1 : 0, text.data(), text.size());
+  }
+  if (size > text.size()) {
+    throw std::runtime_error("the report is longer than its buffer");
+  }
+  return {text.data(), size};
+}
+
+py::bytes Translate(const py::buffer& data, const std::string& source, const std::string& target) {
+  std::array<unsigned char, 256> table{};
+  const korvane_status status =
+      korvane_translation_build(FindEntry(source, false), FindEntry(target, true), table.data());
+  if (status != KORVANE_OK) {
+    throw py::value_error(korvane_status_text(status));
+  }
+  const ByteView bytes(data);
+  std::string out(static_cast<const char*>(bytes.data()), bytes.size());
+  {
+    const py::gil_scoped_release unlocked;
+    korvane_translate(table.data(), out.data(), out.size());
+  }
+  return {out};
+}
+
+[[noreturn]] void ThrowPythonError() {
+  throw py::error_already_set();
+}
+
+py::str Decode(const py::buffer& data, const std::string& charset, bool substitute) {
+  const int codepage = FindCodepage(charset);
+  korvane_stream stream;
+  korvane_status status =
+      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
+  if (status != KORVANE_OK) {
+    throw py::value_error(korvane_status_text(status));
+  }
+  const ByteView bytes(data);
+  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  {
+    const py::gil_scoped_release unlocked;
+    status = korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(),
+                            &produced);
+  }
+  if (status == KORVANE_ERROR_NO_MAPPING) {
+    const auto offset = static_cast<Py_ssize_t>(stream.error_offset);
+    PyObject* error = PyUnicodeDecodeError_Create(
+        CodepageName(codepage), static_cast<const char*>(bytes.data()),
+        static_cast<Py_ssize_t>(bytes.size()), offset, offset + 1, "undefined in the code page");
+    if (error != nullptr) {
+      PyErr_SetObject(PyExc_UnicodeDecodeError, error);
+      Py_DECREF(error);
+    }
+    ThrowPythonError();
+  }
+  if (status != KORVANE_OK) {
+    throw std::runtime_error(korvane_status_text(status));
+  }
+  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(produced), "strict");
+  if (text == nullptr) {
+    ThrowPythonError();
+  }
+  return py::reinterpret_steal<py::str>(text);
+}
+
+py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {
+  const int codepage = FindCodepage(charset);
+  korvane_stream stream;
+  korvane_status status =
+      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
+  if (status != KORVANE_OK) {
+    throw py::value_error(korvane_status_text(status));
+  }
+  // Lone surrogates pass through as invalid UTF-8, which the library then rejects where it is.
+  const auto utf8 = py::reinterpret_steal<py::bytes>(
+      PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+  if (!utf8) {
+    ThrowPythonError();
+  }
+  const std::string_view in(utf8);
+  std::string out(KORVANE_ENCODE_BOUND(in.size()), '\0');
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  {
+    const py::gil_scoped_release unlocked;
+    status =
+        korvane_encode(&stream, in.data(), in.size(), &consumed, out.data(), out.size(), &produced);
+    if (status == KORVANE_OK) {
+      status = korvane_encode_finish(&stream);
+    }
+  }
+  if (status == KORVANE_ERROR_NO_MAPPING || status == KORVANE_ERROR_INVALID_UTF8) {
+    // The character index of the offending UTF-8 byte: the lead bytes before it.
+    Py_ssize_t index = 0;
+    for (std::size_t i = 0; i < stream.error_offset && i < in.size(); ++i) {
+      index += (static_cast<unsigned char>(in[i]) & 0xC0U) != 0x80U ? 1 : 0;
+    }
+    PyObject* error = PyObject_CallFunction(
+        PyExc_UnicodeEncodeError, "sOnns", CodepageName(codepage), text.ptr(), index, index + 1,
+        status == KORVANE_ERROR_NO_MAPPING ? "not in the code page" : "not a Unicode character");
+    if (error != nullptr) {
+      PyErr_SetObject(PyExc_UnicodeEncodeError, error);
+      Py_DECREF(error);
+    }
+    ThrowPythonError();
+  }
+  if (status != KORVANE_OK) {
+    throw std::runtime_error(korvane_status_text(status));
+  }
+  return {out.data(), produced};
+}
+
+// (name, iconv name, Python name, registry entry, the 256 characters with None where undefined).
+py::tuple Codepage(int codepage) {
+  if (korvane_codepage_name(codepage) == nullptr) {
+    throw py::index_error("no such code page");
+  }
+  py::list characters;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const std::uint32_t value =
+        korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte));
+    characters.append(value == KORVANE_UNDEFINED ? py::object(py::none()) : py::int_(value));
+  }
+  return py::make_tuple(korvane_codepage_name(codepage), korvane_codepage_iconv_name(codepage),
+                        korvane_codepage_python_name(codepage), korvane_codepage_entry(codepage),
+                        characters);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, module) {
+  module.doc() = "The C API of libkorvane; use the korvane module instead.";
+  module.attr("codepage_count") = KORVANE_CODEPAGE_COUNT;
+  module.def("version", [] { return std::string(korvane_version_string()); });
+  module.def("detect", &Detect, py::arg("data"));
+  module.def("report", &ReportText, py::arg("data"), py::arg("whole_file"));
+  module.def("translate", &Translate, py::arg("data"), py::arg("source"), py::arg("target"));
+  module.def("decode", &Decode, py::arg("data"), py::arg("charset"), py::arg("substitute"));
+  module.def("encode", &Encode, py::arg("text"), py::arg("charset"), py::arg("substitute"));
+  module.def("codepage", &Codepage, py::arg("codepage"));
+  module.def("find_codepage", &FindCodepage, py::arg("name"));
+}

@@ -1,0 +1,202 @@
+#include "core/verdict/verdict_counts.h"
+
+#include <bit>
+
+#include "core/codepage/utf8_rules.h"
+#include "core/kernels/high_bytes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vrk {
+namespace {
+
+constexpr std::array<Neighbour, 256> BuildNeighbours() {
+  std::array<Neighbour, 256> kinds{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    kinds[b] = b >= 0x80              ? Neighbour::High
+               : b >= 'A' && b <= 'Z' ? Neighbour::Upper
+               : b >= 'a' && b <= 'z' ? Neighbour::Lower
+                                      : Neighbour::Separator;
+  }
+  return kinds;
+}
+constexpr std::array<Neighbour, 256> Neighbours = BuildNeighbours();
+
+constexpr bool IsRareLetter(std::uint8_t b) {
+  const auto lower = static_cast<std::uint8_t>(b | 0x20U);
+  return lower == 'w' || lower == 'q' || lower == 'x';
+}
+
+constexpr bool IsOddControl(std::uint8_t b) {
+  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
+         b != 0x1B;
+}
+
+// s or c, which Lithuanian words never have before z ("sz", "cz": Polish and Hungarian spelling).
+constexpr bool IsSOrC(std::uint8_t b) {
+  const auto lower = static_cast<std::uint8_t>(b | 0x20U);
+  return lower == 's' || lower == 'c';
+}
+constexpr bool IsZ(std::uint8_t b) {
+  return (b | 0x20U) == 'z';
+}
+
+void CountAsciiByte(VerdictCounts& counts, std::uint8_t b, bool& afterSOrC) {
+  counts.nulBytes += b == 0 ? 1U : 0U;
+  counts.controlBytes += IsOddControl(b) ? 1U : 0U;
+  counts.rareLetters += IsRareLetter(b) || (afterSOrC && IsZ(b)) ? 1U : 0U;
+  afterSOrC = IsSOrC(b);
+}
+
+// NUL, odd control bytes and rare letters of one step of HighScanStep bytes.
+void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step, bool& afterSOrC) {
+#if defined(__SSE2__)
+  std::uint64_t low = 0;
+  std::uint64_t sOrC = 0;
+  std::uint64_t z = 0;
+  for (std::size_t v = 0; v < HighScanStep / 16; ++v) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 16 * v));
+    // Signed compare: high bytes are negative, and drop out through the second mask.
+    const __m128i below = _mm_andnot_si128(_mm_cmplt_epi8(chunk, _mm_setzero_si128()),
+                                           _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
+    const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+    const __m128i rare = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('w')),
+                                                   _mm_cmpeq_epi8(folded, _mm_set1_epi8('q'))),
+                                      _mm_cmpeq_epi8(folded, _mm_set1_epi8('x')));
+    const __m128i sc = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('s')),
+                                    _mm_cmpeq_epi8(folded, _mm_set1_epi8('c')));
+    const auto shift = static_cast<unsigned>(16 * v);
+    low |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(below))} << shift;
+    sOrC |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(sc))} << shift;
+    z |= std::uint64_t{static_cast<std::uint16_t>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('z'))))}
+         << shift;
+    counts.rareLetters +=
+        static_cast<unsigned>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(rare))));
+  }
+  counts.rareLetters +=
+      static_cast<unsigned>(std::popcount(((sOrC << 1U) | (afterSOrC ? 1U : 0U)) & z));
+  afterSOrC = (sOrC >> 63U) != 0;
+  if (low == 0) {
+    return;
+  }
+  for (; low != 0; low &= low - 1) {
+    const std::uint8_t b = step[std::countr_zero(low)];
+    counts.nulBytes += b == 0 ? 1U : 0U;
+    counts.controlBytes += IsOddControl(b) ? 1U : 0U;
+  }
+#else
+  for (std::size_t k = 0; k < HighScanStep; ++k) {
+    CountAsciiByte(counts, step[k], afterSOrC);
+  }
+#endif
+}
+
+void StepUtf8(VerdictCounts& counts, std::uint8_t b, bool afterHigh) {
+  if (!counts.utf8Valid) {
+    return;
+  }
+  if (counts.utf8Due > 0) {
+    const bool fits = afterHigh && (counts.utf8Lead != 0 ? Utf8SecondByteFits(counts.utf8Lead, b)
+                                                         : IsUtf8Continuation(b));
+    counts.utf8Valid = fits;
+    --counts.utf8Due;
+    counts.utf8Lead = 0;
+    return;
+  }
+  const unsigned length = Utf8LengthOf(b);
+  if (length < 2) {
+    counts.utf8Valid = false;
+    return;
+  }
+  counts.utf8Due = static_cast<std::uint8_t>(length - 1);
+  counts.utf8Lead = b;
+  ++counts.utf8Sequences;
+}
+
+void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neighbour after) {
+  ++counts.contexts[b - 0x80U][ContextIndex(before, after)];
+}
+
+void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    const auto a = static_cast<std::size_t>(ClassTables[page][first]);
+    const auto c = static_cast<std::size_t>(ClassTables[page][second]);
+    ++counts.pairs[page][a * CharacterClassCount + c];
+  }
+}
+
+// One high byte at bytes[i]: the byte before it is known (in bytes or the last piece), the one
+// after it perhaps not yet.
+void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, std::size_t i) {
+  const std::uint8_t b = bytes[i];
+  const bool hasBefore = i > 0 || counts.anyByte;
+  const std::uint8_t before = i > 0 ? bytes[i - 1] : counts.lastByte;
+  const bool afterHigh = hasBefore && before >= 0x80;
+  // ASCII between a lead byte and its continuation is caught here: the continuation does not
+  // follow a high byte.
+  if (counts.utf8Due > 0 && !afterHigh) {
+    counts.utf8Valid = false;
+  }
+  StepUtf8(counts, b, afterHigh);
+  if (afterHigh) {
+    CountPair(counts, before, b);
+  }
+  const Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Separator;
+  if (i + 1 < bytes.size()) {
+    CountContext(counts, b, left, Neighbours[bytes[i + 1]]);
+  } else {
+    counts.deferred = true;
+    counts.deferredBefore = left;
+  }
+}
+
+}  // namespace
+
+void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  if (counts.deferred) {
+    CountContext(counts, counts.lastByte, counts.deferredBefore, Neighbours[bytes[0]]);
+    counts.deferred = false;
+  }
+  // A lead byte still waiting when ASCII comes: the sequence is cut short.
+  if (counts.utf8Due > 0 && bytes[0] < 0x80) {
+    counts.utf8Valid = false;
+  }
+  bool afterSOrC = counts.anyByte && IsSOrC(counts.lastByte);
+  std::size_t start = 0;
+  for (; start + HighScanStep <= bytes.size(); start += HighScanStep) {
+    const std::uint8_t* const step = bytes.data() + start;
+    CountAsciiBytes(counts, step, afterSOrC);
+    for (std::uint64_t mask = HighMask(step); mask != 0; mask &= mask - 1) {
+      CountHighByte(counts, bytes, start + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+  }
+  for (std::size_t i = start; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    CountAsciiByte(counts, b, afterSOrC);
+    if (b >= 0x80) {
+      CountHighByte(counts, bytes, i);
+    }
+  }
+  counts.size += bytes.size();
+  counts.anyByte = true;
+  counts.lastByte = bytes.back();
+}
+
+void FinishVerdictCounts(VerdictCounts& counts) {
+  if (counts.deferred) {
+    CountContext(counts, counts.lastByte, counts.deferredBefore, Neighbour::Separator);
+    counts.deferred = false;
+  }
+  if (counts.utf8Due > 0) {
+    counts.utf8Valid = false;
+    counts.utf8Due = 0;
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,31 @@
+// The charset names korvane takes after --to and --from: utf-8, the member code pages under
+// their own, iconv's and Python's spellings, and the registry entries `vrk` knows (whose member
+// then comes from the verdict), all case-blind.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+enum class CharsetKind { Auto, Utf8, Codepage, Entry };
+
+struct CharsetName {
+  CharsetKind kind = CharsetKind::Auto;
+  int value = -1;  // a korvane_codepage, or a registry entry (1 to 5)
+};
+
+// What a typed name denotes; "auto" only where autoAllowed.
+std::optional<CharsetName> FindCharsetName(std::string_view name, bool autoAllowed);
+
+// The member code page used for an entry when nothing else tells: the common one.
+int CommonMember(int entry);
+
+// The name printed for a code page ("cp775") or "utf-8" for -1.
+std::string_view CodepageName(int codepage);
+
+// The lines of `korvane charsets`: each code page with its iconv and Python names and its entry.
+std::string CharsetTable();
+
+}  // namespace korvane

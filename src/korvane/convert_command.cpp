@@ -1,0 +1,391 @@
+// korvane convert: each file to the target charset, replaced safely, or standard input to
+// standard output. One line per file on standard output says what was done.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvane/charset_names.h"
+#include "korvane/commands.h"
+#include "korvane/console_output.h"
+#include "korvane/file_verdict.h"
+#include "korvane/progress.h"
+#include "korvane/transcoder.h"
+#include "korvane/tree_walk.h"
+#include "korvane/verdict_words.h"
+#include "platform/replace_file.h"
+
+namespace korvane {
+namespace {
+
+using vrk::platform::ErrorText;
+using vrk::platform::File;
+
+// A pipe's charset is decided on its first MiB.
+constexpr std::size_t kPipeWindow = std::size_t{1} << 20;
+
+using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
+
+enum class Action { Convert, Nothing, Refuse };
+
+struct Plan {
+  Action action = Action::Refuse;
+  Encoding from;
+  Encoding to;
+  std::string words;  // what the per-file line says when nothing is converted
+};
+
+std::string NameOf(Encoding encoding) {
+  return std::string(CodepageName(encoding.codepage));
+}
+
+bool Same(Encoding a, Encoding b) {
+  return a.codepage == b.codepage;
+}
+
+// The code page an entry stands for: the verdict's member when it belongs to the entry.
+int MemberOf(int entry, const korvane_verdict& verdict) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
+      korvane_codepage_entry(verdict.codepage) == entry) {
+    return verdict.codepage;
+  }
+  return CommonMember(entry);
+}
+
+Encoding TargetOf(const Options& options, Encoding from) {
+  switch (options.to.kind) {
+    case CharsetKind::Codepage:
+      return Encoding{options.to.value};
+    case CharsetKind::Entry:
+      if (!from.IsUtf8() && korvane_codepage_entry(from.codepage) == options.to.value) {
+        return from;
+      }
+      return Encoding{CommonMember(options.to.value)};
+    case CharsetKind::Auto:
+    case CharsetKind::Utf8:
+      break;
+  }
+  return kUtf8;
+}
+
+std::string AskForFrom(const std::string& kind, const korvane_verdict& verdict) {
+  return kind + " (" + VerdictDetail(verdict) + "), not converted; name the charset with --from";
+}
+
+// wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
+Plan PlanFor(const Options& options, const korvane_verdict& verdict, bool wholeInput) {
+  Plan plan;
+  const bool namedSource = options.from.kind != CharsetKind::Auto;
+  switch (namedSource && !wholeInput ? KORVANE_VERDICT_CODEPAGE : verdict.kind) {
+    case KORVANE_VERDICT_BINARY:
+      plan.words = "binary, skipped";
+      return plan;
+    case KORVANE_VERDICT_ASCII:
+      plan.action = Action::Nothing;
+      plan.words = "ascii, nothing to change";
+      return plan;
+    default:
+      break;
+  }
+  switch (options.from.kind) {
+    case CharsetKind::Auto:
+      if (verdict.kind == KORVANE_VERDICT_UNCLEAR) {
+        plan.words = AskForFrom("unclear", verdict);
+        return plan;
+      }
+      if (verdict.kind == KORVANE_VERDICT_NO_LETTERS) {
+        plan.words = AskForFrom("no-letters", verdict);
+        return plan;
+      }
+      plan.from = verdict.kind == KORVANE_VERDICT_UTF8 ? kUtf8 : Encoding{verdict.codepage};
+      break;
+    case CharsetKind::Utf8:
+      plan.from = kUtf8;
+      break;
+    case CharsetKind::Codepage:
+      plan.from = Encoding{options.from.value};
+      break;
+    case CharsetKind::Entry:
+      plan.from = Encoding{MemberOf(options.from.value, verdict)};
+      break;
+  }
+  plan.to = TargetOf(options, plan.from);
+  if (verdict.kind == KORVANE_VERDICT_UTF8 && !plan.from.IsUtf8()) {
+    // Reading UTF-8 as a code page would encode it twice.
+    plan.action = plan.to.IsUtf8() ? Action::Nothing : Action::Refuse;
+    plan.words = plan.to.IsUtf8() ? "already utf-8"
+                                  : "already utf-8, not converted from " + NameOf(plan.from);
+    return plan;
+  }
+  if (Same(plan.from, plan.to)) {
+    plan.action = Action::Nothing;
+    plan.words = "already " + NameOf(plan.to);
+    return plan;
+  }
+  plan.action = Action::Convert;
+  return plan;
+}
+
+class ConvertRun {
+ public:
+  explicit ConvertRun(const Options& options)
+      : options_(options),
+        detector_(korvane_detector_create(), &korvane_detector_free),
+        in_(kPieceSize) {}
+
+  int Run() {
+    if (!detector_) {
+      WriteMessage("korvane: out of memory\n");
+      return 1;
+    }
+    if (options_.paths.size() == 1 && options_.paths.front() == "-") {
+      Filter();
+    } else {
+      for (const std::string& path : options_.paths) {
+        Path(path, true);
+      }
+    }
+    progress_.Erase();
+    return FinishOutput() ? status_ : 1;
+  }
+
+ private:
+  void Line(const std::string& path, const std::string& words) {
+    progress_.Erase();
+    const std::string line = path + ": " + words + "\n";
+    WriteOutput(line);
+  }
+
+  void Fail(const std::string& path, const std::string& why) {
+    progress_.Erase();
+    FlushOutput();
+    WriteMessage("korvane: " + path + ": " + why + "\n");
+    status_ = 1;
+  }
+
+  // An I/O error while converting: the file is left whole and the run ends here.
+  [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
+    Fail(path, what + ": " + ErrorText(error));
+    std::exit(1);
+  }
+
+  void Path(const std::string& path, bool named) {
+    const vrk::platform::OpenedInput input = vrk::platform::OpenInput(path);
+    if (input.error != 0) {
+      Fail(path, ErrorText(input.error));
+    } else if (input.isDirectory) {
+      if (options_.recursive) {
+        WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
+      } else {
+        Fail(path, "is a directory (-r walks it)");
+      }
+    } else if (!input.isRegular) {
+      vrk::platform::CloseFile(input.file);
+      Fail(path, "not a regular file, not converted");
+    } else {
+      File file = input.file;
+      ConvertFile(path, file, named);
+      if (file.native != File{}.native) {
+        vrk::platform::CloseFile(file);
+      }
+      progress_.FileDone(input.size);
+    }
+  }
+
+  void Visit(const WalkEntry& entry) {
+    switch (entry.kind) {
+      case WalkKind::Error:
+        Fail(entry.path, entry.error);
+        break;
+      case WalkKind::Other:
+        Line(entry.path, "not a regular file, skipped");
+        break;
+      case WalkKind::File:
+        Path(entry.path, false);
+        break;
+    }
+  }
+
+  // Closes the file (and clears it) before replacing it: Windows replaces no open file.
+  void ConvertFile(const std::string& path, File& file, bool named) {
+    korvane_verdict verdict{};
+    int error = VerdictOfInput(file, false, detector_.get(), in_, verdict);
+    if (error != 0) {
+      Halt(path, "cannot read", error);
+    }
+    const Plan plan = PlanFor(options_, verdict, true);
+    if (plan.action != Action::Convert) {
+      Line(path, plan.words);
+      const bool skippedInWalk = verdict.kind == KORVANE_VERDICT_BINARY && !named;
+      if (plan.action == Action::Refuse && !skippedInWalk) {
+        status_ = 1;
+      }
+      return;
+    }
+    const std::string backup = options_.backupSuffix.empty() ? "" : path + options_.backupSuffix;
+    if (!backup.empty() && vrk::platform::NameExists(backup)) {
+      Line(path, "backup " + backup + " already exists, not converted");
+      status_ = 1;
+      return;
+    }
+    error = vrk::platform::SeekTo(file, 0);
+    if (error != 0) {
+      Halt(path, "cannot read", error);
+    }
+    vrk::platform::Replacement replacement;
+    if (!options_.dryRun) {
+      error = vrk::platform::BeginReplacement(path, replacement);
+      if (error != 0) {
+        Halt(path, "cannot create a temporary file beside it", error);
+      }
+    }
+    const korvane::Stop stop = Transcode(path, file, plan, replacement);
+    const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
+    if (stop.kind != StopKind::None) {
+      if (!options_.dryRun) {
+        vrk::platform::AbandonReplacement(replacement);
+      }
+      Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
+      status_ = 1;
+      return;
+    }
+    if (options_.dryRun) {
+      Line(path, done + " (dry run)");
+      return;
+    }
+    vrk::platform::CloseFile(file);
+    file = File{};
+    error = vrk::platform::CommitReplacement(replacement, backup);
+    if (error == EEXIST && !backup.empty()) {
+      Line(path, "backup " + backup + " already exists, not converted");
+      status_ = 1;
+      return;
+    }
+    if (error != 0) {
+      Halt(path, "cannot replace it", error);
+    }
+    Line(path, done);
+  }
+
+  // The conversion pass: from the file's start through the transcoder into the temporary (or
+  // nowhere, in a dry run).
+  korvane::Stop Transcode(const std::string& path, File file, const Plan& plan,
+                          vrk::platform::Replacement& replacement) {
+    Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    for (;;) {
+      const vrk::platform::ReadResult piece = vrk::platform::ReadBlock(file, in_);
+      if (piece.error != 0) {
+        if (!options_.dryRun) {
+          vrk::platform::AbandonReplacement(replacement);
+        }
+        Halt(path, "cannot read", piece.error);
+      }
+      if (piece.count == 0) {
+        return transcoder.Finish();
+      }
+      std::span<const unsigned char> out;
+      const korvane::Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out);
+      if (stop.kind != StopKind::None) {
+        return stop;
+      }
+      if (!options_.dryRun) {
+        const int error = vrk::platform::WriteReplacement(replacement, out);
+        if (error != 0) {
+          vrk::platform::AbandonReplacement(replacement);
+          Halt(path, "cannot write the converted file", error);
+        }
+      }
+    }
+  }
+
+  // Standard input to standard output: the charset decided on the first MiB, then streamed.
+  void Filter() {
+    const std::string name = "standard input";
+    std::vector<unsigned char> window(kPipeWindow);
+    const vrk::platform::ReadResult first = ReadFull(vrk::platform::StandardInput(), window);
+    if (first.error != 0) {
+      Halt(name, "cannot read", first.error);
+    }
+    window.resize(first.count);
+    korvane_verdict verdict{};
+    korvane_detect(window.data(), WholeCharacters(window), &verdict);
+    Plan plan = PlanFor(options_, verdict, false);
+    if (plan.action == Action::Refuse) {
+      Fail(name, plan.words);
+      return;
+    }
+    if (plan.action == Action::Nothing) {
+      // Passed through as it is, but checked: a later byte must fit what the start was.
+      plan.from = verdict.kind == KORVANE_VERDICT_ASCII ? kAsciiOnly : plan.to;
+      plan.to = plan.from.IsAscii() ? kAsciiOnly : plan.to;
+    }
+    Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    bool last = window.size() < kPipeWindow;
+    std::span<const unsigned char> piece(window);
+    for (;;) {
+      std::span<const unsigned char> out;
+      korvane::Stop stop = transcoder.Feed(piece, out);
+      if (stop.kind == StopKind::None && last) {
+        stop = transcoder.Finish();
+      }
+      if (!options_.dryRun) {
+        const int error = vrk::platform::WriteAll(vrk::platform::StandardOutput(), out);
+        if (error != 0) {
+          Halt("standard output", "cannot write", error);
+        }
+      }
+      if (stop.kind != StopKind::None) {
+        Fail(name, StopText(stop, plan.from, plan.to) + ", the output ends before it");
+        return;
+      }
+      if (last) {
+        return;
+      }
+      const vrk::platform::ReadResult read =
+          vrk::platform::ReadBlock(vrk::platform::StandardInput(), in_);
+      if (read.error != 0) {
+        Halt(name, "cannot read", read.error);
+      }
+      last = read.count == 0;
+      piece = std::span<const unsigned char>(in_.data(), read.count);
+    }
+  }
+
+  // The window up to the last whole UTF-8 character, so a cut at its end does not look invalid.
+  static std::size_t WholeCharacters(const std::vector<unsigned char>& window) {
+    if (window.size() < kPipeWindow) {
+      return window.size();
+    }
+    std::size_t end = window.size();
+    for (std::size_t back = 1; back <= 4 && back <= window.size(); ++back) {
+      const unsigned char byte = window[window.size() - back];
+      if (byte < 0x80) {
+        break;
+      }
+      if (byte >= 0xC0) {
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (length > back) {
+          end = window.size() - back;
+        }
+        break;
+      }
+    }
+    return end;
+  }
+
+  const Options& options_;
+  DetectorPointer detector_;
+  std::vector<unsigned char> in_;
+  Progress progress_;
+  int status_ = 0;
+};
+
+}  // namespace
+
+int RunConvert(const Options& options) {
+  return ConvertRun(options).Run();
+}
+
+}  // namespace korvane

@@ -1,0 +1,140 @@
+#include "korvane/options.h"
+
+#include "korvane/console_output.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#ifndef KORVANE_PROGRAM_VERSION
+#define KORVANE_PROGRAM_VERSION "unknown"
+#endif
+
+namespace korvane {
+namespace {
+
+constexpr const char* kUsageLines =
+    "Usage: korvane detect [-r] [--quick] [--json] PATH...\n"
+    "       korvane convert --to CHARSET [--from CHARSET] [-r] [-n] [-b SUFFIX] [--substitute]"
+    " PATH...\n"
+    "       korvane charsets\n"
+    "       korvane --help | -h | help [COMMAND]      korvane --version\n";
+
+int UsageError(const std::string& message) {
+  WriteMessage("korvane: " + message + "\n" + kUsageLines);
+  return kUsageError;
+}
+
+// A charset name checked when it is parsed, so a wrong one is a usage error like any other.
+CLI::Validator CharsetValidator(bool autoAllowed) {
+  return {[autoAllowed](std::string& name) -> std::string {
+            if (FindCharsetName(name, autoAllowed)) {
+              return "";
+            }
+            return "unknown charset '" + name + "' (korvane charsets lists the names)";
+          },
+          "CHARSET"};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  std::string to;
+  std::string from = "auto";
+
+  CLI::App app("korvane: Lithuanian text files in the old 8-bit code pages, to UTF-8 and back",
+               "korvane");
+  app.set_version_flag("--version", std::string("korvane ") + KORVANE_PROGRAM_VERSION,
+                       "Print the version and exit");
+  app.require_subcommand(1);
+  app.footer("Run 'korvane help COMMAND' for the options of a command.");
+
+  CLI::App* detect = app.add_subcommand("detect", "Tell the charset of each file");
+  detect->add_flag("-r,--recursive", options.recursive, "Walk directories");
+  detect->add_flag("--quick", options.quick, "Look at the first KiB only");
+  detect->add_flag("--json", options.json, "One JSON object per file");
+  detect->add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
+      ->required();
+
+  CLI::App* convert = app.add_subcommand("convert", "Convert files in place, safely");
+  convert->add_option("--to", to, "Target charset")->required()->check(CharsetValidator(false));
+  convert->add_option("--from", from, "Source charset, or auto for the verdict (default)")
+      ->check(CharsetValidator(true));
+  convert->add_flag("-r,--recursive", options.recursive, "Walk directories");
+  convert->add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
+  convert->add_option("-b,--backup", options.backupSuffix,
+                      "Keep the original as PATH+SUFFIX (never replacing a file there)");
+  convert->add_flag("--substitute", options.substitute,
+                    "Write ? for a character the target lacks instead of refusing the file");
+  convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
+      ->required();
+
+  CLI::App* charsets = app.add_subcommand("charsets", "List the charset names");
+
+  std::string topic;
+  CLI::App* help = app.add_subcommand("help", "Show the help of korvane or of a command");
+  help->add_option("COMMAND", topic, "detect, convert or charsets");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    parsed.exitStatus = 0;
+    return parsed;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    parsed.exitStatus = 0;
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    // A subcommand's own --help arrives here as well.
+    if (e.get_exit_code() == 0) {
+      for (CLI::App* sub : {detect, convert, charsets, help}) {
+        if (sub->parsed()) {
+          std::cout << sub->help();
+        }
+      }
+      parsed.exitStatus = 0;
+      return parsed;
+    }
+    parsed.exitStatus = UsageError(e.what());
+    return parsed;
+  }
+
+  if (help->parsed()) {
+    if (topic.empty()) {
+      std::cout << app.help();
+    } else if (topic == "detect" || topic == "convert" || topic == "charsets") {
+      std::cout << app.get_subcommand(topic)->help();
+    } else {
+      parsed.exitStatus = UsageError("no command named '" + topic + "'");
+      return parsed;
+    }
+    parsed.exitStatus = 0;
+    return parsed;
+  }
+  if (charsets->parsed()) {
+    options.command = Command::Charsets;
+    return parsed;
+  }
+  options.command = detect->parsed() ? Command::Detect : Command::Convert;
+  if (options.command == Command::Convert) {
+    options.to = *FindCharsetName(to, false);
+    options.from = *FindCharsetName(from, true);
+    if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
+      parsed.exitStatus = UsageError("the backup suffix is empty");
+      return parsed;
+    }
+  }
+  if (options.paths.size() > 1) {
+    for (const std::string& path : options.paths) {
+      if (path == "-") {
+        parsed.exitStatus = UsageError("- (standard input) must be the only PATH");
+        return parsed;
+      }
+    }
+  }
+  return parsed;
+}
+
+}  // namespace korvane

@@ -1,0 +1,38 @@
+// The command line of korvane: subcommands, options and help, parsed by CLI11.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvane/charset_names.h"
+
+namespace korvane {
+
+enum class Command { Detect, Convert, Charsets };
+
+struct Options {
+  Command command = Command::Detect;
+  std::vector<std::string> paths;
+  bool recursive = false;
+  bool quick = false;
+  bool json = false;
+  bool dryRun = false;
+  bool substitute = false;
+  CharsetName to;
+  CharsetName from;  // Auto unless --from names a charset
+  std::string backupSuffix;
+};
+
+inline constexpr int kUsageError = 2;
+
+struct ParsedCommandLine {
+  Options options;
+  // Set when the run ends here: after help or the version (0), or a usage error (2), whose text
+  // has been printed.
+  std::optional<int> exitStatus;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace korvane

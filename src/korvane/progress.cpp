@@ -1,0 +1,45 @@
+#include "korvane/progress.h"
+
+#include <string>
+
+#include "korvane/console_output.h"
+
+#include "platform/standard_streams.h"
+
+namespace korvane {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(1);
+constexpr auto kInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+Progress::Progress()
+    : enabled_(vrk::platform::IsTerminal(vrk::platform::StandardError())),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
+
+void Progress::FileDone(std::uint64_t bytes) {
+  ++files_;
+  bytes_ += bytes;
+  if (!enabled_) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < kQuietStart || now - last_ < kInterval) {
+    return;
+  }
+  last_ = now;
+  WriteMessage("\rkorvane: " + std::to_string(files_) + " files, " + std::to_string(bytes_ >> 20) +
+               " MiB\x1b[K");
+  shown_ = true;
+}
+
+void Progress::Erase() {
+  if (shown_) {
+    WriteMessage("\r\x1b[K");
+    shown_ = false;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,32 @@
+// A progress line on standard error for long runs over many files: shown only when standard
+// error is a terminal and the run has gone on for more than a second, then updated a few times
+// a second and erased before other output and at the end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace korvane {
+
+class Progress {
+ public:
+  Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  ~Progress() { Erase(); }
+
+  // One more file done, of this many bytes.
+  void FileDone(std::uint64_t bytes);
+  // Removes the line, so that what comes next starts on a clean line.
+  void Erase();
+
+ private:
+  bool enabled_ = false;
+  bool shown_ = false;
+  std::uint64_t files_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,63 @@
+#include "korvane/tree_walk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == fs::path::preferred_separator)) {
+    return folder + name;
+  }
+  return folder + static_cast<char>(fs::path::preferred_separator) + name;
+}
+
+void WalkFolder(const std::string& folder, const std::function<void(const WalkEntry&)>& visit) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec) {
+    visit({folder, WalkKind::Error, ec.message()});
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = Joined(folder, name);
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (ec) {
+      visit({path, WalkKind::Error, ec.message()});
+      continue;
+    }
+    if (fs::is_directory(own)) {
+      WalkFolder(path, visit);
+      continue;
+    }
+    fs::file_status status = own;
+    if (fs::is_symlink(own)) {
+      status = fs::status(path, ec);
+      if (ec) {
+        visit({path, WalkKind::Error, "a symbolic link to nothing: " + ec.message()});
+        continue;
+      }
+      if (fs::is_directory(status)) {
+        continue;
+      }
+    }
+    visit({path, fs::is_regular_file(status) ? WalkKind::File : WalkKind::Other, ""});
+  }
+}
+
+}  // namespace
+
+void WalkTree(const std::string& root, const std::function<void(const WalkEntry&)>& visit) {
+  WalkFolder(root, visit);
+}
+
+}  // namespace korvane

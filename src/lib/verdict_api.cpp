@@ -1,0 +1,119 @@
+// The verdict through the C API: one whole buffer, or a stream fed to a detector in pieces.
+#include <new>
+#include <span>
+
+#include "core/verdict/verdict.h"
+#include "core/verdict/verdict_counts.h"
+#include "korvane/korvane.h"
+#include "lib/histogram_view.h"
+
+struct korvane_detector {
+  vrk::VerdictCounts counts;
+  bool finished = false;
+};
+
+namespace {
+
+korvane_verdict_kind PublicKind(vrk::VerdictKind kind) {
+  switch (kind) {
+    case vrk::VerdictKind::Ascii:
+      return KORVANE_VERDICT_ASCII;
+    case vrk::VerdictKind::Utf8:
+      return KORVANE_VERDICT_UTF8;
+    case vrk::VerdictKind::CodePage:
+      return KORVANE_VERDICT_CODEPAGE;
+    case vrk::VerdictKind::Unclear:
+      return KORVANE_VERDICT_UNCLEAR;
+    case vrk::VerdictKind::NoLetters:
+      return KORVANE_VERDICT_NO_LETTERS;
+    case vrk::VerdictKind::Binary:
+      return KORVANE_VERDICT_BINARY;
+  }
+  return KORVANE_VERDICT_UNCLEAR;
+}
+
+void Fill(const vrk::VerdictCounts& counts, korvane_verdict& verdict) {
+  const vrk::Verdict decided = vrk::DecideVerdict(counts);
+  verdict = korvane_verdict{};
+  verdict.kind = PublicKind(decided.kind);
+  verdict.codepage = decided.page;
+  verdict.confidence = decided.confidence;
+  verdict.runner_up = decided.runnerUp;
+  verdict.runner_up_confidence = decided.runnerUpConfidence;
+  verdict.size = counts.size;
+  korvane_lib::FillReport(vrk::HistogramOf(counts), verdict.report);
+}
+
+std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
+  if (data == nullptr || size == 0) {
+    return {};
+  }
+  return {static_cast<const std::uint8_t*>(data), size};
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
+  switch (kind) {
+    case KORVANE_VERDICT_ASCII:
+      return "ascii";
+    case KORVANE_VERDICT_UTF8:
+      return "utf-8";
+    case KORVANE_VERDICT_CODEPAGE:
+      return "codepage";
+    case KORVANE_VERDICT_UNCLEAR:
+      return "unclear";
+    case KORVANE_VERDICT_NO_LETTERS:
+      return "no-letters";
+    case KORVANE_VERDICT_BINARY:
+      return "binary";
+  }
+  return "unknown";
+}
+
+korvane_status korvane_detect(const void* data, size_t size, korvane_verdict* verdict) {
+  if (verdict == nullptr || (data == nullptr && size > 0)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  vrk::VerdictCounts counts;
+  vrk::FeedVerdict(counts, Bytes(data, size));
+  vrk::FinishVerdictCounts(counts);
+  Fill(counts, *verdict);
+  return KORVANE_OK;
+}
+
+korvane_detector* korvane_detector_create(void) {
+  return new (std::nothrow) korvane_detector;
+}
+
+void korvane_detector_free(korvane_detector* detector) {
+  delete detector;
+}
+
+void korvane_detector_reset(korvane_detector* detector) {
+  if (detector != nullptr) {
+    detector->counts = vrk::VerdictCounts{};
+    detector->finished = false;
+  }
+}
+
+void korvane_detector_feed(korvane_detector* detector, const void* data, size_t size) {
+  if (detector != nullptr && !detector->finished) {
+    vrk::FeedVerdict(detector->counts, Bytes(data, size));
+  }
+}
+
+korvane_status korvane_detector_finish(korvane_detector* detector, korvane_verdict* verdict) {
+  if (detector == nullptr || verdict == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  if (!detector->finished) {
+    vrk::FinishVerdictCounts(detector->counts);
+    detector->finished = true;
+  }
+  Fill(detector->counts, *verdict);
+  return KORVANE_OK;
+}
+}

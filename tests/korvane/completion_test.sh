@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The korvane bash completion against a table of command lines, and its charset names against
+# the ones the program lists.
+# Usage: completion_test.sh COMPLETION KORVANE
+set -u
+export LC_ALL=C
+completion=$(realpath "$1")
+korvane=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+touch notes.txt laiskas.txt
+# shellcheck source=/dev/null
+source "$completion"
+
+failures=0
+check() {  # EXPECTED WORD...: the proposals for the last word of the command line WORD...
+  local expected=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _korvane
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
+  if [ "$got" != "$expected" ]; then
+    printf '"%s" proposes "%s", expected "%s"\n' "$*" "$got" "$expected"
+    failures=$((failures + 1))
+  fi
+}
+
+check 'charsets convert' korvane c
+check 'detect' korvane d
+check '--json' korvane detect --j
+check 'iso-8859-13 iso-8859-4' korvane convert --to iso
+check 'auto' korvane convert --to utf-8 --from a
+check 'cp770 cp771 cp772 cp773 cp774 cp775' korvane convert --from cp77
+check '' korvane convert -b .o
+check '--substitute' korvane convert --to utf-8 --su
+check 'laiskas.txt' korvane convert --to utf-8 la
+check 'convert' korvane help con
+
+listed=$("$korvane" charsets | cut -f1 | paste -sd ' ')
+if [ "$listed" != "$_korvane_charsets" ]; then
+  printf 'completion charsets "%s", korvane charsets "%s"\n' "$_korvane_charsets" "$listed"
+  failures=$((failures + 1))
+fi
+echo "$((10 + 1 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

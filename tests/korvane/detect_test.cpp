@@ -1,0 +1,141 @@
+// korvane detect: the verdict classes, the TAB and JSON lines, the quick window, walking, and
+// the exit status.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "sample_text.h"
+#include "scratch_folder_test.h"
+
+namespace {
+
+using korvane_test::Iconv;
+using korvane_test::kPages;
+using korvane_test::SampleText;
+using vrk_cli::Printed;
+
+class KorvaneDetect : public vrk_cli::ScratchFolderTest {
+ protected:
+  // The verdict column of the one line detect prints for the file.
+  std::string VerdictOf(const std::string& name) {
+    const auto result = Run({"detect", name});
+    EXPECT_EQ(result.status, 0) << result;
+    std::istringstream line(result.out);
+    std::string path, verdict;
+    std::getline(line, path, '\t');
+    std::getline(line, verdict, '\t');
+    EXPECT_EQ(path, name);
+    return verdict;
+  }
+};
+
+TEST_F(KorvaneDetect, EveryCodePageSampleGetsAMemberThatReadsItRight) {
+  for (const auto& page : kPages) {
+    const std::string text = SampleText(page);
+    WriteFile("sample.txt", *Iconv(text, "UTF-8", page.iconv));
+    const std::string verdict = VerdictOf("sample.txt");
+    // Another member that gives the very same characters for these bytes is as good.
+    std::string iconvName;
+    for (const auto& other : kPages) {
+      if (other.name == verdict) {
+        iconvName = other.iconv;
+      }
+    }
+    ASSERT_FALSE(iconvName.empty()) << page.name << " detected as " << verdict;
+    EXPECT_EQ(Iconv(ReadFile("sample.txt"), iconvName, "UTF-8"), text)
+        << page.name << " detected as " << verdict;
+  }
+}
+
+TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
+  struct Case {
+    const char* bytes;
+    std::size_t size;
+    const char* verdict;
+  };
+  const std::string utf8 = SampleText(kPages[0]);
+  WriteFile("ascii.txt", "Labas rytas, Vilniau.\n");
+  WriteFile("utf8.txt", utf8);
+  WriteFile("binary.dat", std::string("PK\x03\x04\0\0\x14\0\x08\0", 10) + "abc");
+  WriteFile("no-letters.txt", "Kaina 5\xA0Lt, 7\xA0Lt.\n");
+  const auto result = Run({"detect", "ascii.txt", "utf8.txt", "binary.dat", "no-letters.txt"});
+  EXPECT_TRUE(
+      Printed(result, 0,
+              "ascii.txt\tascii\tno byte above 0x7F\n"
+              "utf8.txt\tutf-8\tvalid UTF-8 with multi-byte characters\n"
+              "binary.dat\tbinary\tNUL bytes or other signs of non-text\n"
+              "no-letters.txt\tno-letters\tbytes above 0x7F but no Lithuanian letter code\n"));
+  // One letter code that two entries share, as the same letter: nothing to choose by.
+  WriteFile("unclear.txt", "Labas \xE8ia.\n");
+  EXPECT_EQ(VerdictOf("unclear.txt"), "unclear");
+}
+
+TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
+  WriteFile("a.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  WriteFile("b.txt", "plain\n");
+  const auto result = Run({"detect", "--json", "a.txt", "b.txt"});
+  ASSERT_EQ(result.status, 0) << result;
+  std::istringstream lines(result.out);
+  std::string line;
+  std::getline(lines, line);
+  const auto a = nlohmann::json::parse(line);
+  EXPECT_EQ(a["path"], "a.txt");
+  EXPECT_EQ(a["verdict"], a["charset"]);
+  EXPECT_TRUE(a["charset"].is_string());
+  EXPECT_GE(a["confidence"].get<int>(), 50);
+  EXPECT_LE(a["confidence"].get<int>(), 100);
+  ASSERT_TRUE(a["candidates"].is_array());
+  ASSERT_FALSE(a["candidates"].empty());
+  EXPECT_EQ(a["candidates"][0]["charset"], "772/774/775");
+  EXPECT_TRUE(a["candidates"][0]["percent"].is_number());
+  EXPECT_TRUE(a["candidates"][0]["unique"].is_boolean());
+  EXPECT_TRUE(a["candidates"][0]["exclusive"].is_boolean());
+  std::getline(lines, line);
+  const auto b = nlohmann::json::parse(line);
+  EXPECT_EQ(b["verdict"], "ascii");
+  EXPECT_TRUE(b["charset"].is_null());
+  EXPECT_EQ(b["candidates"].size(), 0u);
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
+  WriteFile("late.txt", std::string(1024, 'a') + *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  const auto quick = Run({"detect", "--quick", "late.txt"});
+  EXPECT_TRUE(Printed(quick, 0, "late.txt\tascii\tno byte above 0x7F\n"));
+  EXPECT_NE(VerdictOf("late.txt"), "ascii");
+}
+
+TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
+  ONLY_ON_POSIX_HOST("symbolic links");
+  WriteFile("tree/b.txt", "b\n");
+  WriteFile("tree/a/z.txt", "z\n");
+  WriteFile("tree/c.bin", std::string("\0\0\0", 3));
+  WriteFile("elsewhere/hidden.txt", "h\n");
+  std::filesystem::create_directory_symlink("../elsewhere", PathOf("tree/link"));
+  std::filesystem::create_symlink("b.txt", PathOf("tree/b-link.txt"));
+  EXPECT_TRUE(Printed(Run({"detect", "-r", "tree"}), 0,
+                      "tree/a/z.txt\tascii\tno byte above 0x7F\n"
+                      "tree/b-link.txt\tascii\tno byte above 0x7F\n"
+                      "tree/b.txt\tascii\tno byte above 0x7F\n"
+                      "tree/c.bin\tbinary\tNUL bytes or other signs of non-text\n"));
+}
+
+TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus1AndTheRestIsStillDone) {
+  ONLY_ON_POSIX_HOST("the system's words for the error");
+  WriteFile("a.txt", "a\n");
+  MakeFolder("folder");
+  const auto result = Run({"detect", "missing.txt", "folder", "a.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "a.txt\tascii\tno byte above 0x7F\n");
+  EXPECT_EQ(result.err,
+            "korvane: missing.txt: No such file or directory\n"
+            "korvane: folder: is a directory (-r walks it)\n");
+}
+
+TEST_F(KorvaneDetect, StandardInputIsNamedDash) {
+  const auto result = Run({"detect", "-"}, vrk_cli::WithStdin("abc\n"));
+  EXPECT_TRUE(Printed(result, 0, "-\tascii\tno byte above 0x7F\n"));
+}
+
+}  // namespace

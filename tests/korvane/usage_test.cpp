@@ -1,0 +1,80 @@
+// The command line: help, version, the charset table, and usage errors (status 2, a short usage
+// on standard error, nothing on standard output).
+#include <gtest/gtest.h>
+
+#include "scratch_folder_test.h"
+
+namespace {
+
+using vrk_cli::ScratchFolderTest;
+
+class KorvaneUsage : public ScratchFolderTest {};
+
+TEST_F(KorvaneUsage, VersionIsTheProjectVersion) {
+  EXPECT_TRUE(vrk_cli::Printed(Run({"--version"}), 0, KORVANE_VERSION_TEXT "\n"));
+}
+
+TEST_F(KorvaneUsage, HelpGoesToStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"help"}, {"help", "convert"}, {"convert", "--help"}}) {
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 0) << args.back();
+    EXPECT_TRUE(result.err.empty()) << args.back();
+    EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
+  }
+  const auto convert = Run({"help", "convert"});
+  for (const char* option : {"--to", "--from", "-r", "-n", "-b", "--substitute"}) {
+    EXPECT_NE(convert.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(KorvaneUsage, CharsetsListsEveryCodePageWithItsOtherNames) {
+  const auto result = Run({"charsets"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("utf-8\tUTF-8"), std::string::npos);
+  EXPECT_NE(result.out.find("cp775\tCP775\tcp775\t772/774/775\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("windows-1257\tWINDOWS-1257\tcp1257\t"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 10);
+}
+
+TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
+  WriteFile("a.txt", "abc\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"detect"},
+      {"convert", "a.txt"},
+      {"convert", "--to", "koi8-r", "a.txt"},
+      {"convert", "--to", "utf-8", "--from", "nonsense", "a.txt"},
+      {"convert", "--to", "utf-8", "--bogus", "a.txt"},
+      {"convert", "--to", "utf-8", "-", "a.txt"},
+      {"help", "nothing"},
+  };
+  for (const auto& args : cases) {
+    const auto result = Run(args);
+    std::string shown;
+    for (const auto& a : args) {
+      shown += a + " ";
+    }
+    EXPECT_TRUE(result.exited) << shown;
+    EXPECT_EQ(result.status, 2) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(result.err.rfind("korvane: ", 0), 0u) << shown << result.err;
+    EXPECT_NE(result.err.find("Usage: korvane"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(ReadFile("a.txt"), "abc\n");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
+}
+
+TEST_F(KorvaneUsage, CharsetNamesAreCaseBlindInEveryUsualSpelling) {
+  WriteFile("a.txt", "abc\n");
+  for (const char* name :
+       {"utf-8", "UTF8", "cp775", "CP775", "IBM775", "iso-8859-13", "ISO-8859-13", "iso8859_13",
+        "WINDOWS-1257", "cp1257", "kbl", "775", "lat7", "CP771", "cp770", "iso-8859-4"}) {
+    EXPECT_TRUE(vrk_cli::Printed(Run({"convert", "--to", name, "a.txt"}), 0,
+                                 "a.txt: ascii, nothing to change\n"))
+        << name;
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 # and run on the sample; the Python module.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
+with_korvane=$9
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -49,9 +50,15 @@ check_contents() {
 
 library="libkorvane0 (= $version)"
 check_fields korvane 'Section: utils' 'Depends: .*libc6'
-check_contents korvane '-rwxr-xr-x root/root .* ./usr/bin/vrk' \
-  '-rw-r--r-- root/root .* ./usr/share/man/man1/vrk.1.gz' \
-  '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/vrk'
+programs=(vrk)
+[ "$with_korvane" = ON ] && programs+=(korvane)
+program_files=()
+for program in "${programs[@]}"; do
+  program_files+=("-rwxr-xr-x root/root .* ./usr/bin/$program"
+    "-rw-r--r-- root/root .* ./usr/share/man/man1/$program.1.gz"
+    "-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/$program")
+done
+check_contents korvane "${program_files[@]}"
 check_fields libkorvane0 'Section: libs'
 check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.$version" \
   "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so.0 -> libkorvane.so.$version"
@@ -75,6 +82,7 @@ for header in "$source"/include/korvane/*; do
   headers+=("-rw-r--r-- root/root .* ./usr/include/korvane/$(basename "$header")")
 done
 check_contents libkorvane-dev "${headers[@]}" \
+  '-rw-r--r-- root/root .* ./usr/share/man/man3/libkorvane.3.gz' \
   "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.a" \
   "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.0" \
   "-rw-r--r-- root/root .* ./usr/$libdir/pkgconfig/korvane.pc" \

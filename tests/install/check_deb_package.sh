@@ -65,7 +65,8 @@ check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.
 # The library's control files: shlibs, symbols with every call, the ldconfig trigger and no
 # maintainer script.
 control=$work/libkorvane0.control
-mkdir -p "$control" && dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
+mkdir -p "$control" || exit 1
+dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
   fail "dpkg-deb --control failed on libkorvane0"
 [ "$(ls "$control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
   fail "libkorvane0: control files" "$(ls "$control")"

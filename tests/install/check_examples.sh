@@ -33,7 +33,7 @@ read -ra libs <<<"$(pkg-config --libs korvane)"
 static_libs=()
 for flag in $(pkg-config --static --libs korvane); do
   case $flag in
-    -lkorvane) static_libs+=(-Wl,-Bstatic -lkorvane -Wl,-Bdynamic) ;;
+    -lkorvane) static_libs+=("-Wl,-Bstatic" -lkorvane "-Wl,-Bdynamic") ;;
     *) static_libs+=("$flag") ;;
   esac
 done

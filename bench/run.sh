@@ -95,7 +95,7 @@ check "backup holds the original" cmp backup.bak "$F"
 "$vrk" -c 775 lat7 - <letters.775 >out.letters
 check "all-letter text converts as tr converts it" cmp out.letters <(tr "$cp775" "$latin7" <letters.775)
 decoder=$(dirname "$vrk")/korvane_decode_file
-"$decoder" cp775 <"$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
+"$decoder" cp775 "$F" >out.utf8 && iconv -f CP775 -t UTF-8 "$F" >out.iconv8
 check "decoding to UTF-8 equals iconv's" cmp out.utf8 out.iconv8
 if [ -x "$korvane" ]; then
   iconv -f CP775 -t UTF-8 "$F" >out.iconv8
@@ -156,8 +156,9 @@ measure backup "$runs" "$vrk -c 775 lat7 -b .bak backup.txt" "rm -f backup.bak b
 measure iconv 3 "iconv -f CP775 -t ISO-8859-13 $F > out.iconv" "rm -f out.iconv"
 measure tr 3 "tr '$cp775' '$latin7' < $F > out.tr" "rm -f out.tr"
 measure enca 3 "enca -L lt -x ISO-8859-13 < $F > out.enca" "rm -f out.enca"
-measure decode "$runs" "$decoder cp775 < $F > out.utf8" "rm -f out.utf8"
-measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8" "rm -f out.iconv8"
+# Decoding itself: both map the file and write to /dev/null (their outputs are compared above).
+measure decode "$runs" "$decoder cp775 $F > /dev/null"
+measure iconv8 3 "iconv -f CP775 -t UTF-8 $F > /dev/null"
 measure detectpart "$runs" "$vrk part.775"
 measure uchardet 2 "uchardet part.775"
 measure_process catone "cat one.txt"

@@ -35,6 +35,15 @@ inline unsigned HighBits(const std::uint8_t* p) {
 #endif
 }
 
+// Decoding steps over twice as many bytes at a time.
+constexpr std::size_t DecodeBlock = 4 * Block;
+
+inline std::uint64_t HighBitsOfDecodeBlock(const std::uint8_t* p) {
+  return std::uint64_t{HighBits(p)} | std::uint64_t{HighBits(p + Block)} << Block |
+         std::uint64_t{HighBits(p + 2 * Block)} << (2 * Block) |
+         std::uint64_t{HighBits(p + 3 * Block)} << (3 * Block);
+}
+
 inline void Store(char* out, std::uint32_t sequence) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &sequence, 4);
@@ -96,20 +105,20 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
   const DecodeTable& table = DecodeTables[page];
   const std::uint8_t* const source = in.data();
   char* const target = out.data();
-  // A block of 16 bytes at a time: each ASCII run goes out as one 16-byte copy (what it copies
+  // A block of 64 bytes at a time: each ASCII run goes out as one 64-byte copy (what it copies
   // past the run is overwritten next), each high byte as one 4-byte store of its sequence. A copy
   // may read up to a block past the current one, which the input keeps; the output keeps room
   // for a block of 3-byte characters and the copy after the last.
-  constexpr std::size_t Room = 4 * Block + 4;
-  while (in.size() - progress.consumed >= 2 * Block && out.size() - progress.produced >= Room) {
+  constexpr std::size_t Room = 4 * DecodeBlock + 4;
+  while (in.size() - progress.consumed >= 2 * DecodeBlock &&
+         out.size() - progress.produced >= Room) {
     const std::uint8_t* const at = source + progress.consumed;
     char* const to = target + progress.produced;
-    const unsigned high = HighBits(at);
     std::size_t from = 0;
     std::size_t written = 0;
-    for (unsigned left = high; left != 0; left &= left - 1) {
+    for (std::uint64_t left = HighBitsOfDecodeBlock(at); left != 0; left &= left - 1) {
       const auto k = static_cast<std::size_t>(std::countr_zero(left));
-      std::memcpy(to + written, at + from, Block);
+      std::memcpy(to + written, at + from, DecodeBlock);
       written += k - from;
       const std::uint32_t sequence = table[at[k]];
       if (sequence == 0) {
@@ -119,19 +128,19 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
         if (!DecodeOneByte(table, substitute, at[k], out, progress)) {
           return progress;
         }
-        from = Block + 1;  // marks the block as handled up to its undefined byte
+        from = DecodeBlock + 1;  // marks the block as handled up to its undefined byte
         break;
       }
       Store(to + written, sequence);
       written += LengthOf(sequence);
       from = k + 1;
     }
-    if (from > Block) {
+    if (from > DecodeBlock) {
       continue;
     }
-    std::memcpy(to + written, at + from, Block);
-    written += Block - from;
-    progress.consumed += Block;
+    std::memcpy(to + written, at + from, DecodeBlock);
+    written += DecodeBlock - from;
+    progress.consumed += DecodeBlock;
     progress.produced += written;
   }
   while (progress.consumed < in.size()) {

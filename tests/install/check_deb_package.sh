@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a build tree (korvane, libkorvane0, libkorvane-dev and, when
 # the Python module is built, python3-korvane), checks their control fields and contents, unpacks
-# them into one scratch root and uses what was installed there: the program, which must be the
-# one just built; the C example, built against the root's header and library through pkg-config
-# and run on the sample; the Python module.
+# them into one scratch root and uses what was installed there: vrk, which must be the one just
+# built; the C example, built against the root's header and library through pkg-config and run
+# on the sample; the Python module. libkorvane0 must carry shlibs, symbols and the ldconfig
+# trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
 with_korvane=$9

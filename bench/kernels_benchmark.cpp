@@ -105,7 +105,7 @@ void Verdict(benchmark::State& state) {
 }
 
 void Densities(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Arg(0)->Arg(15)->Arg(4)->Arg(2)->Arg(1);
+  benchmark->Arg(0)->Arg(15)->Arg(8)->Arg(6)->Arg(4)->Arg(3)->Arg(2)->Arg(1);
 }
 
 BENCHMARK(CountHigh<true>)->Apply(Densities);

@@ -1,6 +1,8 @@
 // Detection runs: the report for each input, quick mode, standard input, and the inputs that stop
 // a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -183,6 +185,24 @@ TEST_F(DetectionTest, EachInputGetsItsOwnNameLineAndReport) {
 TEST_F(DetectionTest, StandardInputTwiceReadsItOnceAndThenEndOfInput) {
   EXPECT_TRUE(Printed(Run({"-", "-"}, WithStdin(kTenAndFive)), 0,
                       "-\r\n" + kTenAndFiveReport + "-\r\n" + kNoLetters));
+}
+
+// A file large enough to be counted by several threads gets the report its text gets, by name
+// and as standard input, which is then left at its end: the second "-" finds nothing.
+TEST_F(DetectionTest, ALargeFileCountedByThreadsGetsTheSameReport) {
+  std::string text;
+  while (text.size() < std::size_t{12} << 20U) {
+    text += kTenAndFive;
+  }
+  WriteFile("large.txt", text);
+  EXPECT_TRUE(Printed(Run({"large.txt"}), 0, "large.txt\r\n" + kTenAndFiveReport));
+  const int fd = ::open(PathOf("large.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  RunOptions options;
+  options.stdin_fd = fd;
+  EXPECT_TRUE(
+      Printed(Run({"-", "-"}, options), 0, "-\r\n" + kTenAndFiveReport + "-\r\n" + kNoLetters));
+  ::close(fd);
 }
 
 TEST_F(DetectionTest, NameLinesShowNamesExactlyAsTyped) {

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "core/kernels/high_bytes.h"
@@ -27,7 +26,8 @@ namespace byte_histogram_detail {
 
 // A step with more high bytes than this is counted whole: every byte, into four tables in turn so
 // that repeated letters do not wait on one counter, the ASCII ones dropped when the tables are
-// added up. Dense text then costs about what sparse text does.
+// added up. Dense text then costs a fixed few instructions a byte, not a lookup loop that
+// mispredicts its end.
 inline constexpr int DenseStep = 12;
 // Small counters may not overflow: each table gains at most HighScanStep / 4 a step.
 inline constexpr std::size_t DenseChunk = std::size_t{1} << 30U;
@@ -35,17 +35,12 @@ inline constexpr std::size_t DenseChunk = std::size_t{1} << 30U;
 using DenseTables = std::array<std::array<std::uint32_t, 256>, 4>;
 
 inline void CountWholeStep(DenseTables& tables, const unsigned char* step) {
-  for (std::size_t w = 0; w < HighScanStep / 8; w += 2) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, step + 8 * w, 8);
-    std::memcpy(&b, step + 8 * w + 8, 8);
-    for (unsigned k = 0; k < 8; k += 2) {
-      ++tables[0][(a >> (8 * k)) & 0xFFU];
-      ++tables[1][(a >> (8 * k + 8)) & 0xFFU];
-      ++tables[2][(b >> (8 * k)) & 0xFFU];
-      ++tables[3][(b >> (8 * k + 8)) & 0xFFU];
-    }
+  // Byte loads measure faster here than shifting bytes out of 64-bit words.
+  for (std::size_t i = 0; i < HighScanStep; i += 4) {
+    ++tables[0][step[i]];
+    ++tables[1][step[i + 1]];
+    ++tables[2][step[i + 2]];
+    ++tables[3][step[i + 3]];
   }
 }
 

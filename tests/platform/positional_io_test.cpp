@@ -1,0 +1,87 @@
+// The positional calls of the POSIX backend on real files: reads and writes at offsets leave the
+// file position alone, a read past the end returns nothing, and a regular file tells its size and
+// position where a pipe tells nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "platform/file_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vrk::platform::File;
+
+class PositionalIoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vrk-positional-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "f.txt").string();
+    std::ofstream(path_, std::ios::binary) << "Ona, Jonas ir Petras";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Content() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+std::string Text(std::span<const unsigned char> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+TEST_F(PositionalIoTest, ReadsAndWritesAtOffsetsLeaveThePositionAlone) {
+  const auto file = vrk::platform::OpenRegularFile(path_, vrk::platform::Access::ReadWrite);
+  ASSERT_TRUE(file);
+  std::array<unsigned char, 5> head{};
+  ASSERT_EQ(vrk::platform::ReadBlock(*file, head).count, head.size());
+
+  std::array<unsigned char, 5> bytes{};
+  vrk::platform::ReadResult read = vrk::platform::ReadAt(*file, 5, bytes);
+  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(Text(std::span(bytes).first(read.count)), "Jonas");
+  read = vrk::platform::ReadAt(*file, 17, bytes);
+  EXPECT_EQ(Text(std::span(bytes).first(read.count)), "ras");
+  read = vrk::platform::ReadAt(*file, 20, bytes);
+  EXPECT_EQ(read.count, 0U);
+  EXPECT_EQ(read.error, 0);
+
+  const std::string name = "JONAS";
+  EXPECT_EQ(vrk::platform::WriteAllAt(
+                *file, 5, std::span(reinterpret_cast<const unsigned char*>(name.data()), 5)),
+            0);
+  const auto extent = vrk::platform::RegularFileExtent(*file);
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->position, 5U);
+  EXPECT_EQ(extent->size, 20U);
+  EXPECT_EQ(vrk::platform::CloseFile(*file), 0);
+  EXPECT_EQ(Content(), "Ona, JONAS ir Petras");
+}
+
+TEST_F(PositionalIoTest, APipeHasNoExtentAndAFailedReadAtReportsItsError) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  EXPECT_FALSE(vrk::platform::RegularFileExtent(File{ends[0]}));
+  std::array<unsigned char, 4> bytes{};
+  EXPECT_EQ(vrk::platform::ReadAt(File{ends[0]}, 0, bytes).error, ESPIPE);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_GE(vrk::platform::ProcessorCount(), 1U);
+}
+
+}  // namespace

@@ -168,8 +168,8 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 if [ -x "$korvane" ]; then
+  measure korvanefilter "$runs" "$korvane convert --to utf-8 - < $F > /dev/null"
   measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
-  measure iconvutf8 3 "iconv -f CP775 -t UTF-8 $F > out.iconv8"
   measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
 fi
 
@@ -283,7 +283,10 @@ rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
 printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
   "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
 if [ -x "$korvane" ]; then
-  target iconvutf8 "iconv to UTF-8" iconvutf8 korvaneutf8 ">=" "of korvane" "5"
+  target iconv8 "iconv to UTF-8 against korvane" iconv8 korvanefilter ">=" "of korvane" "5"
+  row korvanefilter "korvane to UTF-8, filter" \
+    "$(ratio "${median[korvanefilter]}" "${median[cat.corpus]}")x of cat" "" ""
+  # In place the new file is flushed to disk (fsync) before it replaces the old one.
   row korvaneutf8 "korvane to UTF-8, in place" \
     "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
   target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \

@@ -136,7 +136,12 @@ korvane_debian_package(korvane korvane utils
 ranked report, and converts files between them, or to plain ASCII, by
 replacing only the codes of the 18 national letters. Files are converted
 in place, through a backup that is never overwritten, or as a filter
-from standard input to standard output.")
+from standard input to standard output.
+.
+korvane converts whole files, every character, between UTF-8 and the
+nine code pages (CP770 to CP775, ISO-8859-13, Windows-1257, ISO-8859-4),
+a folder at a time, choosing each file's code page by the library's
+verdict and replacing files safely.")
 
 set(korvane_library_description
   "libkorvane tells which legacy 8-bit charset a Lithuanian text is in (the

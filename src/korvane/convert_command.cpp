@@ -153,7 +153,7 @@ class ConvertRun {
 
  private:
   void Line(const std::string& path, const std::string& words) {
-    progress_.Erase();
+    progress_.BeforeLine();
     const std::string line = path + ": " + words + "\n";
     WriteOutput(line);
   }

@@ -88,7 +88,7 @@ class DetectRun {
       line = path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
     }
     line += '\n';
-    progress_.Erase();
+    progress_.BeforeLine();
     WriteOutput(line);
     progress_.FileDone(size);
   }

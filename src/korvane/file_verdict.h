@@ -11,7 +11,7 @@
 namespace korvane {
 
 inline constexpr std::size_t kQuickWindow = 1024;
-inline constexpr std::size_t kPieceSize = std::size_t{1} << 18;
+inline constexpr std::size_t kPieceSize = std::size_t{1} << 16;
 
 // Reads up to buffer.size() bytes, fewer only at the end of the input. The count, or the error.
 vrk::platform::ReadResult ReadFull(vrk::platform::File file, std::span<unsigned char> buffer);

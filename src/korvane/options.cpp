@@ -32,7 +32,7 @@ CLI::Validator CharsetValidator(bool autoAllowed) {
             }
             return "unknown charset '" + name + "' (korvane charsets lists the names)";
           },
-          "CHARSET"};
+          ""};
 }
 
 }  // namespace
@@ -55,20 +55,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   detect->add_flag("--quick", options.quick, "Look at the first KiB only");
   detect->add_flag("--json", options.json, "One JSON object per file");
   detect->add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
-      ->required();
+      ->required()
+      ->type_name("PATH");
 
   CLI::App* convert = app.add_subcommand("convert", "Convert files in place, safely");
-  convert->add_option("--to", to, "Target charset")->required()->check(CharsetValidator(false));
+  convert->add_option("--to", to, "Target charset")
+      ->required()
+      ->check(CharsetValidator(false))
+      ->type_name("CHARSET");
   convert->add_option("--from", from, "Source charset, or auto for the verdict (default)")
-      ->check(CharsetValidator(true));
+      ->check(CharsetValidator(true))
+      ->type_name("CHARSET");
   convert->add_flag("-r,--recursive", options.recursive, "Walk directories");
   convert->add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
-  convert->add_option("-b,--backup", options.backupSuffix,
-                      "Keep the original as PATH+SUFFIX (never replacing a file there)");
+  convert
+      ->add_option("-b,--backup", options.backupSuffix,
+                   "Keep the original as PATH+SUFFIX (never replacing a file there)")
+      ->type_name("SUFFIX");
   convert->add_flag("--substitute", options.substitute,
                     "Write ? for a character the target lacks instead of refusing the file");
   convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
-      ->required();
+      ->required()
+      ->type_name("PATH");
 
   CLI::App* charsets = app.add_subcommand("charsets", "List the charset names");
 
@@ -91,7 +99,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (e.get_exit_code() == 0) {
       for (CLI::App* sub : {detect, convert, charsets, help}) {
         if (sub->parsed()) {
-          std::cout << sub->help();
+          std::cout << sub->help("korvane");
         }
       }
       parsed.exitStatus = 0;
@@ -105,7 +113,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (topic.empty()) {
       std::cout << app.help();
     } else if (topic == "detect" || topic == "convert" || topic == "charsets") {
-      std::cout << app.get_subcommand(topic)->help();
+      std::cout << app.get_subcommand(topic)->help("korvane");
     } else {
       parsed.exitStatus = UsageError("no command named '" + topic + "'");
       return parsed;

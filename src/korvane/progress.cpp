@@ -16,6 +16,7 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 
 Progress::Progress()
     : enabled_(vrk::platform::IsTerminal(vrk::platform::StandardError())),
+      outputIsTerminal_(vrk::platform::IsTerminal(vrk::platform::StandardOutput())),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

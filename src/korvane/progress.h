@@ -19,9 +19,17 @@ class Progress {
   void FileDone(std::uint64_t bytes);
   // Removes the line, so that what comes next starts on a clean line.
   void Erase();
+  // Before a line on standard output: the progress line makes room when both streams are the
+  // same terminal, and stays otherwise.
+  void BeforeLine() {
+    if (outputIsTerminal_) {
+      Erase();
+    }
+  }
 
  private:
   bool enabled_ = false;
+  bool outputIsTerminal_ = false;
   bool shown_ = false;
   std::uint64_t files_ = 0;
   std::uint64_t bytes_ = 0;

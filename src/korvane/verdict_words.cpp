@@ -36,15 +36,15 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
     }
     case KORVANE_VERDICT_UNCLEAR: {
       std::string text = "no clear winner";
-      if (verdict.runner_up >= 0) {
-        text += ": " + std::string(CodepageName(verdict.runner_up)) + " at " +
-                Percent(verdict.runner_up_confidence);
-      }
       const korvane_report& report = verdict.report;
       for (std::size_t i = 0; i < report.row_count && i < 2; ++i) {
-        text += i == 0 && verdict.runner_up < 0 ? ": " : ", ";
+        text += i == 0 ? ": " : ", ";
         text += std::string(korvane_entry_display_name(report.rows[i].entry)) + " " +
                 Percent(report.rows[i].percent);
+      }
+      if (verdict.runner_up >= 0) {
+        text += "; best code page " + std::string(CodepageName(verdict.runner_up)) + " at " +
+                Percent(verdict.runner_up_confidence);
       }
       return text;
     }

@@ -7,7 +7,6 @@
 # trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
-with_korvane=$9
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -51,15 +50,16 @@ check_contents() {
 
 library="libkorvane0 (= $version)"
 check_fields korvane 'Section: utils' 'Depends: .*libc6'
-programs=(vrk)
-[ "$with_korvane" = ON ] && programs+=(korvane)
-program_files=()
-for program in "${programs[@]}"; do
-  program_files+=("-rwxr-xr-x root/root .* ./usr/bin/$program"
-    "-rw-r--r-- root/root .* ./usr/share/man/man1/$program.1.gz"
-    "-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/$program")
-done
-check_contents korvane "${program_files[@]}"
+programs=('-rwxr-xr-x root/root .* ./usr/bin/vrk'
+  '-rw-r--r-- root/root .* ./usr/share/man/man1/vrk.1.gz'
+  '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/vrk')
+# korvane, built where CLI11 and nlohmann-json are installed.
+if [ -x "$build/korvane" ]; then
+  programs+=('-rwxr-xr-x root/root .* ./usr/bin/korvane'
+    '-rw-r--r-- root/root .* ./usr/share/man/man1/korvane.1.gz'
+    '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/korvane')
+fi
+check_contents korvane "${programs[@]}"
 check_fields libkorvane0 'Section: libs'
 check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.$version" \
   "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so.0 -> libkorvane.so.$version"
@@ -116,6 +116,10 @@ for package in "${packages[@]}"; do
     fail "the changelog of $package does not begin with this version:" "$(zcat "$changelog")"
 done
 
+if [ -x "$build/korvane" ]; then
+  "$root/usr/bin/korvane" --version | cmp -s - <(printf 'korvane %s\n' "$version") ||
+    fail "the installed korvane --version does not give this version"
+fi
 cmp -s "$root/usr/share/bash-completion/completions/vrk" "$build/completion/vrk" ||
   fail "the packaged completion is not the built one"
 zcat "$root/usr/share/man/man1/vrk.1.gz" | cmp -s - "$man_page" ||

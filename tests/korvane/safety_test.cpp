@@ -75,7 +75,7 @@ TEST_F(KorvaneSafety, OtherHardLinksKeepTheOldContent) {
 
 TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
   ONLY_ON_POSIX_HOST("POSIX file and process semantics");
-  const std::string big = Big(256 * 1024);
+  const std::string big = Big(std::size_t{256} << 10);
   WriteFile("big.txt", big);
   WriteFile("next.txt", bytes_);
   vrk_cli::RunOptions options;
@@ -99,7 +99,7 @@ TEST_F(KorvaneSafety, AFullDiskLeavesTheOriginalAndNoTemporary) {
   if (::mount("korvane-test", PathOf("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
-  const std::string big = Big(40 * 1024);
+  const std::string big = Big(std::size_t{40} << 10);
   WriteFile("small/f.txt", big);
   const auto result = Run({"convert", "--to", "utf-8", "small/f.txt"});
   const std::string left = ReadFile("small/f.txt");

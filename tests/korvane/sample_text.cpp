@@ -14,7 +14,8 @@ std::string SampleText(const Page& page) {
 std::optional<std::string> Iconv(std::string_view bytes, std::string_view from,
                                  std::string_view to) {
   iconv_t cd = ::iconv_open(std::string(to).c_str(), std::string(from).c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  // iconv's error value is (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return std::nullopt;
   }
   std::string in(bytes);

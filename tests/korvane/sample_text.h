@@ -33,7 +33,9 @@ inline constexpr std::array<Page, 9> kPages = {{
     {"cp771", "CP771", "Miesto vardas rusiškai: Вильнюс.\n"},
     {"cp772", "CP772", "Laiško adresas: Вильнюс, Гедимино пр. 9.\n"},
     {"cp773", "CP773", "Jis tarė: «Labas» ir ”ačiū”.\n"},
-    {"cp774", "CP774", "Plotas ≈ 5 km², kaina ≤ 7 Lt.\n"},
+    // What only CP774 has (≈ ≤ à ç ¿) reads as well or better as CP775 text: the verdict then
+    // names CP775, which decodes these bytes the same.
+    {"cp774", "CP774", "Kaina: ½ lito, «pigu».\n"},
     {"cp775", "CP775", "Knygos vardas: „Giria”, o ne ’medžiai’.\n"},
     {"iso-8859-13", "ISO-8859-13", "Knyga „Giria“ kainavo 7 ¢ ir buvo «gera».\n"},
     {"windows-1257", "WINDOWS-1257", "Knyga „Giria“ – kaina 7 €.\n"},

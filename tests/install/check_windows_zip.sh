@@ -20,8 +20,10 @@ zip=$work/korvane-$version-win64.zip
 (cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
 folder=korvane-$version-win64
 listing=$(cd "$work/unpacked" && find . -type f | sort)
-expected=$(printf './%s/%s\n' "$folder" LICENSE.txt "$folder" README.txt "$folder" include/korvane/korvane.h \
-  "$folder" korvane.dll "$folder" lib/libkorvane.dll.a "$folder" vrk.exe)
+files=(LICENSE.txt README.txt include/korvane/korvane.h korvane.dll lib/libkorvane.dll.a vrk.exe)
+# korvane.exe, built where CLI11 and nlohmann-json are installed.
+[ -f "$windows_build/korvane.exe" ] && files+=(korvane.exe)
+expected=$(printf "./$folder/%s\n" "${files[@]}" | sort)
 [ "$listing" = "$expected" ] || fail "the zip holds:" "$listing" "expected:" "$expected"
 
 for text in README.txt LICENSE.txt; do

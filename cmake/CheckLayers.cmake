@@ -18,6 +18,7 @@ set(layer_rows
   "src/vrk             | src/vrk/ src/core/ src/platform/                        | std"
   "src/vrk/wide_main.cpp | src/vrk/ src/core/ src/platform/ src/platform/win32/utf16_names.h | std"
   "src/korvane         | src/korvane/ include/korvane/ src/platform/             | std c-std third-party"
+  "src/korvane/wide_main.cpp | src/korvane/ include/korvane/ src/platform/ src/platform/win32/utf16_names.h | std c-std third-party"
   "src/platform        | src/platform/                                           | std"
   "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/posix/ | any"
   "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/win32/ | any"

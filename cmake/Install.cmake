@@ -4,8 +4,8 @@
 # install component:
 #   korvane      korvane          the programs, their man pages, the bash completion
 #   library      libkorvane0      the shared library
-#   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc and
-#                                 the CMake package for find_package(Korvane)
+#   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc,
+#                                 the CMake package for find_package(Korvane), libkorvane(3)
 #   python       python3-korvane  the Python module (when it is built: python/CMakeLists.txt)
 # On Windows the programs and korvane.dll with a README and the licence, packed as a zip.
 include(GNUInstallDirs)
@@ -66,6 +66,7 @@ install(TARGETS korvane_shared korvane_static EXPORT KorvaneTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/korvane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+install(FILES man/libkorvane.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 
 set(korvane_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvane)
 install(EXPORT KorvaneTargets NAMESPACE Korvane:: DESTINATION ${korvane_cmake_dir}
@@ -169,8 +170,9 @@ korvane_debian_package(development libkorvane-dev libdevel
   "Lithuanian text in legacy 8-bit charsets - development files"
   "${korvane_library_description}
 .
-This package holds the C header, the static library, korvane.pc for
-pkg-config and the CMake package for find_package(Korvane).")
+This package holds the C header with its man page libkorvane(3), the
+static library, korvane.pc for pkg-config and the CMake package for
+find_package(Korvane).")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${korvane_same_library}")
 
 if(TARGET korvane_python)

@@ -2,4 +2,7 @@
 set(VRK_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(VRK_QEMU qemu-i386)
+# GCC 12 for this target warns of overlapping copies inside libstdc++'s own string
+# concatenation (a false -Wrestrict, from inlined library code, not ours).
+set(CMAKE_CXX_FLAGS_INIT -Wno-restrict)
 include(${CMAKE_CURRENT_LIST_DIR}/LinuxCross.cmake)

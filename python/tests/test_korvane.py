@@ -141,6 +141,8 @@ def test_unknown_names_and_error_modes_are_refused():
         korvane.decode(b"x", "cp775", errors="ignore")
     with pytest.raises(TypeError):
         korvane.detect("text, not bytes")
+    with pytest.raises(BufferError):
+        korvane.detect(memoryview(b"not contiguous")[::2])
 
 
 @pytest.mark.parametrize("name", NEW_CODECS + ["CP771", "KBL", "cp-773"])

@@ -10,6 +10,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Names go in and out of std::filesystem as UTF-8 on every host: a narrow string would be the
+// ANSI code page on Windows, where most Lithuanian letters have no byte.
+fs::path PathOf(const std::string& utf8) {
+  return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return {utf8.begin(), utf8.end()};
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == fs::path::preferred_separator)) {
     return folder + name;
@@ -20,8 +31,8 @@ std::string Joined(const std::string& folder, const std::string& name) {
 void WalkFolder(const std::string& folder, const std::function<void(const WalkEntry&)>& visit) {
   std::error_code ec;
   std::vector<std::string> names;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+  for (fs::directory_iterator it(PathOf(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(Utf8Of(it->path().filename()));
   }
   if (ec) {
     visit({folder, WalkKind::Error, ec.message()});
@@ -30,7 +41,8 @@ void WalkFolder(const std::string& folder, const std::function<void(const WalkEn
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = Joined(folder, name);
-    const fs::file_status own = fs::symlink_status(path, ec);
+    const fs::path native = PathOf(path);
+    const fs::file_status own = fs::symlink_status(native, ec);
     if (ec) {
       visit({path, WalkKind::Error, ec.message()});
       continue;
@@ -41,7 +53,7 @@ void WalkFolder(const std::string& folder, const std::function<void(const WalkEn
     }
     fs::file_status status = own;
     if (fs::is_symlink(own)) {
-      status = fs::status(path, ec);
+      status = fs::status(native, ec);
       if (ec) {
         visit({path, WalkKind::Error, "a symbolic link to nothing: " + ec.message()});
         continue;

@@ -382,9 +382,7 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
     RunOptions options;
     options.stdin_fd = in;
     options.stdout_fd = out;
-    if (!kWindowsBinary) {
-      options.file_size_limit = std::uint64_t{1} << 20U;  // a program that does grow it stops
-    }
+    options.file_size_limit = std::uint64_t{1} << 20U;  // a program that does grow it stops
     const RunResult result = Run(args, options);
     ::close(in);
     ::close(out);

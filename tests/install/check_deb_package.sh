@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a build tree (korvane, libkorvane0, libkorvane-dev and, when
 # the Python module is built, python3-korvane), checks their control fields and contents, unpacks
-# them into one scratch root and uses what was installed there: the program, which must be the
-# one just built; the C example, built against the root's header and library through pkg-config
-# and run on the sample; the Python module.
+# them into one scratch root and uses what was installed there: vrk, which must be the one just
+# built; the C example, built against the root's header and library through pkg-config and run
+# on the sample; the Python module. libkorvane0 must carry shlibs, symbols and the ldconfig
+# trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
 fail() {
@@ -65,7 +66,8 @@ check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.
 # The library's control files: shlibs, symbols with every call, the ldconfig trigger and no
 # maintainer script.
 control=$work/libkorvane0.control
-mkdir -p "$control" && dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
+mkdir -p "$control" || exit 1
+dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
   fail "dpkg-deb --control failed on libkorvane0"
 [ "$(ls "$control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
   fail "libkorvane0: control files" "$(ls "$control")"
@@ -82,6 +84,7 @@ for header in "$source"/include/korvane/*; do
   headers+=("-rw-r--r-- root/root .* ./usr/include/korvane/$(basename "$header")")
 done
 check_contents libkorvane-dev "${headers[@]}" \
+  '-rw-r--r-- root/root .* ./usr/share/man/man3/libkorvane.3.gz' \
   "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.a" \
   "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.0" \
   "-rw-r--r-- root/root .* ./usr/$libdir/pkgconfig/korvane.pc" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the examples against the installed
 # library only: the C example through pkg-config (shared, and static with --static), both
-# examples through find_package(Korvane) (shared, and the C one with Korvane::korvane_static).
+# examples through find_package(Korvane) (shared, and the C one with Korvane::korvane_static,
+# in a C and C++ project and in a C one).
 # Each must name the sample's code page and write the UTF-8 iconv writes.
 set -u
 cmake=$1 build=$2 work=$3 source=$4 libdir=$5
@@ -33,7 +34,7 @@ read -ra libs <<<"$(pkg-config --libs korvane)"
 static_libs=()
 for flag in $(pkg-config --static --libs korvane); do
   case $flag in
-    -lkorvane) static_libs+=(-Wl,-Bstatic -lkorvane -Wl,-Bdynamic) ;;
+    -lkorvane) static_libs+=("-Wl,-Bstatic" -lkorvane "-Wl,-Bdynamic") ;;
     *) static_libs+=("$flag") ;;
   esac
 done
@@ -54,8 +55,22 @@ compile cc "${extra[@]}" -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}"
 "$cmake" --build "$work/examples" >>"$work/examples.log" 2>&1 ||
   fail "building the examples failed:" "$(cat "$work/examples.log")"
 
+# A project in C alone: the static library's target must bring the C++ runtime itself.
+mkdir -p "$work/c_only_source" || exit 1
+cat >"$work/c_only_source/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(KorvaneInC LANGUAGES C)
+find_package(Korvane 1.0 REQUIRED)
+add_executable(to_utf8_static "$source/examples/to_utf8.c")
+target_link_libraries(to_utf8_static PRIVATE Korvane::korvane_static)
+EOF
+{
+  "$cmake" -S "$work/c_only_source" -B "$work/c_only" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${extra[*]}" && "$cmake" --build "$work/c_only"
+} >"$work/c_only.log" 2>&1 || fail "the C-only project failed:" "$(cat "$work/c_only.log")"
+
 for program in pc_c pc_cpp pc_c_static examples/to_utf8 examples/to_utf8_cpp \
-  examples/to_utf8_static; do
+  examples/to_utf8_static c_only/to_utf8_static; do
   binary=$work/$program
   needed=$(readelf -d "$binary" | grep -c 'NEEDED.*libkorvane')
   case $program in

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The man page renders without a single warning, on a UTF-8 terminal and on a plain ASCII one,
+# A man page renders without a single warning, on a UTF-8 terminal and on a plain ASCII one,
 # at 60, 80 and 100 columns; groff itself, with every warning on, finds nothing to say; and
 # mandoc's linter, the other formatter man pages meet, finds nothing either.
 set -u

@@ -6,6 +6,8 @@
 # only the calls of the C API.
 set -u
 cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7 objdump=$8
+shift 8
+programs=(vrk.exe "$@")  # the programs the zip holds besides vrk.exe come last
 fail() {
   printf '%s\n' "$@"
   exit 1
@@ -20,8 +22,8 @@ zip=$work/korvane-$version-win64.zip
 (cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
 folder=korvane-$version-win64
 listing=$(cd "$work/unpacked" && find . -type f | sort)
-expected=$(printf './%s/%s\n' "$folder" LICENSE.txt "$folder" README.txt "$folder" include/korvane/korvane.h \
-  "$folder" korvane.dll "$folder" lib/libkorvane.dll.a "$folder" vrk.exe)
+expected=$(for file in LICENSE.txt README.txt include/korvane/korvane.h korvane.dll \
+  lib/libkorvane.dll.a "${programs[@]}"; do printf './%s/%s\n' "$folder" "$file"; done | sort)
 [ "$listing" = "$expected" ] || fail "the zip holds:" "$listing" "expected:" "$expected"
 
 for text in README.txt LICENSE.txt; do

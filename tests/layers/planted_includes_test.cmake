@@ -17,6 +17,7 @@ set(clean_tree
   "include/korvane/korvane.h|#include <stddef.h>\n"
   "src/lib/version_api.cpp|#include \"korvane/korvane.h\"\n#include \"core/detect/byte_histogram.h\"\n"
   "src/korvane/main.cpp|#include <CLI/CLI.hpp>\n#include \"korvane/korvane.h\"\n#include \"platform/file_services.h\"\n"
+  "src/korvane/wide_main.cpp|#include \"platform/win32/utf16_names.h\"\n#include \"korvane/korvane.h\"\n"
   "tests/unit/histogram_test.cpp|#include <gtest/gtest.h>\n#include <unistd.h>\n#include \"core/detect/byte_histogram.h\"\n"
 )
 
@@ -48,6 +49,7 @@ set(cases
   "a backend through the platform header|src/platform/file_services.h|#include \"platform/posix/posix_names.h\"\n"
   "the program in the library|src/lib/version_api.cpp|#include \"vrk/console.h\"\n"
   "the core in the public header|include/korvane/korvane.h|#include \"core/detect/byte_histogram.h\"\n"
+  "the UTF-16 helper elsewhere in the second program|src/korvane/main.cpp|#include \"platform/win32/utf16_names.h\"\n"
   "the core in the second program|src/korvane/main.cpp|#include \"core/detect/byte_histogram.h\"\n"
   "a folder without a rule|src/extra/tool.cpp|#include <string>\n"
 )

@@ -3,19 +3,24 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <utility>
 
 #include "platform/replace_file.h"
+#include "platform/win32/utf16_names.h"
 
 namespace vrk::platform {
 namespace {
 
+// Names are UTF-8 in the program and UTF-16 in every call below, so that they may hold any
+// letter, not only those of the ANSI code page.
+
 // The one temporary file in progress, for the console control handler, which runs on a thread of
 // its own and can reach nothing else: the program's only mutable globals.
 std::atomic<bool> gTemporaryActive = false;
-std::string gTemporary;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::string gTarget;     // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-CRITICAL_SECTION gLock;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::wstring gTemporary;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::string gTarget;      // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+CRITICAL_SECTION gLock;   // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 HANDLE Handle(File file) {
   return reinterpret_cast<HANDLE>(file.native);  // NOLINT(performance-no-int-to-ptr)
@@ -33,7 +38,7 @@ BOOL WINAPI OnControl(DWORD /*event*/) {
   EnterCriticalSection(&gLock);
   if (gTemporaryActive) {
     // Opened with delete sharing: the name goes now, the file when the process ends.
-    DeleteFileA(gTemporary.c_str());
+    DeleteFileW(gTemporary.c_str());
     const std::string text = "korvane: " + gTarget + ": interrupted, the file is left as it was\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
@@ -43,8 +48,9 @@ BOOL WINAPI OnControl(DWORD /*event*/) {
 }
 
 void Register(const std::string& temporary, const std::string& target) {
+  std::wstring wide = WideName(temporary);
   EnterCriticalSection(&gLock);
-  gTemporary = temporary;
+  gTemporary = std::move(wide);
   gTarget = target;
   gTemporaryActive = true;
   LeaveCriticalSection(&gLock);
@@ -62,8 +68,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 OpenedInput OpenInput(std::string_view name) {
   OpenedInput input;
-  const std::string path(name);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring path = WideName(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     input.error = LastError();
     return input;
@@ -72,7 +78,7 @@ OpenedInput OpenInput(std::string_view name) {
     input.isDirectory = true;
     return input;
   }
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     input.error = LastError();
@@ -89,7 +95,7 @@ OpenedInput OpenInput(std::string_view name) {
 
 int BeginReplacement(std::string_view name, Replacement& replacement) {
   const std::string target(name);
-  const DWORD attributes = GetFileAttributesA(target.c_str());
+  const DWORD attributes = GetFileAttributesW(WideName(target).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return LastError();
   }
@@ -103,8 +109,8 @@ int BeginReplacement(std::string_view name, Replacement& replacement) {
     const std::string temporary = folder + "." + base + ".korvane-" +
                                   std::to_string(GetCurrentProcessId()) + "-" +
                                   std::to_string(attempt);
-    HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(WideName(temporary).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const int error = LastError();
       if (error == ERROR_FILE_EXISTS && attempt < 100) {
@@ -141,25 +147,27 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     error = LastError();
   }
   replacement.file = File{};
-  const std::string backup(backupName);
+  const std::wstring backup = WideName(backupName);
+  const std::wstring target = WideName(replacement.target);
+  const std::wstring temporary = WideName(replacement.temporary);
   bool backedUp = false;
   if (error == 0 && !backup.empty()) {
-    if (CreateHardLinkA(backup.c_str(), replacement.target.c_str(), nullptr) != 0 ||
+    if (CreateHardLinkW(backup.c_str(), target.c_str(), nullptr) != 0 ||
         (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS &&
-         CopyFileA(replacement.target.c_str(), backup.c_str(), TRUE) != 0)) {
+         CopyFileW(target.c_str(), backup.c_str(), TRUE) != 0)) {
       backedUp = true;
     } else {
       error = LastError();
     }
   }
-  if (error == 0 && MoveFileExA(replacement.temporary.c_str(), replacement.target.c_str(),
+  if (error == 0 && MoveFileExW(temporary.c_str(), target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     error = LastError();
   }
   if (error != 0) {
-    DeleteFileA(replacement.temporary.c_str());
+    DeleteFileW(temporary.c_str());
     if (backedUp) {
-      DeleteFileA(backup.c_str());
+      DeleteFileW(backup.c_str());
     }
   }
   Unregister();
@@ -171,12 +179,12 @@ void AbandonReplacement(Replacement& replacement) {
     CloseHandle(Handle(replacement.file));
     replacement.file = File{};
   }
-  DeleteFileA(replacement.temporary.c_str());
+  DeleteFileW(WideName(replacement.temporary).c_str());
   Unregister();
 }
 
 bool NameExists(std::string_view name) {
-  return GetFileAttributesA(std::string(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void InstallReplacementCleanup() {
@@ -188,7 +196,14 @@ std::string ErrorText(int error) {
   if (error == ShortWriteError) {
     error = ERROR_DISK_FULL;
   }
-  std::string text = std::system_category().message(error);
+  // In UTF-8 like the names beside it, whatever the language of the system's messages.
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::string text =
+      length == 0 ? "error " + std::to_string(error) : Utf8Name(std::wstring_view(words, length));
+  LocalFree(words);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
     text.pop_back();
   }

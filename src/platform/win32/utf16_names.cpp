@@ -27,4 +27,16 @@ std::string Utf8Name(std::wstring_view wide) {
   return utf8;
 }
 
+Utf8CommandLine::Utf8CommandLine(int argc, const wchar_t* const* argv) {
+  arguments_.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    arguments_.push_back(Utf8Name(argv[i]));
+  }
+  pointers_.reserve(arguments_.size() + 1);
+  for (std::string& argument : arguments_) {
+    pointers_.push_back(argument.data());
+  }
+  pointers_.push_back(nullptr);
+}
+
 }  // namespace vrk::platform

@@ -141,12 +141,6 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
       return before == Neighbour::High && after == Neighbour::High   ? 3
              : before == Neighbour::High || after == Neighbour::High ? 2
                                                                      : -1;
-    case CharacterClass::Punctuation:
-      return 0;  // weighed above, with the marks beside it
-    case CharacterClass::TextSign:
-      return 0;  // weighed above
-    case CharacterClass::MathSign:
-      return 0;  // weighed above, with the numbers beside it
     case CharacterClass::Symbol:
       return SymbolWeight(character, before, after);
     case CharacterClass::BoxDrawing:
@@ -158,6 +152,9 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
       return letterBefore && letterAfter ? -4 : 0;
     case CharacterClass::Control:
       return -8;
+    case CharacterClass::Punctuation:  // weighed above, with the marks beside them
+    case CharacterClass::TextSign:
+    case CharacterClass::MathSign:
     case CharacterClass::LithuanianUpper:
     case CharacterClass::LithuanianLower:
     case CharacterClass::Undefined:

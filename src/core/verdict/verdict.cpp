@@ -32,9 +32,14 @@ struct Evidence {
   double doubt = 0;    // weight units against
 };
 
-Evidence Weigh(const VerdictCounts& counts, CodePageId page) {
+// Rows of bytes the input does not hold are skipped whole: a short input leaves most of them empty,
+// and walking them would cost more than the rest of the verdict.
+Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, CodePageId page) {
   Evidence evidence;
   for (std::size_t b = 0; b < 128; ++b) {
+    if (histogram.counts[b + 0x80] == 0) {
+      continue;
+    }
     const CharacterClass c = ClassTables[page][b + 0x80];
     for (std::size_t context = 0; context < ContextCount; ++context) {
       const std::uint64_t n = counts.contexts[b][context];
@@ -76,11 +81,9 @@ Evidence Weigh(const VerdictCounts& counts, CodePageId page) {
 }
 
 // Whether two pages turn every high byte present into the same character.
-bool SameText(const VerdictCounts& counts, CodePageId a, CodePageId b) {
+bool SameText(const ByteHistogram& histogram, CodePageId a, CodePageId b) {
   for (std::size_t byte = 0x80; byte < 256; ++byte) {
-    const auto& row = counts.contexts[byte - 0x80];
-    const bool present = std::any_of(row.begin(), row.end(), [](std::uint64_t n) { return n > 0; });
-    if (present && CodePageTables[a][byte] != CodePageTables[b][byte]) {
+    if (histogram.counts[byte] > 0 && CodePageTables[a][byte] != CodePageTables[b][byte]) {
       return false;
     }
   }
@@ -135,7 +138,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
 
   std::array<Evidence, CodePageCount> evidence{};
   for (CodePageId page = 0; page < CodePageCount; ++page) {
-    evidence[page] = Weigh(counts, page);
+    evidence[page] = Weigh(counts, histogram, page);
   }
   std::array<CodePageId, CodePageCount> ranked = Preference;
   std::stable_sort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
@@ -154,7 +157,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     }
     const bool seen =
         std::any_of(readings.begin(), readings.begin() + readingCount, [&](CodePageId r) {
-          return CodePages[r].entry == CodePages[page].entry || SameText(counts, r, page);
+          return CodePages[r].entry == CodePages[page].entry || SameText(histogram, r, page);
         });
     if (!seen) {
       readings[readingCount++] = page;

@@ -180,11 +180,23 @@ ReadResult ReadBlock(File file, std::span<unsigned char> buffer) {
   }
 }
 
-int WriteAll(File file, std::span<const unsigned char> bytes) {
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  return at;
+}
+
+// Every byte, at the file pointer or from an offset on; a full disk is a short write.
+int WriteEvery(File file, std::span<const unsigned char> bytes,
+               std::optional<std::uint64_t> offset) {
   while (!bytes.empty()) {
     const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MaxTransfer));
+    OVERLAPPED at = At(offset.value_or(0));
     DWORD put = 0;
-    if (WriteFile(Handle(file), bytes.data(), chunk, &put, nullptr) == 0) {
+    if (WriteFile(Handle(file), bytes.data(), chunk, &put, offset ? &at : nullptr) == 0) {
       const DWORD error = GetLastError();
       return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ShortWriteError
                                                                          : ErrorNumber(error);
@@ -193,8 +205,17 @@ int WriteAll(File file, std::span<const unsigned char> bytes) {
       return ShortWriteError;
     }
     bytes = bytes.subspan(put);
+    if (offset) {
+      *offset += put;
+    }
   }
   return 0;
+}
+
+}  // namespace
+
+int WriteAll(File file, std::span<const unsigned char> bytes) {
+  return WriteEvery(file, bytes, std::nullopt);
 }
 
 std::optional<RegularExtent> RegularFileExtent(File file) {
@@ -212,17 +233,6 @@ std::optional<RegularExtent> RegularFileExtent(File file) {
                        static_cast<std::uint64_t>(size.QuadPart)};
 }
 
-namespace {
-
-OVERLAPPED At(std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
-  return at;
-}
-
-}  // namespace
-
 // On a handle opened for synchronous I/O a read at an offset also moves the file pointer; the
 // system keeps the calls on one handle apart.
 ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buffer) {
@@ -237,22 +247,7 @@ ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buff
 }
 
 int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes) {
-  while (!bytes.empty()) {
-    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MaxTransfer));
-    OVERLAPPED at = At(offset);
-    DWORD put = 0;
-    if (WriteFile(Handle(file), bytes.data(), chunk, &put, &at) == 0) {
-      const DWORD error = GetLastError();
-      return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ShortWriteError
-                                                                         : ErrorNumber(error);
-    }
-    if (put == 0) {
-      return ShortWriteError;
-    }
-    bytes = bytes.subspan(put);
-    offset += put;
-  }
-  return 0;
+  return WriteEvery(file, bytes, offset);
 }
 
 unsigned ProcessorCount() {

@@ -7,13 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/codepage/codec.h"
-#include "core/convert/translation_table.h"
-#include "core/detect/byte_histogram.h"
-#include "core/verdict/verdict.h"
-#include "core/verdict/verdict_counts.h"
+#include "codepage/codec.h"
+#include "convert/translation_table.h"
+#include "detect/byte_histogram.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_counts.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 std::vector<unsigned char> TextLike(std::int64_t every) {
@@ -120,6 +120,6 @@ BENCHMARK(DecodeWith<DecodeCodePageReference>)->Apply(Densities);
 BENCHMARK(Verdict)->Apply(Densities);
 
 }  // namespace
-}  // namespace vrk
+}  // namespace korvane::core
 
 BENCHMARK_MAIN();

@@ -30,7 +30,8 @@ set(layer_rows
 # Whatever a row allows, a backend header (a file in a folder under src/platform/) is reached
 # only from src/platform/ itself, or from a file whose row names that header exactly.
 set(backend_folder "src/platform/")
-set(include_roots src include)
+# The include roots of the layers, as their targets export them.
+set(include_roots src/core src/platform src/lib src/vrk src/korvane include tests/support)
 
 # The C++ standard library; std-pure leaves out what reaches files, streams, signals or the
 # process, since the pure core does no I/O.

@@ -1,7 +1,7 @@
-# vrk_debian_changelog(NEWS PACKAGE MAINTAINER OUTPUT): writes the Debian changelog of PACKAGE
+# korvane_debian_changelog(NEWS PACKAGE MAINTAINER OUTPUT): writes the Debian changelog of PACKAGE
 # from NEWS.md, whose releases are headed "## VERSION (YYYY-MM-DD)" and whose items are "- "
 # bullets, continued on lines indented by two blanks.
-function(vrk_debian_changelog news package maintainer output)
+function(korvane_debian_changelog news package maintainer output)
   file(READ "${news}" text)
   string(REPLACE ";" "<semicolon>" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")

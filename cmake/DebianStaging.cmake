@@ -5,7 +5,7 @@
 # NEWS.md.
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 
-function(vrk_run)
+function(korvane_run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${ARGN} failed: ${errors}")
@@ -30,7 +30,7 @@ foreach(root package IN ZIP_LISTS roots packages)
   file(GLOB_RECURSE pages "${root}/*.[1-9]")
   list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
   foreach(page IN LISTS pages)
-    vrk_run(gzip -9nf "${page}")
+    korvane_run(gzip -9nf "${page}")
   endforeach()
 
   # ELF files, by their magic number: executables and shared libraries lose every symbol not
@@ -42,10 +42,10 @@ foreach(root package IN ZIP_LISTS roots packages)
     endif()
     file(READ "${file}" magic LIMIT 8 HEX)
     if(magic MATCHES "^7f454c46")
-      vrk_run(${CPACK_VRK_STRIP} --remove-section=.comment --remove-section=.note
+      korvane_run(${CPACK_KORVANE_STRIP} --remove-section=.comment --remove-section=.note
               --strip-unneeded "${file}")
     elseif(magic STREQUAL "213c617263683e0a")  # "!<arch>\n"
-      vrk_run(${CPACK_VRK_STRIP} --remove-section=.comment --remove-section=.note
+      korvane_run(${CPACK_KORVANE_STRIP} --remove-section=.comment --remove-section=.note
               --strip-debug --enable-deterministic-archives "${file}")
     endif()
   endforeach()
@@ -53,7 +53,7 @@ foreach(root package IN ZIP_LISTS roots packages)
   set(doc "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}")
   file(MAKE_DIRECTORY "${doc}")
   file(COPY_FILE "${CPACK_RESOURCE_FILE_LICENSE}" "${doc}/copyright")
-  vrk_debian_changelog("${CPACK_VRK_NEWS_FILE}" "${package}" "${CPACK_PACKAGE_CONTACT}"
+  korvane_debian_changelog("${CPACK_KORVANE_NEWS_FILE}" "${package}" "${CPACK_PACKAGE_CONTACT}"
                        "${doc}/changelog")
-  vrk_run(gzip -9nf "${doc}/changelog")
+  korvane_run(gzip -9nf "${doc}/changelog")
 endforeach()

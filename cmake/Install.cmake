@@ -18,11 +18,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   # The zip korvane-VERSION-win64.zip: the programs at the top of its folder, and the texts with
   # Windows line ends.
-  set(VRK_WINDOWS_PROGRAMS vrk)
+  set(KORVANE_WINDOWS_PROGRAMS vrk)
   if(TARGET korvane AND KORVANE_IN_DEFAULT_BUILD)
-    list(APPEND VRK_WINDOWS_PROGRAMS korvane)
+    list(APPEND KORVANE_WINDOWS_PROGRAMS korvane)
   endif()
-  install(TARGETS ${VRK_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
+  install(TARGETS ${KORVANE_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   configure_file(packaging/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/zip/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
@@ -44,16 +44,16 @@ install(FILES man/vrk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT korva
 # The completion's charset names come from the usage screen of the program just built, so they
 # cannot drift from the registry.
 if(NOT CMAKE_CROSSCOMPILING)
-  set(VRK_COMPLETION ${CMAKE_CURRENT_BINARY_DIR}/completion/vrk)
-  add_custom_command(OUTPUT ${VRK_COMPLETION}
+  set(KORVANE_COMPLETION ${CMAKE_CURRENT_BINARY_DIR}/completion/vrk)
+  add_custom_command(OUTPUT ${KORVANE_COMPLETION}
     COMMAND ${CMAKE_COMMAND} -DVRK=$<TARGET_FILE:vrk>
             -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/completion/vrk.bash.in
-            -DOUTPUT=${VRK_COMPLETION}
+            -DOUTPUT=${KORVANE_COMPLETION}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/GenerateCompletion.cmake
     DEPENDS vrk completion/vrk.bash.in cmake/GenerateCompletion.cmake
     COMMENT "Writing the bash completion with the charset names of vrk -?")
-  add_custom_target(vrk_completion ALL DEPENDS ${VRK_COMPLETION})
-  install(FILES ${VRK_COMPLETION}
+  add_custom_target(vrk_completion ALL DEPENDS ${KORVANE_COMPLETION})
+  install(FILES ${KORVANE_COMPLETION}
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT korvane)
 endif()
 
@@ -105,9 +105,9 @@ endif()
 
 # Debian packages: one for each install component, each named and described here. Extended
 # descriptions are wrapped to fit 80 columns.
-set(VRK_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING
+set(KORVANE_PACKAGE_CONTACT "Korvane authors <korvane@example.org>" CACHE STRING
   "Maintainer of the Debian packages, as Name <address>")
-set(CPACK_PACKAGE_CONTACT "${VRK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${KORVANE_PACKAGE_CONTACT}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -122,11 +122,11 @@ set(CPACK_COMPONENTS_ALL)
 # korvane_debian_package(COMPONENT PACKAGE SECTION SUMMARY DESCRIPTION): the install component
 # COMPONENT becomes the package PACKAGE.
 macro(korvane_debian_package component package section summary description)
-  string(TOUPPER ${component} vrk_component)
+  string(TOUPPER ${component} korvane_component)
   list(APPEND CPACK_COMPONENTS_ALL ${component})
-  set(CPACK_DEBIAN_${vrk_component}_PACKAGE_NAME ${package})
-  set(CPACK_DEBIAN_${vrk_component}_PACKAGE_SECTION ${section})
-  set(CPACK_DEBIAN_${vrk_component}_DESCRIPTION "${summary}\n${description}")
+  set(CPACK_DEBIAN_${korvane_component}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${korvane_component}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${korvane_component}_DESCRIPTION "${summary}\n${description}")
 endmacro()
 
 korvane_debian_package(korvane korvane utils
@@ -189,7 +189,7 @@ endif()
 
 # The staging step gives each package its documentation (copyright, changelog from NEWS.md),
 # compresses the man pages and strips the binaries as Debian does.
-set(CPACK_VRK_NEWS_FILE ${CMAKE_CURRENT_SOURCE_DIR}/NEWS.md)
-set(CPACK_VRK_STRIP ${CMAKE_STRIP})
+set(CPACK_KORVANE_NEWS_FILE ${CMAKE_CURRENT_SOURCE_DIR}/NEWS.md)
+set(CPACK_KORVANE_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianStaging.cmake)
 include(CPack)

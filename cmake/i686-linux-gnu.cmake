@@ -1,7 +1,7 @@
 # Cross-compiling for 32-bit x86 (32-bit size_t, 64-bit file offsets); see LinuxCross.cmake.
-set(VRK_CROSS_TRIPLE i686-linux-gnu)
+set(KORVANE_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(VRK_QEMU qemu-i386)
+set(KORVANE_QEMU qemu-i386)
 # GCC 12 for this target warns of overlapping copies inside libstdc++'s own string
 # concatenation (a false -Wrestrict, from inlined library code, not ours).
 set(CMAKE_CXX_FLAGS_INIT -Wno-restrict)

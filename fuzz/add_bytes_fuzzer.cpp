@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <span>
 
-#include "core/detect/byte_histogram.h"
+#include "detect/byte_histogram.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   if (size < 1) {
     return 0;
   }
   const std::span<const unsigned char> bytes(data + 1, size - 1);
   const std::size_t split = data[0] % (bytes.size() + 1);
 
-  vrk::ByteHistogram histogram;
-  vrk::AddBytes(histogram, bytes.first(split));
-  vrk::AddBytes(histogram, bytes.subspan(split));
+  korvane::core::ByteHistogram histogram;
+  korvane::core::AddBytes(histogram, bytes.first(split));
+  korvane::core::AddBytes(histogram, bytes.subspan(split));
 
   std::array<std::uint64_t, 256> expected{};
   for (const unsigned char b : bytes) {
@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   Require(histogram.counts == expected, "each high counter counts its byte; ASCII ones stay 0");
-  vrk::ByteHistogram portable;
-  vrk::AddBytes<false>(portable, bytes);
+  korvane::core::ByteHistogram portable;
+  korvane::core::AddBytes<false>(portable, bytes);
   Require(portable.counts == expected, "the portable path counts as the vector path does");
-  vrk::ClearHistogram(histogram);
+  korvane::core::ClearHistogram(histogram);
   Require(histogram.counts == std::array<std::uint64_t, 256>{}, "clearing zeroes every counter");
   return 0;
 }

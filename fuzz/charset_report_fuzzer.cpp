@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/charset/charset_registry.h"
-#include "core/detect/byte_histogram.h"
-#include "core/detect/charset_report.h"
-#include "core/detect/letter_ownership.h"
+#include "charset/charset_registry.h"
+#include "detect/byte_histogram.h"
+#include "detect/charset_report.h"
+#include "detect/letter_ownership.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -22,14 +22,14 @@ __extension__ using Wide = unsigned __int128;
 constexpr Wide Saturated64 = static_cast<Wide>(UINT64_MAX);
 
 struct Expected {
-  std::array<Wide, vrk::CharsetCount> score{};
-  std::array<bool, vrk::CharsetCount> unique{};
-  std::array<bool, vrk::CharsetCount> exclusive{};
+  std::array<Wide, korvane::core::CharsetCount> score{};
+  std::array<bool, korvane::core::CharsetCount> unique{};
+  std::array<bool, korvane::core::CharsetCount> exclusive{};
   Wide total = 0;
 };
 
 bool InRow(std::size_t id, std::uint8_t code) {
-  for (const std::uint8_t c : vrk::CharsetRegistry[id].letterRow) {
+  for (const std::uint8_t c : korvane::core::CharsetRegistry[id].letterRow) {
     if (c == code) {
       return true;
     }
@@ -37,18 +37,18 @@ bool InRow(std::size_t id, std::uint8_t code) {
   return false;
 }
 
-Expected Expect(const vrk::ByteHistogram& histogram) {
+Expected Expect(const korvane::core::ByteHistogram& histogram) {
   Expected e;
-  for (std::size_t id = 1; id < vrk::CharsetCount; ++id) {
+  for (std::size_t id = 1; id < korvane::core::CharsetCount; ++id) {
     e.exclusive[id] = true;
-    for (const std::uint8_t code : vrk::CharsetRegistry[id].letterRow) {
+    for (const std::uint8_t code : korvane::core::CharsetRegistry[id].letterRow) {
       const std::uint64_t count = histogram.counts[code];
       if (count == 0) {
         continue;
       }
       e.score[id] += count;
       bool elsewhere = false;
-      for (std::size_t other = 1; other < vrk::CharsetCount; ++other) {
+      for (std::size_t other = 1; other < korvane::core::CharsetCount; ++other) {
         elsewhere = elsewhere || (other != id && InRow(other, code));
       }
       e.unique[id] = e.unique[id] || !elsewhere;
@@ -57,10 +57,11 @@ Expected Expect(const vrk::ByteHistogram& histogram) {
   }
   for (std::size_t b = 0; b < 256; ++b) {
     bool letter = false;
-    for (std::size_t id = 1; id < vrk::CharsetCount; ++id) {
+    for (std::size_t id = 1; id < korvane::core::CharsetCount; ++id) {
       letter = letter || InRow(id, static_cast<std::uint8_t>(b));
     }
-    for (std::size_t id = 1; letter && histogram.counts[b] > 0 && id < vrk::CharsetCount; ++id) {
+    for (std::size_t id = 1; letter && histogram.counts[b] > 0 && id < korvane::core::CharsetCount;
+         ++id) {
       e.exclusive[id] = e.exclusive[id] && InRow(id, static_cast<std::uint8_t>(b));
     }
   }
@@ -93,23 +94,25 @@ std::uint64_t CountOf(std::uint8_t magnitude, std::uint64_t raw) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   if (size < 1) {
     return 0;
   }
   const bool wholeFile = (data[0] & 1U) != 0;
-  vrk::ByteHistogram histogram;
+  korvane::core::ByteHistogram histogram;
   for (std::size_t at = 1; at + 10 <= size; at += 10) {
     std::uint64_t raw = 0;
     std::memcpy(&raw, data + at + 2, sizeof raw);
     histogram.counts[data[at]] = CountOf(data[at + 1], raw);
   }
 
-  static const vrk::LetterOwnership ownership = vrk::BuildOwnership();
-  const vrk::ReportText report = vrk::ReportCharsets(histogram, ownership, wholeFile);
+  static const korvane::core::LetterOwnership ownership = korvane::core::BuildOwnership();
+  const korvane::core::ReportText report =
+      korvane::core::ReportCharsets(histogram, ownership, wholeFile);
   const Expected e = Expect(histogram);
 
-  Require(report.count >= 1 && report.count <= vrk::ReportLineLimit, "the line count fits");
+  Require(report.count >= 1 && report.count <= korvane::core::ReportLineLimit,
+          "the line count fits");
   if (e.total == 0) {
     Require(report.count == 1, "no letters: one line");
     Require(report.lines[0].View() == (wholeFile ? "No Lithuanian letters found"
@@ -122,12 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the header line");
 
   std::size_t listed = 0;
-  for (std::size_t id = 1; id < vrk::CharsetCount; ++id) {
+  for (std::size_t id = 1; id < korvane::core::CharsetCount; ++id) {
     listed += e.score[id] > 0 ? 1 : 0;
   }
   const bool anyUnique = e.unique[1] || e.unique[2] || e.unique[3] || e.unique[4] || e.unique[5];
   bool anyExclusive = false;
-  std::array<bool, vrk::CharsetCount> seenBefore{};
+  std::array<bool, korvane::core::CharsetCount> seenBefore{};
   Wide previous = Saturated64;
   std::size_t previousId = 0;
   Require(report.count >= 1 + listed, "a line for every charset with letters");
@@ -135,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = report.lines[i].View();
     Require(line.size() == 77, "a charset line is 77 characters");
     std::size_t id = 0;
-    for (std::size_t k = 1; k < vrk::CharsetCount; ++k) {
-      const std::string_view name = vrk::CharsetRegistry[k].displayName;
+    for (std::size_t k = 1; k < korvane::core::CharsetCount; ++k) {
+      const std::string_view name = korvane::core::CharsetRegistry[k].displayName;
       if (line.substr(14, name.size()) == name &&
           line.substr(14 + name.size(), 45 - name.size()).find_first_not_of(' ') ==
               std::string_view::npos) {
@@ -169,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(line[9] == (e.unique[id] ? '*' : ' '), "the unique mark");
     Require(line[10] == (e.exclusive[id] ? '!' : ' '), "the exclusive mark");
     anyExclusive = anyExclusive || e.exclusive[id];
-    for (std::size_t j = 0; j < vrk::LetterCount; ++j) {
-      const std::uint8_t code = vrk::CharsetRegistry[id].letterRow[j];
+    for (std::size_t j = 0; j < korvane::core::LetterCount; ++j) {
+      const std::uint8_t code = korvane::core::CharsetRegistry[id].letterRow[j];
       Require(line[59 + j] == (histogram.counts[code] > 0 ? static_cast<char>(code) : '.'),
               "the seen column shows each seen code and a dot for the others");
     }

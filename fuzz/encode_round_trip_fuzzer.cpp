@@ -9,7 +9,7 @@
 #include "korvane/korvane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   if (size < 2) {
     return 0;
   }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/charset/charset_registry.h"
-#include "core/charset/find_charset.h"
+#include "charset/charset_registry.h"
+#include "charset/find_charset.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -60,31 +60,34 @@ bool HoldsRun(std::string_view aliasList, const std::vector<std::string_view>& n
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> words = Words(name);
   int holders = 0;
-  for (const vrk::CharsetEntry& entry : vrk::CharsetRegistry) {
+  for (const korvane::core::CharsetEntry& entry : korvane::core::CharsetRegistry) {
     holders += HoldsRun(entry.aliasList, words) ? 1 : 0;
   }
   Require(holders <= 1, "no name is found in two alias lists");
 
   for (const bool asciiAllowed : {false, true}) {
-    const auto found = vrk::FindCharset(name, asciiAllowed);
-    const std::size_t first = asciiAllowed ? vrk::AsciiCharset : vrk::FirstEightBitCharset;
-    std::size_t expected = vrk::CharsetCount;
-    for (std::size_t id = first; id < vrk::CharsetCount && expected == vrk::CharsetCount; ++id) {
-      if (HoldsRun(vrk::CharsetRegistry[id].aliasList, words)) {
+    const auto found = korvane::core::FindCharset(name, asciiAllowed);
+    const std::size_t first =
+        asciiAllowed ? korvane::core::AsciiCharset : korvane::core::FirstEightBitCharset;
+    std::size_t expected = korvane::core::CharsetCount;
+    for (std::size_t id = first;
+         id < korvane::core::CharsetCount && expected == korvane::core::CharsetCount; ++id) {
+      if (HoldsRun(korvane::core::CharsetRegistry[id].aliasList, words)) {
         expected = id;
       }
     }
-    if (expected == vrk::CharsetCount) {
+    if (expected == korvane::core::CharsetCount) {
       Require(!found.has_value(), "a name that is no run of alias words is not found");
     } else {
       Require(found.has_value(), "a run of alias words is found");
       Require(*found == expected, "the entry found is the first whose aliases hold the run");
     }
-    Require(asciiAllowed || found != vrk::AsciiCharset, "ASCII is found only when allowed");
+    Require(asciiAllowed || found != korvane::core::AsciiCharset,
+            "ASCII is found only when allowed");
   }
   return 0;
 }

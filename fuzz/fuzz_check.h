@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace vrk_fuzz {
+namespace korvane_fuzz {
 
 inline void Require(bool holds, const char* property) {
   if (!holds) {
@@ -14,4 +14,4 @@ inline void Require(bool holds, const char* property) {
   }
 }
 
-}  // namespace vrk_fuzz
+}  // namespace korvane_fuzz

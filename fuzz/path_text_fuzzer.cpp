@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/convert/path_text.h"
 #include "fuzz_check.h"
+#include "path_text.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::size_t CutSize(std::string_view text, std::size_t n) {
 }
 
 void CheckSplit(std::string_view path) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   const vrk::PathParts parts = vrk::SplitPath(path);
   Require(parts.directory.data() == path.data(), "the directory starts the path");
   Require(parts.directory.size() + parts.name.size() + parts.extension.size() == path.size(),
@@ -93,7 +93,7 @@ void CheckSplit(std::string_view path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   if (size < 1) {
     return 0;
   }

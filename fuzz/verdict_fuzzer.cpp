@@ -32,7 +32,7 @@ bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vrk_fuzz::Require;
+  using korvane_fuzz::Require;
   korvane_verdict whole;
   Require(korvane_detect(data, size, &whole) == KORVANE_OK, "detect accepts any bytes");
   Require(whole.kind >= KORVANE_VERDICT_ASCII && whole.kind <= KORVANE_VERDICT_BINARY,

@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release && cmake --build --preset release --target vrk vrk_fault_search
-VRK_SEARCH_RUNS=${1:-3000} VRK_SEARCH_RATE=${2:-30} VRK_SEARCH_SEED=${3:-1} \
-  build/release/tests/faults/vrk_fault_search
+KORVANE_SEARCH_RUNS=${1:-3000} KORVANE_SEARCH_RATE=${2:-30} KORVANE_SEARCH_SEED=${3:-1} \
+  build/release/tests/vrk/faults/vrk_fault_search

@@ -1,11 +1,11 @@
-#include "korvane/charset_names.h"
+#include "charset_names.h"
 
 #include <array>
 #include <cctype>
 
 #include "korvane/korvane.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 bool SameBlind(std::string_view a, std::string_view b) {
@@ -69,4 +69,4 @@ std::string CharsetTable() {
   return text;
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

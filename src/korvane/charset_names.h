@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane {
+namespace korvane::cli {
 
 enum class CharsetKind { Auto, Utf8, Codepage, Entry };
 
@@ -28,4 +28,4 @@ std::string_view CodepageName(int codepage);
 // The lines of `korvane charsets`: each code page with its iconv and Python names and its entry.
 std::string CharsetTable();
 
-}  // namespace korvane
+}  // namespace korvane::cli

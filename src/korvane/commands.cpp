@@ -1,9 +1,9 @@
-#include "korvane/commands.h"
+#include "commands.h"
 
-#include "korvane/charset_names.h"
-#include "korvane/console_output.h"
+#include "charset_names.h"
+#include "console_output.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 int RunCharsets() {
   const std::string table = CharsetTable();
@@ -23,4 +23,4 @@ int RunCommand(const Options& options) {
   return kUsageError;
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

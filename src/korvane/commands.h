@@ -1,9 +1,9 @@
 // The three commands of korvane; each returns the exit status.
 #pragma once
 
-#include "korvane/options.h"
+#include "options.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 int RunDetect(const Options& options);
 int RunConvert(const Options& options);
@@ -12,4 +12,4 @@ int RunCharsets();
 // Runs the command the options name.
 int RunCommand(const Options& options);
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,12 +1,12 @@
-#include "korvane/console_output.h"
+#include "console_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "platform/replace_file.h"
+#include "replace_file.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 void WriteOutput(std::string_view text) {
   // A short write sets the stream's error mark, which FinishOutput reads.
@@ -29,8 +29,8 @@ bool FinishOutput() {
     return true;
   }
   const int error = errno != 0 ? errno : EIO;
-  WriteMessage("korvane: standard output: " + vrk::platform::ErrorText(error) + "\n");
+  WriteMessage("korvane: standard output: " + korvane::platform::ErrorText(error) + "\n");
   return false;
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace korvane {
+namespace korvane::cli {
 
 void WriteOutput(std::string_view text);
 // Sends the output on its way before a message, so the two streams keep their order.
@@ -14,4 +14,4 @@ void WriteMessage(std::string_view text);
 // Flushes standard output; on a failure says so on standard error and returns false.
 bool FinishOutput();
 
-}  // namespace korvane
+}  // namespace korvane::cli

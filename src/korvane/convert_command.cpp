@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "korvane/charset_names.h"
-#include "korvane/commands.h"
-#include "korvane/console_output.h"
-#include "korvane/file_verdict.h"
-#include "korvane/progress.h"
-#include "korvane/transcoder.h"
-#include "korvane/tree_walk.h"
-#include "korvane/verdict_words.h"
-#include "platform/replace_file.h"
+#include "charset_names.h"
+#include "commands.h"
+#include "console_output.h"
+#include "file_verdict.h"
+#include "progress.h"
+#include "replace_file.h"
+#include "transcoder.h"
+#include "tree_walk.h"
+#include "verdict_words.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
-using vrk::platform::ErrorText;
-using vrk::platform::File;
+using korvane::platform::ErrorText;
+using korvane::platform::File;
 
 // A pipe's charset is decided on its first MiB.
 constexpr std::size_t kPipeWindow = std::size_t{1} << 20;
@@ -172,7 +172,7 @@ class ConvertRun {
   }
 
   void Path(const std::string& path, bool named) {
-    const vrk::platform::OpenedInput input = vrk::platform::OpenInput(path);
+    const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
     if (input.error != 0) {
       Fail(path, ErrorText(input.error));
     } else if (input.isDirectory) {
@@ -182,13 +182,13 @@ class ConvertRun {
         Fail(path, "is a directory (-r walks it)");
       }
     } else if (!input.isRegular) {
-      vrk::platform::CloseFile(input.file);
+      korvane::platform::CloseFile(input.file);
       Fail(path, "not a regular file, not converted");
     } else {
       File file = input.file;
       ConvertFile(path, file, named);
       if (file.native != File{}.native) {
-        vrk::platform::CloseFile(file);
+        korvane::platform::CloseFile(file);
       }
       progress_.FileDone(input.size);
     }
@@ -225,27 +225,27 @@ class ConvertRun {
       return;
     }
     const std::string backup = options_.backupSuffix.empty() ? "" : path + options_.backupSuffix;
-    if (!backup.empty() && vrk::platform::NameExists(backup)) {
+    if (!backup.empty() && korvane::platform::NameExists(backup)) {
       Line(path, "backup " + backup + " already exists, not converted");
       status_ = 1;
       return;
     }
-    error = vrk::platform::SeekTo(file, 0);
+    error = korvane::platform::SeekTo(file, 0);
     if (error != 0) {
       Halt(path, "cannot read", error);
     }
-    vrk::platform::Replacement replacement;
+    korvane::platform::Replacement replacement;
     if (!options_.dryRun) {
-      error = vrk::platform::BeginReplacement(path, replacement);
+      error = korvane::platform::BeginReplacement(path, replacement);
       if (error != 0) {
         Halt(path, "cannot create a temporary file beside it", error);
       }
     }
-    const korvane::Stop stop = Transcode(path, file, plan, replacement);
+    const Stop stop = Transcode(path, file, plan, replacement);
     const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
     if (stop.kind != StopKind::None) {
       if (!options_.dryRun) {
-        vrk::platform::AbandonReplacement(replacement);
+        korvane::platform::AbandonReplacement(replacement);
       }
       Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
       status_ = 1;
@@ -255,9 +255,9 @@ class ConvertRun {
       Line(path, done + " (dry run)");
       return;
     }
-    vrk::platform::CloseFile(file);
+    korvane::platform::CloseFile(file);
     file = File{};
-    error = vrk::platform::CommitReplacement(replacement, backup);
+    error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       Line(path, "backup " + backup + " already exists, not converted");
       status_ = 1;
@@ -271,14 +271,14 @@ class ConvertRun {
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or
   // nowhere, in a dry run).
-  korvane::Stop Transcode(const std::string& path, File file, const Plan& plan,
-                          vrk::platform::Replacement& replacement) {
+  Stop Transcode(const std::string& path, File file, const Plan& plan,
+                 korvane::platform::Replacement& replacement) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     for (;;) {
-      const vrk::platform::ReadResult piece = vrk::platform::ReadBlock(file, in_);
+      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, in_);
       if (piece.error != 0) {
         if (!options_.dryRun) {
-          vrk::platform::AbandonReplacement(replacement);
+          korvane::platform::AbandonReplacement(replacement);
         }
         Halt(path, "cannot read", piece.error);
       }
@@ -286,14 +286,14 @@ class ConvertRun {
         return transcoder.Finish();
       }
       std::span<const unsigned char> out;
-      const korvane::Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out);
+      const Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out);
       if (stop.kind != StopKind::None) {
         return stop;
       }
       if (!options_.dryRun) {
-        const int error = vrk::platform::WriteReplacement(replacement, out);
+        const int error = korvane::platform::WriteReplacement(replacement, out);
         if (error != 0) {
-          vrk::platform::AbandonReplacement(replacement);
+          korvane::platform::AbandonReplacement(replacement);
           Halt(path, "cannot write the converted file", error);
         }
       }
@@ -304,7 +304,8 @@ class ConvertRun {
   void Filter() {
     const std::string name = "standard input";
     std::vector<unsigned char> window(kPipeWindow);
-    const vrk::platform::ReadResult first = ReadFull(vrk::platform::StandardInput(), window);
+    const korvane::platform::ReadResult first =
+        ReadFull(korvane::platform::StandardInput(), window);
     if (first.error != 0) {
       Halt(name, "cannot read", first.error);
     }
@@ -326,12 +327,12 @@ class ConvertRun {
     std::span<const unsigned char> piece(window);
     for (;;) {
       std::span<const unsigned char> out;
-      korvane::Stop stop = transcoder.Feed(piece, out);
+      Stop stop = transcoder.Feed(piece, out);
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
       if (!options_.dryRun) {
-        const int error = vrk::platform::WriteAll(vrk::platform::StandardOutput(), out);
+        const int error = korvane::platform::WriteAll(korvane::platform::StandardOutput(), out);
         if (error != 0) {
           Halt("standard output", "cannot write", error);
         }
@@ -343,8 +344,8 @@ class ConvertRun {
       if (last) {
         return;
       }
-      const vrk::platform::ReadResult read =
-          vrk::platform::ReadBlock(vrk::platform::StandardInput(), in_);
+      const korvane::platform::ReadResult read =
+          korvane::platform::ReadBlock(korvane::platform::StandardInput(), in_);
       if (read.error != 0) {
         Halt(name, "cannot read", read.error);
       }
@@ -388,4 +389,4 @@ int RunConvert(const Options& options) {
   return ConvertRun(options).Run();
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

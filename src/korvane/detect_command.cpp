@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "korvane/commands.h"
-#include "korvane/console_output.h"
-#include "korvane/file_verdict.h"
-#include "korvane/json_output.h"
-#include "korvane/progress.h"
-#include "korvane/tree_walk.h"
-#include "korvane/verdict_words.h"
-#include "platform/replace_file.h"
+#include "commands.h"
+#include "console_output.h"
+#include "file_verdict.h"
+#include "json_output.h"
+#include "progress.h"
+#include "replace_file.h"
+#include "tree_walk.h"
+#include "verdict_words.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
@@ -33,7 +33,7 @@ class DetectRun {
     }
     for (const std::string& path : options_.paths) {
       if (path == "-") {
-        Input("-", vrk::platform::StandardInput(), 0);
+        Input("-", korvane::platform::StandardInput(), 0);
       } else {
         Path(path);
       }
@@ -51,9 +51,9 @@ class DetectRun {
   }
 
   void Path(const std::string& path) {
-    const vrk::platform::OpenedInput input = vrk::platform::OpenInput(path);
+    const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
     if (input.error != 0) {
-      Fail(path, vrk::platform::ErrorText(input.error));
+      Fail(path, korvane::platform::ErrorText(input.error));
     } else if (input.isDirectory) {
       if (options_.recursive) {
         WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
@@ -62,7 +62,7 @@ class DetectRun {
       }
     } else {
       Input(path, input.file, input.size);
-      vrk::platform::CloseFile(input.file);
+      korvane::platform::CloseFile(input.file);
     }
   }
 
@@ -74,11 +74,11 @@ class DetectRun {
     }
   }
 
-  void Input(const std::string& path, vrk::platform::File file, std::uint64_t size) {
+  void Input(const std::string& path, korvane::platform::File file, std::uint64_t size) {
     korvane_verdict verdict{};
     const int error = VerdictOfInput(file, options_.quick, detector_.get(), buffer_, verdict);
     if (error != 0) {
-      Fail(path, vrk::platform::ErrorText(error));
+      Fail(path, korvane::platform::ErrorText(error));
       return;
     }
     std::string line;
@@ -106,4 +106,4 @@ int RunDetect(const Options& options) {
   return DetectRun(options).Run();
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,11 +1,13 @@
-#include "korvane/file_verdict.h"
+#include "file_verdict.h"
 
-namespace korvane {
+namespace korvane::cli {
 
-vrk::platform::ReadResult ReadFull(vrk::platform::File file, std::span<unsigned char> buffer) {
+korvane::platform::ReadResult ReadFull(korvane::platform::File file,
+                                       std::span<unsigned char> buffer) {
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    const vrk::platform::ReadResult piece = vrk::platform::ReadBlock(file, buffer.subspan(filled));
+    const korvane::platform::ReadResult piece =
+        korvane::platform::ReadBlock(file, buffer.subspan(filled));
     if (piece.error != 0) {
       return {filled, piece.error};
     }
@@ -17,7 +19,7 @@ vrk::platform::ReadResult ReadFull(vrk::platform::File file, std::span<unsigned 
   return {filled, 0};
 }
 
-int VerdictOfInput(vrk::platform::File file, bool quick, korvane_detector* detector,
+int VerdictOfInput(korvane::platform::File file, bool quick, korvane_detector* detector,
                    std::vector<unsigned char>& buffer, korvane_verdict& verdict) {
   if (quick) {
     const auto window = ReadFull(file, std::span(buffer.data(), kQuickWindow));
@@ -29,7 +31,7 @@ int VerdictOfInput(vrk::platform::File file, bool quick, korvane_detector* detec
   }
   korvane_detector_reset(detector);
   for (;;) {
-    const vrk::platform::ReadResult piece = vrk::platform::ReadBlock(file, buffer);
+    const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, buffer);
     if (piece.error != 0) {
       return piece.error;
     }
@@ -42,4 +44,4 @@ int VerdictOfInput(vrk::platform::File file, bool quick, korvane_detector* detec
   return 0;
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,13 +1,13 @@
-#include "korvane/json_output.h"
+#include "json_output.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "korvane/charset_names.h"
-#include "korvane/verdict_words.h"
+#include "charset_names.h"
+#include "verdict_words.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 // The 18 letters in the order of the report's letter columns.
@@ -60,4 +60,4 @@ std::string DetectionJson(std::string_view path, const korvane_verdict& verdict)
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

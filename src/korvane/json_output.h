@@ -6,7 +6,7 @@
 
 #include "korvane/korvane.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 // {"path", "verdict", "charset" (member code page or null), "confidence" (0-100), "runner_up",
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
@@ -14,4 +14,4 @@ namespace korvane {
 // UTF-8 gets U+FFFD for its bad bytes.
 std::string DetectionJson(std::string_view path, const korvane_verdict& verdict);
 
-}  // namespace korvane
+}  // namespace korvane::cli

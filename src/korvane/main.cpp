@@ -1,7 +1,7 @@
 // korvane: folders of old Lithuanian files to UTF-8 and back, on the libkorvane C API. The entry
 // point where arguments arrive as bytes: handed on as they are.
-#include "korvane/program.h"
+#include "program.h"
 
 int main(int argc, char** argv) {
-  return korvane::RunKorvane(argc, argv);
+  return korvane::cli::RunKorvane(argc, argv);
 }

@@ -1,6 +1,6 @@
-#include "korvane/options.h"
+#include "options.h"
 
-#include "korvane/console_output.h"
+#include "console_output.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -9,7 +9,7 @@
 #define KORVANE_PROGRAM_VERSION "unknown"
 #endif
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 constexpr const char* kUsageLines =
@@ -145,4 +145,4 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   return parsed;
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

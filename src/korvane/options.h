@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "korvane/charset_names.h"
+#include "charset_names.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 enum class Command { Detect, Convert, Charsets };
 
@@ -35,4 +35,4 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,21 +1,21 @@
-#include "korvane/program.h"
+#include "program.h"
 
-#include "korvane/commands.h"
-#include "korvane/console_output.h"
-#include "korvane/options.h"
-#include "platform/replace_file.h"
-#include "platform/standard_streams.h"
+#include "commands.h"
+#include "console_output.h"
+#include "options.h"
+#include "replace_file.h"
+#include "standard_streams.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 int RunKorvane(int argc, const char* const* argv) {
-  vrk::platform::UseBinaryStandardStreams();
+  korvane::platform::UseBinaryStandardStreams();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (parsed.exitStatus) {
     return FinishOutput() ? *parsed.exitStatus : 1;
   }
-  vrk::platform::InstallReplacementCleanup();
+  korvane::platform::InstallReplacementCleanup();
   return RunCommand(parsed.options);
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -2,8 +2,8 @@
 // of each host hands its command line on to it.
 #pragma once
 
-namespace korvane {
+namespace korvane::cli {
 
 int RunKorvane(int argc, const char* const* argv);
 
-}  // namespace korvane
+}  // namespace korvane::cli

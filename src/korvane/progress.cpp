@@ -1,12 +1,12 @@
-#include "korvane/progress.h"
+#include "progress.h"
 
 #include <string>
 
-#include "korvane/console_output.h"
+#include "console_output.h"
 
-#include "platform/standard_streams.h"
+#include "standard_streams.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(1);
@@ -15,8 +15,8 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 }  // namespace
 
 Progress::Progress()
-    : enabled_(vrk::platform::IsTerminal(vrk::platform::StandardError())),
-      outputIsTerminal_(vrk::platform::IsTerminal(vrk::platform::StandardOutput())),
+    : enabled_(korvane::platform::IsTerminal(korvane::platform::StandardError())),
+      outputIsTerminal_(korvane::platform::IsTerminal(korvane::platform::StandardOutput())),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 
@@ -43,4 +43,4 @@ void Progress::Erase() {
   }
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace korvane {
+namespace korvane::cli {
 
 class Progress {
  public:
@@ -37,4 +37,4 @@ class Progress {
   std::chrono::steady_clock::time_point last_;
 };
 
-}  // namespace korvane
+}  // namespace korvane::cli

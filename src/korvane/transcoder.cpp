@@ -1,8 +1,8 @@
-#include "korvane/transcoder.h"
+#include "transcoder.h"
 
 #include <cstdio>
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 constexpr std::uint16_t kUndefinedByte = 0xFFFF;
@@ -202,4 +202,4 @@ Stop Transcoder::Finish() {
   return {};
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

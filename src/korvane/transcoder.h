@@ -10,7 +10,7 @@
 
 #include "korvane/korvane.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 // One side of a conversion: a code page, or UTF-8 (codepage -1), or ASCII only (codepage -2,
 // for a stream whose first part held no byte above 0x7F).
@@ -68,4 +68,4 @@ class Transcoder {
   unsigned char highest_ = 0xBF;
 };
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,11 +1,11 @@
-#include "korvane/tree_walk.h"
+#include "tree_walk.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,4 +72,4 @@ void WalkTree(const std::string& root, const std::function<void(const WalkEntry&
   WalkFolder(root, visit);
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

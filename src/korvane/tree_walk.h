@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace korvane {
+namespace korvane::cli {
 
 enum class WalkKind {
   File,   // a regular file, or a link to one
@@ -22,4 +22,4 @@ struct WalkEntry {
 
 void WalkTree(const std::string& root, const std::function<void(const WalkEntry&)>& visit);
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -1,8 +1,8 @@
-#include "korvane/verdict_words.h"
+#include "verdict_words.h"
 
-#include "korvane/charset_names.h"
+#include "charset_names.h"
 
-namespace korvane {
+namespace korvane::cli {
 namespace {
 
 std::string Percent(unsigned value) {
@@ -56,4 +56,4 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
   return "";
 }
 
-}  // namespace korvane
+}  // namespace korvane::cli

@@ -5,7 +5,7 @@
 
 #include "korvane/korvane.h"
 
-namespace korvane {
+namespace korvane::cli {
 
 // "ascii", "utf-8", a member code page ("cp775"), "unclear", "no-letters" or "binary".
 std::string VerdictName(const korvane_verdict& verdict);
@@ -13,4 +13,4 @@ std::string VerdictName(const korvane_verdict& verdict);
 // The confidence and the runner-up, or what the verdict rests on, in a few words.
 std::string VerdictDetail(const korvane_verdict& verdict);
 
-}  // namespace korvane
+}  // namespace korvane::cli

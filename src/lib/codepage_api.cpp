@@ -1,22 +1,23 @@
 // The member code pages through the C API: names, entries, every byte's character, lookup.
 #include <string_view>
 
-#include "core/codepage/code_pages.h"
+#include "codepage/code_pages.h"
 #include "korvane/korvane.h"
 
-static_assert(KORVANE_CODEPAGE_COUNT == vrk::CodePageCount);
-static_assert(KORVANE_UNDEFINED == vrk::UndefinedCharacter);
-static_assert(KORVANE_CP770 == vrk::Cp770 && KORVANE_CP775 == vrk::Cp775 &&
-              KORVANE_ISO_8859_13 == vrk::Iso8859_13 && KORVANE_WINDOWS_1257 == vrk::Windows1257 &&
-              KORVANE_ISO_8859_4 == vrk::Iso8859_4);
+static_assert(KORVANE_CODEPAGE_COUNT == korvane::core::CodePageCount);
+static_assert(KORVANE_UNDEFINED == korvane::core::UndefinedCharacter);
+static_assert(KORVANE_CP770 == korvane::core::Cp770 && KORVANE_CP775 == korvane::core::Cp775 &&
+              KORVANE_ISO_8859_13 == korvane::core::Iso8859_13 &&
+              KORVANE_WINDOWS_1257 == korvane::core::Windows1257 &&
+              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4);
 
 namespace {
 
-const vrk::CodePageInfo* PageAt(int codepage) {
+const korvane::core::CodePageInfo* PageAt(int codepage) {
   if (codepage < 0 || codepage >= KORVANE_CODEPAGE_COUNT) {
     return nullptr;
   }
-  return &vrk::CodePages[static_cast<std::size_t>(codepage)];
+  return &korvane::core::CodePages[static_cast<std::size_t>(codepage)];
 }
 
 }  // namespace
@@ -25,22 +26,22 @@ extern "C" {
 
 // The names are literals in a constant table, so each view ends with a NUL.
 const char* korvane_codepage_name(int codepage) {
-  const vrk::CodePageInfo* const info = PageAt(codepage);
+  const korvane::core::CodePageInfo* const info = PageAt(codepage);
   return info == nullptr ? nullptr : info->name.data();
 }
 
 const char* korvane_codepage_iconv_name(int codepage) {
-  const vrk::CodePageInfo* const info = PageAt(codepage);
+  const korvane::core::CodePageInfo* const info = PageAt(codepage);
   return info == nullptr ? nullptr : info->iconvName.data();
 }
 
 const char* korvane_codepage_python_name(int codepage) {
-  const vrk::CodePageInfo* const info = PageAt(codepage);
+  const korvane::core::CodePageInfo* const info = PageAt(codepage);
   return info == nullptr ? nullptr : info->pythonName.data();
 }
 
 int korvane_codepage_entry(int codepage) {
-  const vrk::CodePageInfo* const info = PageAt(codepage);
+  const korvane::core::CodePageInfo* const info = PageAt(codepage);
   return info == nullptr ? -1 : info->entry;
 }
 
@@ -48,14 +49,14 @@ uint32_t korvane_codepage_unicode(int codepage, unsigned char byte) {
   if (PageAt(codepage) == nullptr) {
     return KORVANE_UNDEFINED;
   }
-  return vrk::CodePageCharacter(static_cast<vrk::CodePageId>(codepage), byte);
+  return korvane::core::CodePageCharacter(static_cast<korvane::core::CodePageId>(codepage), byte);
 }
 
 int korvane_find_codepage(const char* name, size_t length) {
   if (name == nullptr || length == 0) {
     return -1;
   }
-  const auto found = vrk::FindCodePage(std::string_view(name, length));
+  const auto found = korvane::core::FindCodePage(std::string_view(name, length));
   return found.has_value() ? static_cast<int>(*found) : -1;
 }
 }

@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
-#include "core/detect/byte_histogram.h"
+#include "detect/byte_histogram.h"
 #include "korvane/korvane.h"
 
-namespace korvane_lib {
+namespace korvane::lib {
 
-inline vrk::ByteHistogram FromPublic(const korvane_histogram& histogram) {
-  vrk::ByteHistogram counts;
+inline korvane::core::ByteHistogram FromPublic(const korvane_histogram& histogram) {
+  korvane::core::ByteHistogram counts;
   std::copy(std::begin(histogram.counts), std::end(histogram.counts), counts.counts.begin());
   return counts;
 }
 
-inline void ToPublic(const vrk::ByteHistogram& counts, korvane_histogram& histogram) {
+inline void ToPublic(const korvane::core::ByteHistogram& counts, korvane_histogram& histogram) {
   std::copy(counts.counts.begin(), counts.counts.end(), std::begin(histogram.counts));
 }
 
-void FillReport(const vrk::ByteHistogram& histogram, korvane_report& report);
+void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& report);
 
-}  // namespace korvane_lib
+}  // namespace korvane::lib

@@ -4,24 +4,24 @@
 #include <span>
 #include <string_view>
 
-#include "core/detect/byte_histogram.h"
-#include "core/detect/charset_report.h"
-#include "core/detect/charset_scores.h"
+#include "detect/byte_histogram.h"
+#include "detect/charset_report.h"
+#include "detect/charset_scores.h"
+#include "histogram_view.h"
 #include "korvane/korvane.h"
-#include "lib/histogram_view.h"
 
 namespace {
 
-constexpr vrk::LetterOwnership Ownership = vrk::BuildOwnership();
+constexpr korvane::core::LetterOwnership Ownership = korvane::core::BuildOwnership();
 constexpr std::string_view LineEnd = "\r\n";
 
 }  // namespace
 
-namespace korvane_lib {
+namespace korvane::lib {
 
-void FillReport(const vrk::ByteHistogram& histogram, korvane_report& report) {
+void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& report) {
   report = korvane_report{};
-  vrk::CharsetScores scores = vrk::ScoreCharsets(histogram, Ownership);
+  korvane::core::CharsetScores scores = korvane::core::ScoreCharsets(histogram, Ownership);
   report.total = scores.total;
   if (scores.total == 0) {
     return;
@@ -29,8 +29,9 @@ void FillReport(const vrk::ByteHistogram& histogram, korvane_report& report) {
   // The same ranking as the printed report: highest score first, the lower entry on a tie.
   for (;;) {
     std::uint64_t best = 0;
-    vrk::CharsetId chosen = 0;
-    for (vrk::CharsetId id = vrk::FirstEightBitCharset; id < vrk::CharsetCount; ++id) {
+    korvane::core::CharsetId chosen = 0;
+    for (korvane::core::CharsetId id = korvane::core::FirstEightBitCharset;
+         id < korvane::core::CharsetCount; ++id) {
       if (scores.perCharset[id].score > best) {
         best = scores.perCharset[id].score;
         chosen = id;
@@ -40,14 +41,14 @@ void FillReport(const vrk::ByteHistogram& histogram, korvane_report& report) {
       break;
     }
     korvane_report_row& row = report.rows[report.row_count++];
-    const vrk::CharsetScore& charset = scores.perCharset[chosen];
+    const korvane::core::CharsetScore& charset = scores.perCharset[chosen];
     row.entry = chosen;
-    row.percent = vrk::Percentage(charset.score, scores.total);
+    row.percent = korvane::core::Percentage(charset.score, scores.total);
     row.score = charset.score;
     row.unique = charset.hasUnique ? 1 : 0;
     row.exclusive = charset.exclusive ? 1 : 0;
     std::size_t i = 0;
-    for (const std::uint8_t code : vrk::CharsetRegistry[chosen].letterRow) {
+    for (const std::uint8_t code : korvane::core::CharsetRegistry[chosen].letterRow) {
       row.seen[i++] = histogram.counts[code] > 0 ? static_cast<char>(code) : '.';
     }
     row.seen[i] = '\0';
@@ -55,7 +56,7 @@ void FillReport(const vrk::ByteHistogram& histogram, korvane_report& report) {
   }
 }
 
-}  // namespace korvane_lib
+}  // namespace korvane::lib
 
 extern "C" {
 
@@ -69,9 +70,9 @@ void korvane_histogram_add(korvane_histogram* histogram, const void* data, size_
   if (histogram == nullptr || data == nullptr || size == 0) {
     return;
   }
-  vrk::ByteHistogram counts = korvane_lib::FromPublic(*histogram);
-  vrk::AddBytes(counts, std::span(static_cast<const unsigned char*>(data), size));
-  korvane_lib::ToPublic(counts, *histogram);
+  korvane::core::ByteHistogram counts = korvane::lib::FromPublic(*histogram);
+  korvane::core::AddBytes(counts, std::span(static_cast<const unsigned char*>(data), size));
+  korvane::lib::ToPublic(counts, *histogram);
 }
 
 void korvane_report_data(const korvane_histogram* histogram, korvane_report* report) {
@@ -79,17 +80,18 @@ void korvane_report_data(const korvane_histogram* histogram, korvane_report* rep
     return;
   }
   if (histogram == nullptr) {
-    korvane_lib::FillReport(vrk::ByteHistogram{}, *report);
+    korvane::lib::FillReport(korvane::core::ByteHistogram{}, *report);
     return;
   }
-  korvane_lib::FillReport(korvane_lib::FromPublic(*histogram), *report);
+  korvane::lib::FillReport(korvane::lib::FromPublic(*histogram), *report);
 }
 
 size_t korvane_report_text(const korvane_histogram* histogram, int whole_file, char* buffer,
                            size_t capacity) {
-  const vrk::ByteHistogram counts =
-      histogram == nullptr ? vrk::ByteHistogram{} : korvane_lib::FromPublic(*histogram);
-  const vrk::ReportText report = vrk::ReportCharsets(counts, Ownership, whole_file != 0);
+  const korvane::core::ByteHistogram counts =
+      histogram == nullptr ? korvane::core::ByteHistogram{} : korvane::lib::FromPublic(*histogram);
+  const korvane::core::ReportText report =
+      korvane::core::ReportCharsets(counts, Ownership, whole_file != 0);
   std::size_t size = 0;
   const auto append = [&](std::string_view text) {
     if (buffer != nullptr && size < capacity) {

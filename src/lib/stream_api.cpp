@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <span>
 
-#include "core/codepage/codec.h"
+#include "codepage/codec.h"
 #include "korvane/korvane.h"
 
-static_assert(sizeof(korvane_stream{}.pending) == sizeof(vrk::Utf8Pending{}.bytes));
+static_assert(sizeof(korvane_stream{}.pending) == sizeof(korvane::core::Utf8Pending{}.bytes));
 
 namespace {
 
@@ -16,7 +16,7 @@ bool Usable(const korvane_stream* stream, const void* in, size_t in_size, const 
          stream->pending_size <= sizeof stream->pending;
 }
 
-void Report(size_t* consumed, size_t* produced, const vrk::CodecProgress& progress) {
+void Report(size_t* consumed, size_t* produced, const korvane::core::CodecProgress& progress) {
   if (consumed != nullptr) {
     *consumed = progress.consumed;
   }
@@ -26,21 +26,21 @@ void Report(size_t* consumed, size_t* produced, const vrk::CodecProgress& progre
 }
 
 // The status of a call, after moving the stream on by what it consumed.
-korvane_status Finish(korvane_stream& stream, const vrk::CodecProgress& progress,
+korvane_status Finish(korvane_stream& stream, const korvane::core::CodecProgress& progress,
                       uint64_t pendingStart) {
   stream.offset += progress.consumed;
   stream.substitutions += progress.substitutions;
   switch (progress.stop) {
-    case vrk::CodecStop::Done:
+    case korvane::core::CodecStop::Done:
       return KORVANE_OK;
-    case vrk::CodecStop::OutputFull:
+    case korvane::core::CodecStop::OutputFull:
       return KORVANE_ERROR_OUTPUT_FULL;
-    case vrk::CodecStop::NoMapping:
-    case vrk::CodecStop::InvalidUtf8:
+    case korvane::core::CodecStop::NoMapping:
+    case korvane::core::CodecStop::InvalidUtf8:
       stream.error_offset = pendingStart + progress.errorIndex;
       stream.error_value = progress.errorValue;
-      return progress.stop == vrk::CodecStop::NoMapping ? KORVANE_ERROR_NO_MAPPING
-                                                        : KORVANE_ERROR_INVALID_UTF8;
+      return progress.stop == korvane::core::CodecStop::NoMapping ? KORVANE_ERROR_NO_MAPPING
+                                                                  : KORVANE_ERROR_INVALID_UTF8;
   }
   return KORVANE_ERROR_INVALID_ARGUMENT;
 }
@@ -69,9 +69,10 @@ korvane_status korvane_decode(korvane_stream* stream, const void* in, size_t in_
   if (!Usable(stream, in, in_size, out, out_capacity)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  const vrk::CodecProgress progress = vrk::DecodeCodePage(
-      static_cast<vrk::CodePageId>(stream->codepage), (stream->flags & KORVANE_SUBSTITUTE) != 0,
-      {static_cast<const std::uint8_t*>(in), in_size}, {out, out_capacity});
+  const korvane::core::CodecProgress progress = korvane::core::DecodeCodePage(
+      static_cast<korvane::core::CodePageId>(stream->codepage),
+      (stream->flags & KORVANE_SUBSTITUTE) != 0, {static_cast<const std::uint8_t*>(in), in_size},
+      {out, out_capacity});
   Report(consumed, produced, progress);
   return Finish(*stream, progress, stream->offset);
 }
@@ -82,14 +83,15 @@ korvane_status korvane_encode(korvane_stream* stream, const char* in, size_t in_
   if (!Usable(stream, in, in_size, out, out_capacity)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  vrk::Utf8Pending pending;
+  korvane::core::Utf8Pending pending;
   std::copy_n(stream->pending, stream->pending_size, pending.bytes.begin());
   pending.size = stream->pending_size;
   const uint64_t pendingStart = stream->offset - stream->pending_size;
-  const vrk::CodecProgress progress = vrk::EncodeCodePage(
-      static_cast<vrk::CodePageId>(stream->codepage), (stream->flags & KORVANE_SUBSTITUTE) != 0,
-      pending, {reinterpret_cast<const std::uint8_t*>(in), in_size},
-      {static_cast<std::uint8_t*>(out), out_capacity});
+  const korvane::core::CodecProgress progress =
+      korvane::core::EncodeCodePage(static_cast<korvane::core::CodePageId>(stream->codepage),
+                                    (stream->flags & KORVANE_SUBSTITUTE) != 0, pending,
+                                    {reinterpret_cast<const std::uint8_t*>(in), in_size},
+                                    {static_cast<std::uint8_t*>(out), out_capacity});
   std::copy_n(pending.bytes.begin(), pending.size, stream->pending);
   stream->pending_size = static_cast<unsigned>(pending.size);
   Report(consumed, produced, progress);

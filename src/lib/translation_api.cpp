@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <span>
 
-#include "core/convert/translation_table.h"
+#include "convert/translation_table.h"
 #include "korvane/korvane.h"
 
 namespace {
 
-constexpr vrk::TranslationTable Identity = vrk::BuildTranslation(1, 1);
+constexpr korvane::core::TranslationTable Identity = korvane::core::BuildTranslation(1, 1);
 
 }  // namespace
 
@@ -18,13 +18,14 @@ korvane_status korvane_translation_build(int source_entry, int target_entry,
   if (table == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  if (source_entry < static_cast<int>(vrk::FirstEightBitCharset) ||
+  if (source_entry < static_cast<int>(korvane::core::FirstEightBitCharset) ||
       source_entry >= KORVANE_ENTRY_COUNT || target_entry < 0 ||
       target_entry >= KORVANE_ENTRY_COUNT) {
     return KORVANE_ERROR_UNKNOWN_CHARSET;
   }
-  const vrk::TranslationTable built = vrk::BuildTranslation(
-      static_cast<vrk::CharsetId>(source_entry), static_cast<vrk::CharsetId>(target_entry));
+  const korvane::core::TranslationTable built =
+      korvane::core::BuildTranslation(static_cast<korvane::core::CharsetId>(source_entry),
+                                      static_cast<korvane::core::CharsetId>(target_entry));
   std::copy(built.begin(), built.end(), table);
   return KORVANE_OK;
 }
@@ -33,13 +34,13 @@ void korvane_translate(const unsigned char table[256], void* data, size_t size) 
   if (table == nullptr || data == nullptr || size == 0) {
     return;
   }
-  vrk::TranslationTable copy{};
+  korvane::core::TranslationTable copy{};
   std::copy_n(table, copy.size(), copy.begin());
   const std::span<unsigned char> bytes(static_cast<unsigned char*>(data), size);
   // The fast path steps over ASCII, so it is right only for tables that keep ASCII; any other
   // table a caller built takes the plain loop.
   if (std::equal(copy.begin(), copy.begin() + 0x80, Identity.begin())) {
-    vrk::TranslateBytes(copy, bytes);
+    korvane::core::TranslateBytes(copy, bytes);
     return;
   }
   for (unsigned char& byte : bytes) {

@@ -2,38 +2,38 @@
 #include <new>
 #include <span>
 
-#include "core/verdict/verdict.h"
-#include "core/verdict/verdict_counts.h"
+#include "histogram_view.h"
 #include "korvane/korvane.h"
-#include "lib/histogram_view.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_counts.h"
 
 struct korvane_detector {
-  vrk::VerdictCounts counts;
+  korvane::core::VerdictCounts counts;
   bool finished = false;
 };
 
 namespace {
 
-korvane_verdict_kind PublicKind(vrk::VerdictKind kind) {
+korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
   switch (kind) {
-    case vrk::VerdictKind::Ascii:
+    case korvane::core::VerdictKind::Ascii:
       return KORVANE_VERDICT_ASCII;
-    case vrk::VerdictKind::Utf8:
+    case korvane::core::VerdictKind::Utf8:
       return KORVANE_VERDICT_UTF8;
-    case vrk::VerdictKind::CodePage:
+    case korvane::core::VerdictKind::CodePage:
       return KORVANE_VERDICT_CODEPAGE;
-    case vrk::VerdictKind::Unclear:
+    case korvane::core::VerdictKind::Unclear:
       return KORVANE_VERDICT_UNCLEAR;
-    case vrk::VerdictKind::NoLetters:
+    case korvane::core::VerdictKind::NoLetters:
       return KORVANE_VERDICT_NO_LETTERS;
-    case vrk::VerdictKind::Binary:
+    case korvane::core::VerdictKind::Binary:
       return KORVANE_VERDICT_BINARY;
   }
   return KORVANE_VERDICT_UNCLEAR;
 }
 
-void Fill(const vrk::VerdictCounts& counts, korvane_verdict& verdict) {
-  const vrk::Verdict decided = vrk::DecideVerdict(counts);
+void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) {
+  const korvane::core::Verdict decided = korvane::core::DecideVerdict(counts);
   verdict = korvane_verdict{};
   verdict.kind = PublicKind(decided.kind);
   verdict.codepage = decided.page;
@@ -41,7 +41,7 @@ void Fill(const vrk::VerdictCounts& counts, korvane_verdict& verdict) {
   verdict.runner_up = decided.runnerUp;
   verdict.runner_up_confidence = decided.runnerUpConfidence;
   verdict.size = counts.size;
-  korvane_lib::FillReport(vrk::HistogramOf(counts), verdict.report);
+  korvane::lib::FillReport(korvane::core::HistogramOf(counts), verdict.report);
 }
 
 std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
@@ -77,9 +77,9 @@ korvane_status korvane_detect(const void* data, size_t size, korvane_verdict* ve
   if (verdict == nullptr || (data == nullptr && size > 0)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  vrk::VerdictCounts counts;
-  vrk::FeedVerdict(counts, Bytes(data, size));
-  vrk::FinishVerdictCounts(counts);
+  korvane::core::VerdictCounts counts;
+  korvane::core::FeedVerdict(counts, Bytes(data, size));
+  korvane::core::FinishVerdictCounts(counts);
   Fill(counts, *verdict);
   return KORVANE_OK;
 }
@@ -94,14 +94,14 @@ void korvane_detector_free(korvane_detector* detector) {
 
 void korvane_detector_reset(korvane_detector* detector) {
   if (detector != nullptr) {
-    detector->counts = vrk::VerdictCounts{};
+    detector->counts = korvane::core::VerdictCounts{};
     detector->finished = false;
   }
 }
 
 void korvane_detector_feed(korvane_detector* detector, const void* data, size_t size) {
   if (detector != nullptr && !detector->finished) {
-    vrk::FeedVerdict(detector->counts, Bytes(data, size));
+    korvane::core::FeedVerdict(detector->counts, Bytes(data, size));
   }
 }
 
@@ -110,7 +110,7 @@ korvane_status korvane_detector_finish(korvane_detector* detector, korvane_verdi
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   if (!detector->finished) {
-    vrk::FinishVerdictCounts(detector->counts);
+    korvane::core::FinishVerdictCounts(detector->counts);
     detector->finished = true;
   }
   Fill(detector->counts, *verdict);

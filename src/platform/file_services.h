@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 struct File {
   std::intptr_t native = -1;
@@ -86,4 +86,4 @@ std::string CurrentDirectory(char drive);
 void StartProcess();
 [[noreturn]] void ExitProcess(int status);
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

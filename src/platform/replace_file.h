@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_services.h"
+#include "file_services.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 struct OpenedInput {
   File file;
@@ -53,4 +53,4 @@ void InstallReplacementCleanup();
 // The system's words for an error number from these calls or from file_services.h.
 std::string ErrorText(int error);
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -2,13 +2,13 @@
 // host, and whether a stream is a terminal (for output that only a person watching wants).
 #pragma once
 
-#include "platform/file_services.h"
+#include "file_services.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 // The C library's standard output and error write text as given, "\n" staying "\n".
 void UseBinaryStandardStreams();
 
 bool IsTerminal(File file);
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -1,4 +1,5 @@
-#include "vrk/checked_io.h"
+#include "checked_io.h"
+#include "core_words.h"
 
 namespace vrk {
 

@@ -8,8 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_services.h"
-#include "vrk/console.h"
+#include "console.h"
+#include "core_words.h"
+#include "file_services.h"
 
 namespace vrk {
 

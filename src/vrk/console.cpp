@@ -1,4 +1,5 @@
-#include "vrk/console.h"
+#include "console.h"
+#include "core_words.h"
 
 #include <algorithm>
 #include <span>

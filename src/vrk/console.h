@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/file_services.h"
+#include "core_words.h"
+#include "file_services.h"
 
 namespace vrk {
 

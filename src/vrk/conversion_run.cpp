@@ -1,12 +1,13 @@
-#include "vrk/conversion_run.h"
+#include "conversion_run.h"
+#include "core_words.h"
 
 #include <memory>
 #include <string>
 
-#include "core/charset/find_charset.h"
-#include "core/convert/path_text.h"
-#include "vrk/convert_file.h"
-#include "vrk/same_file.h"
+#include "charset/find_charset.h"
+#include "convert_file.h"
+#include "path_text.h"
+#include "same_file.h"
 
 namespace vrk {
 namespace {

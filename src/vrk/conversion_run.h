@@ -2,8 +2,9 @@
 // argument converted in place, through a backup, or as a standard-input filter.
 #pragma once
 
-#include "core/cli/arguments.h"
-#include "vrk/console.h"
+#include "arguments.h"
+#include "console.h"
+#include "core_words.h"
 
 namespace vrk {
 

@@ -1,4 +1,5 @@
-#include "vrk/convert_file.h"
+#include "convert_file.h"
+#include "core_words.h"
 
 #include <cstdint>
 #include <string>

@@ -5,9 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "core/convert/translation_table.h"
-#include "vrk/checked_io.h"
-#include "vrk/console.h"
+#include "checked_io.h"
+#include "console.h"
+#include "convert/translation_table.h"
+#include "core_words.h"
 
 namespace vrk {
 

@@ -1,10 +1,11 @@
-#include "vrk/count_bytes.h"
+#include "count_bytes.h"
+#include "core_words.h"
 
 #include <array>
 #include <string>
 
-#include "core/detect/quick_window.h"
-#include "vrk/checked_io.h"
+#include "checked_io.h"
+#include "detect/quick_window.h"
 
 namespace vrk {
 namespace {

@@ -5,9 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "core/detect/byte_histogram.h"
-#include "vrk/console.h"
-#include "vrk/parallel_reading.h"
+#include "console.h"
+#include "core_words.h"
+#include "detect/byte_histogram.h"
+#include "parallel_reading.h"
 
 namespace vrk {
 

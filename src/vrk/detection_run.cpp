@@ -1,10 +1,11 @@
-#include "vrk/detection_run.h"
+#include "detection_run.h"
+#include "core_words.h"
 
 #include <memory>
 
-#include "core/detect/charset_report.h"
-#include "vrk/checked_io.h"
-#include "vrk/count_bytes.h"
+#include "checked_io.h"
+#include "count_bytes.h"
+#include "detect/charset_report.h"
 
 namespace vrk {
 

@@ -1,9 +1,10 @@
 // Detection mode: a name line and a charset report for each file argument.
 #pragma once
 
-#include "core/cli/arguments.h"
-#include "vrk/console.h"
-#include "vrk/parallel_reading.h"
+#include "arguments.h"
+#include "console.h"
+#include "core_words.h"
+#include "parallel_reading.h"
 
 namespace vrk {
 

@@ -1,5 +1,5 @@
 // The entry point where arguments arrive as bytes: handed on as they are.
-#include "vrk/program.h"
+#include "program.h"
 
 int main(int argc, char** argv) {
   vrk::RunProgram(argc, argv);

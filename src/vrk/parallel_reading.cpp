@@ -1,4 +1,5 @@
-#include "vrk/parallel_reading.h"
+#include "parallel_reading.h"
+#include "core_words.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,9 @@
 #include <optional>
 #include <span>
 
-#include "platform/file_services.h"
-#include "vrk/checked_io.h"
+#include "checked_io.h"
+#include "core_words.h"
+#include "file_services.h"
 
 namespace vrk {
 

@@ -1,12 +1,13 @@
-#include "vrk/program.h"
+#include "program.h"
+#include "core_words.h"
 
-#include "core/cli/arguments.h"
-#include "core/cli/mode_selection.h"
-#include "core/cli/usage_screen.h"
-#include "platform/file_services.h"
-#include "vrk/console.h"
-#include "vrk/conversion_run.h"
-#include "vrk/detection_run.h"
+#include "arguments.h"
+#include "console.h"
+#include "conversion_run.h"
+#include "detection_run.h"
+#include "file_services.h"
+#include "mode_selection.h"
+#include "usage_screen.h"
 
 namespace vrk {
 

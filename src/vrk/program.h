@@ -1,7 +1,8 @@
 // The whole program on its command-line arguments, behind whichever entry point the host uses.
 #pragma once
 
-#include "vrk/parallel_reading.h"
+#include "core_words.h"
+#include "parallel_reading.h"
 
 namespace vrk {
 

@@ -1,9 +1,10 @@
-#include "vrk/same_file.h"
+#include "same_file.h"
+#include "core_words.h"
 
 #include <string>
 
-#include "core/convert/path_text.h"
-#include "platform/file_services.h"
+#include "file_services.h"
+#include "path_text.h"
 
 namespace vrk {
 

@@ -2,6 +2,8 @@
 // current drive and directories.
 #pragma once
 
+#include "core_words.h"
+
 #include <string_view>
 
 namespace vrk {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/charset/charset_registry.h"
+#include "charset/charset_registry.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 std::vector<std::string> ManPageLines() {
-  std::ifstream in(VRK_MAN_PAGE);
+  std::ifstream in(KORVANE_MAN_PAGE);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line);
@@ -101,4 +101,4 @@ TEST(ManPage, LetterCodeTableMatchesTheRegistry) {
 }
 
 }  // namespace
-}  // namespace vrk
+}  // namespace korvane::core

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
 using korvane_test::SampleText;
 using korvane_test::Walked;
-using vrk_cli::Printed;
-using vrk_cli::SameBytes;
 
-class KorvaneConvert : public vrk_cli::ScratchFolderTest {};
+class KorvaneConvert : public korvane_test::ScratchFolderTest {};
 
 // Every printable character of the page: ASCII and each high byte iconv knows, but no control
 // character (a text with those would look binary).
@@ -109,8 +109,8 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
        "plain\n",
        "f.txt: ascii, nothing to change\n",
        // Wine and Windows word the error differently.
-       vrk_cli::kWindowsBinary ? "korvane: missing.txt: "
-                               : "korvane: missing.txt: No such file or directory\n"},
+       korvane_test::kWindowsBinary ? "korvane: missing.txt: "
+                                    : "korvane: missing.txt: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     Clear();
@@ -119,7 +119,7 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1) << c.out;
     EXPECT_EQ(result.out, c.out);
-    if (vrk_cli::kWindowsBinary) {
+    if (korvane_test::kWindowsBinary) {
       EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     } else {
       EXPECT_EQ(result.err, c.err);

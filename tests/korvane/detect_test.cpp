@@ -6,16 +6,16 @@
 #include <sstream>
 
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::Printed;
 using korvane_test::SampleText;
-using vrk_cli::Printed;
 
-class KorvaneDetect : public vrk_cli::ScratchFolderTest {
+class KorvaneDetect : public korvane_test::ScratchFolderTest {
  protected:
   // The verdict column of the one line detect prints for the file.
   std::string VerdictOf(const std::string& name) {
@@ -134,7 +134,7 @@ TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus1AndTheRestIsStillDone) {
 }
 
 TEST_F(KorvaneDetect, StandardInputIsNamedDash) {
-  const auto result = Run({"detect", "-"}, vrk_cli::WithStdin("abc\n"));
+  const auto result = Run({"detect", "-"}, korvane_test::WithStdin("abc\n"));
   EXPECT_TRUE(Printed(result, 0, "-\tascii\tno byte above 0x7F\n"));
 }
 

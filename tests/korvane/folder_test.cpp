@@ -7,17 +7,17 @@
 #include <map>
 
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::SameBytes;
 using korvane_test::SampleText;
 using korvane_test::Walked;
-using vrk_cli::SameBytes;
 
-class KorvaneFolder : public vrk_cli::ScratchFolderTest {
+class KorvaneFolder : public korvane_test::ScratchFolderTest {
  protected:
   // name -> the bytes it starts with, and the bytes it must end with
   std::map<std::string, std::pair<std::string, std::string>> files_;

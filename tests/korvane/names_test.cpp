@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
 using korvane_test::SampleText;
 using korvane_test::Walked;
-using vrk_cli::Printed;
-using vrk_cli::SameBytes;
 
-class KorvaneNames : public vrk_cli::ScratchFolderTest {
+class KorvaneNames : public korvane_test::ScratchFolderTest {
  protected:
   const std::string text_ = SampleText(kPages[5]);
   const std::string cp775_ = *Iconv(text_, "UTF-8", "CP775");
@@ -28,8 +28,8 @@ class KorvaneNames : public vrk_cli::ScratchFolderTest {
 
   // Wine takes the arguments and the host's file names in the charset of the locale: UTF-8, as
   // on any desktop today, whatever the locale the suite runs in.
-  vrk_cli::RunResult Run(const std::vector<std::string>& args) const {
-    vrk_cli::RunOptions options;
+  korvane_test::RunResult Run(const std::vector<std::string>& args) const {
+    korvane_test::RunOptions options;
     options.environment = {"LC_ALL=C.UTF-8"};
     return ScratchFolderTest::Run(args, options);
   }

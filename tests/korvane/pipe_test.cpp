@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
 using korvane_test::SampleText;
-using vrk_cli::Printed;
-using vrk_cli::SameBytes;
-using vrk_cli::WithStdin;
+using korvane_test::WithStdin;
 
 constexpr std::size_t kMib = std::size_t{1} << 20;
 
-class KorvanePipe : public vrk_cli::ScratchFolderTest {};
+class KorvanePipe : public korvane_test::ScratchFolderTest {};
 
 // Copies of the text to at least `size` bytes, ending at a whole copy.
 std::string Repeated(const std::string& text, std::size_t size) {
@@ -80,7 +80,7 @@ TEST_F(KorvanePipe, AnUnclearStartWritesNothing) {
 
 TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
   ONLY_ON_POSIX_HOST("/dev/full");
-  vrk_cli::RunOptions options = WithStdin(*Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  korvane_test::RunOptions options = WithStdin(*Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
   options.stdout_to_dev_full = true;
   const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
   EXPECT_EQ(result.status, 1);

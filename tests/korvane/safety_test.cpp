@@ -9,17 +9,17 @@
 
 #include "host.h"
 #include "sample_text.h"
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using korvane_test::Iconv;
 using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
 using korvane_test::SampleText;
-using vrk_cli::Printed;
-using vrk_cli::SameBytes;
 
-class KorvaneSafety : public vrk_cli::ScratchFolderTest {
+class KorvaneSafety : public korvane_test::ScratchFolderTest {
  protected:
   const std::string text_ = SampleText(kPages[5]);
   const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
@@ -78,7 +78,7 @@ TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
   const std::string big = Big(std::size_t{256} << 10);
   WriteFile("big.txt", big);
   WriteFile("next.txt", bytes_);
-  vrk_cli::RunOptions options;
+  korvane_test::RunOptions options;
   options.file_size_limit = big.size() + 1000;  // the UTF-8 form is longer
   const auto result = Run({"convert", "--to", "utf-8", "big.txt", "next.txt"}, options);
   EXPECT_TRUE(result.exited);
@@ -116,7 +116,7 @@ TEST_F(KorvaneSafety, CtrlCLeavesTheOriginalAndNoTemporary) {
   ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(64u << 20);
   WriteFile("big.txt", big);
-  vrk_cli::RunOptions options;
+  korvane_test::RunOptions options;
   const auto folder = Folder();
   options.interrupt_when = [folder]() {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

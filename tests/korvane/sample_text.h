@@ -14,7 +14,7 @@ namespace korvane_test {
 
 // A path as the program prints it for a file found by walking: the host's separator.
 inline std::string Walked(std::string path) {
-  if (vrk_cli::kWindowsBinary) {
+  if (korvane_test::kWindowsBinary) {
     for (char& c : path) {
       c = c == '/' ? '\\' : c;
     }

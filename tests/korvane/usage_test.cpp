@@ -2,16 +2,16 @@
 // on standard error, nothing on standard output).
 #include <gtest/gtest.h>
 
-#include "scratch_folder_test.h"
+#include "scratch_folder.h"
 
 namespace {
 
-using vrk_cli::ScratchFolderTest;
+using korvane_test::ScratchFolderTest;
 
 class KorvaneUsage : public ScratchFolderTest {};
 
 TEST_F(KorvaneUsage, VersionIsTheProjectVersion) {
-  EXPECT_TRUE(vrk_cli::Printed(Run({"--version"}), 0, KORVANE_VERSION_TEXT "\n"));
+  EXPECT_TRUE(korvane_test::Printed(Run({"--version"}), 0, KORVANE_VERSION_TEXT "\n"));
 }
 
 TEST_F(KorvaneUsage, HelpGoesToStandardOutput) {
@@ -71,8 +71,8 @@ TEST_F(KorvaneUsage, CharsetNamesAreCaseBlindInEveryUsualSpelling) {
   for (const char* name :
        {"utf-8", "UTF8", "cp775", "CP775", "IBM775", "iso-8859-13", "ISO-8859-13", "iso8859_13",
         "WINDOWS-1257", "cp1257", "kbl", "775", "lat7", "CP771", "cp770", "iso-8859-4"}) {
-    EXPECT_TRUE(vrk_cli::Printed(Run({"convert", "--to", name, "a.txt"}), 0,
-                                 "a.txt: ascii, nothing to change\n"))
+    EXPECT_TRUE(korvane_test::Printed(Run({"convert", "--to", name, "a.txt"}), 0,
+                                      "a.txt: ascii, nothing to change\n"))
         << name;
   }
 }

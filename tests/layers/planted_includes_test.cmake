@@ -6,51 +6,51 @@ cmake_minimum_required(VERSION 3.25)
 # A tree shaped like the project's, with one file per layer.
 set(clean_tree
   "src/core/kernels/high_bytes.h|#pragma once\n#include <cstdint>\n#include <emmintrin.h>\n"
-  "src/core/detect/byte_histogram.h|#pragma once\n#include <array>\n#include \"core/kernels/high_bytes.h\"\n"
-  "src/core/detect/charset_report.cpp|#include \"byte_histogram.h\"\n#include \"core/detect/byte_histogram.h\"\n// #include <cstdio> in a comment\nconst char* s = \"#include <cstdio>\"\n"
+  "src/core/detect/byte_histogram.h|#pragma once\n#include <array>\n#include \"kernels/high_bytes.h\"\n"
+  "src/core/detect/charset_report.cpp|#include \"byte_histogram.h\"\n#include \"detect/byte_histogram.h\"\n// #include <cstdio> in a comment\nconst char* s = \"#include <cstdio>\"\n"
   "src/platform/file_services.h|#pragma once\n#include <string>\n"
   "src/platform/posix/posix_names.h|#pragma once\n#include <unistd.h>\n"
-  "src/platform/posix/file_services_posix.cpp|#include <fcntl.h>\n#include \"platform/file_services.h\"\n#include \"platform/posix/posix_names.h\"\n"
+  "src/platform/posix/file_services_posix.cpp|#include <fcntl.h>\n#include \"file_services.h\"\n#include \"posix/posix_names.h\"\n"
   "src/platform/win32/utf16_names.h|#pragma once\n#include <windows.h>\n"
-  "src/vrk/console.h|#pragma once\n#include \"platform/file_services.h\"\n#include \"core/detect/byte_histogram.h\"\n"
-  "src/vrk/wide_main.cpp|#include \"platform/win32/utf16_names.h\"\n#include \"vrk/console.h\"\n"
+  "src/vrk/console.h|#pragma once\n#include \"file_services.h\"\n#include \"detect/byte_histogram.h\"\n"
+  "src/vrk/wide_main.cpp|#include \"win32/utf16_names.h\"\n#include \"console.h\"\n"
   "include/korvane/korvane.h|#include <stddef.h>\n"
-  "src/lib/version_api.cpp|#include \"korvane/korvane.h\"\n#include \"core/detect/byte_histogram.h\"\n"
-  "src/korvane/main.cpp|#include <CLI/CLI.hpp>\n#include \"korvane/korvane.h\"\n#include \"platform/file_services.h\"\n"
-  "src/korvane/wide_main.cpp|#include \"platform/win32/utf16_names.h\"\n#include \"korvane/korvane.h\"\n"
-  "tests/unit/histogram_test.cpp|#include <gtest/gtest.h>\n#include <unistd.h>\n#include \"core/detect/byte_histogram.h\"\n"
+  "src/lib/version_api.cpp|#include \"korvane/korvane.h\"\n#include \"detect/byte_histogram.h\"\n"
+  "src/korvane/main.cpp|#include <CLI/CLI.hpp>\n#include \"korvane/korvane.h\"\n#include \"file_services.h\"\n"
+  "src/korvane/wide_main.cpp|#include \"win32/utf16_names.h\"\n#include \"korvane/korvane.h\"\n"
+  "tests/core/histogram_test.cpp|#include <gtest/gtest.h>\n#include <unistd.h>\n#include \"detect/byte_histogram.h\"\n"
 )
 
 # Each case: name | file | text appended to it (created when missing).
 set(header "src/core/detect/byte_histogram.h")
 set(cases
-  "program header in a core header|${header}|#include \"vrk/console.h\"\n"
-  "platform header in a core header|${header}|#include \"platform/file_services.h\"\n"
+  "program header in a core header|${header}|#include \"console.h\"\n"
+  "platform header in a core header|${header}|#include \"file_services.h\"\n"
   "climbing out by a relative path|${header}|#include \"../../vrk/console.h\"\n"
-  "climbing out and back|${header}|#include \"core/../vrk/console.h\"\n"
+  "climbing out and back|${header}|#include \"kernels/../../vrk/console.h\"\n"
   "backslashes|${header}|#include \"..\\..\\vrk\\console.h\"\n"
-  "angle brackets on a project file|${header}|#include <vrk/console.h>\n"
-  "spaces around the hash|${header}|  #  include \"vrk/console.h\"\n"
-  "a comment before the directive|${header}|/* note */ #include \"vrk/console.h\"\n"
-  "a directive split over two lines|${header}|#inc\\\nlude \"vrk/console.h\"\n"
-  "the digraph for the hash|${header}|%:include \"vrk/console.h\"\n"
+  "angle brackets on a project file|${header}|#include <console.h>\n"
+  "spaces around the hash|${header}|  #  include \"console.h\"\n"
+  "a comment before the directive|${header}|/* note */ #include \"console.h\"\n"
+  "a directive split over two lines|${header}|#inc\\\nlude \"console.h\"\n"
+  "the digraph for the hash|${header}|%:include \"console.h\"\n"
   "a comment opener in a string|${header}|const char* s = \"/*\"\n#include <unistd.h>\n// */\n"
-  "include_next|${header}|#include_next <vrk/console.h>\n"
+  "include_next|${header}|#include_next <console.h>\n"
   "a header unit import|${header}|import <cstdio>\n"
   "a system header in the core|${header}|#include <unistd.h>\n"
   "stdio in the core|${header}|#include <cstdio>\n"
   "windows.h in the core|${header}|#include <windows.h>\n"
-  "a name only another folder has|${header}|#include \"console.h\"\n"
-  "a computed include|${header}|#define HEADER \"vrk/console.h\"\n#include HEADER\n"
+  "a name no folder has|${header}|#include \"program.h\"\n"
+  "a computed include|${header}|#define HEADER \"console.h\"\n#include HEADER\n"
   "an unlisted core file with stdio|src/core/detect/table.inc|#include <cstdio>\n"
-  "a backend header in the program|src/vrk/console.h|#include \"platform/posix/posix_names.h\"\n"
-  "a backend header in a test|tests/unit/histogram_test.cpp|#include \"platform/posix/posix_names.h\"\n"
-  "the UTF-16 helper outside the entry point|src/vrk/console.h|#include \"platform/win32/utf16_names.h\"\n"
-  "a backend through the platform header|src/platform/file_services.h|#include \"platform/posix/posix_names.h\"\n"
-  "the program in the library|src/lib/version_api.cpp|#include \"vrk/console.h\"\n"
-  "the core in the public header|include/korvane/korvane.h|#include \"core/detect/byte_histogram.h\"\n"
-  "the UTF-16 helper elsewhere in the second program|src/korvane/main.cpp|#include \"platform/win32/utf16_names.h\"\n"
-  "the core in the second program|src/korvane/main.cpp|#include \"core/detect/byte_histogram.h\"\n"
+  "a backend header in the program|src/vrk/console.h|#include \"posix/posix_names.h\"\n"
+  "a backend header in a test|tests/core/histogram_test.cpp|#include \"posix/posix_names.h\"\n"
+  "the UTF-16 helper outside the entry point|src/vrk/console.h|#include \"win32/utf16_names.h\"\n"
+  "a backend through the platform header|src/platform/file_services.h|#include \"posix/posix_names.h\"\n"
+  "the program in the library|src/lib/version_api.cpp|#include \"console.h\"\n"
+  "the core in the public header|include/korvane/korvane.h|#include \"detect/byte_histogram.h\"\n"
+  "the UTF-16 helper elsewhere in the second program|src/korvane/main.cpp|#include \"win32/utf16_names.h\"\n"
+  "the core in the second program|src/korvane/main.cpp|#include \"detect/byte_histogram.h\"\n"
   "a folder without a rule|src/extra/tool.cpp|#include <string>\n"
 )
 
@@ -102,7 +102,7 @@ endforeach()
 make_tree("${WORK}/link")
 file(CREATE_LINK "../../vrk/console.h" "${WORK}/link/src/core/detect/alias.h" RESULT linked SYMBOLIC)
 if(linked EQUAL 0)
-  file(APPEND "${WORK}/link/${header}" "#include \"core/detect/alias.h\"\n")
+  file(APPEND "${WORK}/link/${header}" "#include \"detect/alias.h\"\n")
   run_check("${WORK}/link" status output)
   if(status EQUAL 0 OR NOT output MATCHES "is src/vrk/console.h")
     list(APPEND failures "a link to the program's file: ${output}")
@@ -113,8 +113,8 @@ endif()
 make_tree("${WORK}/marks")
 string(ASCII 239 187 191 mark)
 string(ASCII 12 form_feed)
-file(WRITE "${WORK}/marks/src/core/detect/marked.h" "${mark}#include \"vrk/console.h\"\n")
-file(WRITE "${WORK}/marks/src/core/detect/fed.h" "${form_feed}#include \"vrk/console.h\"\n")
+file(WRITE "${WORK}/marks/src/core/detect/marked.h" "${mark}#include \"console.h\"\n")
+file(WRITE "${WORK}/marks/src/core/detect/fed.h" "${form_feed}#include \"console.h\"\n")
 run_check("${WORK}/marks" status output)
 if(status EQUAL 0 OR NOT output MATCHES "marked.h:1: " OR NOT output MATCHES "fed.h:1: ")
   list(APPEND failures "a byte order mark or a form feed hides a directive:\n${output}")

@@ -14,12 +14,12 @@
 #include <span>
 #include <string>
 
-#include "platform/file_services.h"
+#include "file_services.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vrk::platform::File;
+using korvane::platform::File;
 
 class PositionalIoTest : public testing::Test {
  protected:
@@ -46,42 +46,42 @@ std::string Text(std::span<const unsigned char> bytes) {
 }
 
 TEST_F(PositionalIoTest, ReadsAndWritesAtOffsetsLeaveThePositionAlone) {
-  const auto file = vrk::platform::OpenRegularFile(path_, vrk::platform::Access::ReadWrite);
+  const auto file = korvane::platform::OpenRegularFile(path_, korvane::platform::Access::ReadWrite);
   ASSERT_TRUE(file);
   std::array<unsigned char, 5> head{};
-  ASSERT_EQ(vrk::platform::ReadBlock(*file, head).count, head.size());
+  ASSERT_EQ(korvane::platform::ReadBlock(*file, head).count, head.size());
 
   std::array<unsigned char, 5> bytes{};
-  vrk::platform::ReadResult read = vrk::platform::ReadAt(*file, 5, bytes);
+  korvane::platform::ReadResult read = korvane::platform::ReadAt(*file, 5, bytes);
   EXPECT_EQ(read.error, 0);
   EXPECT_EQ(Text(std::span(bytes).first(read.count)), "Jonas");
-  read = vrk::platform::ReadAt(*file, 17, bytes);
+  read = korvane::platform::ReadAt(*file, 17, bytes);
   EXPECT_EQ(Text(std::span(bytes).first(read.count)), "ras");
-  read = vrk::platform::ReadAt(*file, 20, bytes);
+  read = korvane::platform::ReadAt(*file, 20, bytes);
   EXPECT_EQ(read.count, 0U);
   EXPECT_EQ(read.error, 0);
 
   const std::string name = "JONAS";
-  EXPECT_EQ(vrk::platform::WriteAllAt(
+  EXPECT_EQ(korvane::platform::WriteAllAt(
                 *file, 5, std::span(reinterpret_cast<const unsigned char*>(name.data()), 5)),
             0);
-  const auto extent = vrk::platform::RegularFileExtent(*file);
+  const auto extent = korvane::platform::RegularFileExtent(*file);
   ASSERT_TRUE(extent);
   EXPECT_EQ(extent->position, 5U);
   EXPECT_EQ(extent->size, 20U);
-  EXPECT_EQ(vrk::platform::CloseFile(*file), 0);
+  EXPECT_EQ(korvane::platform::CloseFile(*file), 0);
   EXPECT_EQ(Content(), "Ona, JONAS ir Petras");
 }
 
 TEST_F(PositionalIoTest, APipeHasNoExtentAndAFailedReadAtReportsItsError) {
   std::array<int, 2> ends{};
   ASSERT_EQ(pipe(ends.data()), 0);
-  EXPECT_FALSE(vrk::platform::RegularFileExtent(File{ends[0]}));
+  EXPECT_FALSE(korvane::platform::RegularFileExtent(File{ends[0]}));
   std::array<unsigned char, 4> bytes{};
-  EXPECT_EQ(vrk::platform::ReadAt(File{ends[0]}, 0, bytes).error, ESPIPE);
+  EXPECT_EQ(korvane::platform::ReadAt(File{ends[0]}, 0, bytes).error, ESPIPE);
   close(ends[0]);
   close(ends[1]);
-  EXPECT_GE(vrk::platform::ProcessorCount(), 1U);
+  EXPECT_GE(korvane::platform::ProcessorCount(), 1U);
 }
 
 }  // namespace

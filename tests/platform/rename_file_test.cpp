@@ -12,11 +12,11 @@
 #include <iterator>
 #include <string>
 
-#include "platform/file_services.h"
+#include "file_services.h"
 
 namespace {
 
-#if VRK_WRAPPED_UNLINK
+#if KORVANE_WRAPPED_UNLINK
 // The linker sends the backend's calls of unlink here (--wrap=unlink); the name set here fails.
 const char* failingUnlink = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -60,7 +60,7 @@ class RenameFileTest : public testing::Test {
 
 TEST_F(RenameFileTest, MovesTheFileToTheNewName) {
   Write("laiskas.txt", "Labas\r\n");
-  EXPECT_TRUE(vrk::platform::RenameFile(Path("laiskas.txt"), Path("laiskas.bak")));
+  EXPECT_TRUE(korvane::platform::RenameFile(Path("laiskas.txt"), Path("laiskas.bak")));
   EXPECT_FALSE(Exists("laiskas.txt"));
   EXPECT_EQ(Read("laiskas.bak"), "Labas\r\n");
   EXPECT_EQ(fs::hard_link_count(Path("laiskas.bak")), 1U);
@@ -70,24 +70,24 @@ TEST_F(RenameFileTest, NeverReplacesAFileOrALinkAtTheNewName) {
   Write("laiskas.txt", "naujas");
   Write("laiskas.bak", "senas");
   fs::create_symlink("niekur", Path("nuoroda.bak"));
-  EXPECT_FALSE(vrk::platform::RenameFile(Path("laiskas.txt"), Path("laiskas.bak")));
-  EXPECT_FALSE(vrk::platform::RenameFile(Path("laiskas.txt"), Path("nuoroda.bak")));
+  EXPECT_FALSE(korvane::platform::RenameFile(Path("laiskas.txt"), Path("laiskas.bak")));
+  EXPECT_FALSE(korvane::platform::RenameFile(Path("laiskas.txt"), Path("nuoroda.bak")));
   EXPECT_EQ(Read("laiskas.txt"), "naujas");
   EXPECT_EQ(Read("laiskas.bak"), "senas");
   EXPECT_EQ(fs::read_symlink(Path("nuoroda.bak")), "niekur");
 }
 
 TEST_F(RenameFileTest, FailsWhenTheOldNameIsMissing) {
-  EXPECT_FALSE(vrk::platform::RenameFile(Path("nera.txt"), Path("nera.bak")));
+  EXPECT_FALSE(korvane::platform::RenameFile(Path("nera.txt"), Path("nera.bak")));
   EXPECT_FALSE(Exists("nera.bak"));
 }
 
-#if VRK_WRAPPED_UNLINK
+#if KORVANE_WRAPPED_UNLINK
 TEST_F(RenameFileTest, WhenTheOldNameCannotBeRemovedTheNewLinkIsUndone) {
   Write("laiskas.txt", "Labas");
   const std::string old = Path("laiskas.txt");
   failingUnlink = old.c_str();
-  const bool renamed = vrk::platform::RenameFile(old, Path("laiskas.bak"));
+  const bool renamed = korvane::platform::RenameFile(old, Path("laiskas.bak"));
   failingUnlink = nullptr;
   EXPECT_FALSE(renamed);
   EXPECT_EQ(Read("laiskas.txt"), "Labas");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vrk {
+namespace korvane::core {
 
 using CharsetId = std::uint8_t;
 
@@ -101,4 +101,4 @@ static_assert(registry_checks::EightBitRowsAreDistinctHighCodes());
 static_assert(registry_checks::AsciiRowIsBareLetters());
 static_assert(registry_checks::NamesFitTheirFields());
 
-}  // namespace vrk
+}  // namespace korvane::core

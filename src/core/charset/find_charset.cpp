@@ -1,10 +1,10 @@
-#include "core/charset/find_charset.h"
+#include "charset/find_charset.h"
 
 #include <string>
 
-#include "core/charset/upper_ascii.h"
+#include "charset/upper_ascii.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 // The text between single blanks, upper-cased: whole words then match as substrings.
@@ -28,4 +28,4 @@ std::optional<CharsetId> FindCharset(std::string_view name, bool asciiAllowed) {
   return std::nullopt;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "core/charset/charset_registry.h"
+#include "charset/charset_registry.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // The entry whose alias list holds the name, or nothing; ASCII is found only when allowed.
 std::optional<CharsetId> FindCharset(std::string_view name, bool asciiAllowed);
 
-}  // namespace vrk
+}  // namespace korvane::core

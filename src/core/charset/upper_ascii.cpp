@@ -1,6 +1,6 @@
-#include "core/charset/upper_ascii.h"
+#include "charset/upper_ascii.h"
 
-namespace vrk {
+namespace korvane::core {
 
 std::string UpperAscii(std::string_view text) {
   std::string result(text);
@@ -10,4 +10,4 @@ std::string UpperAscii(std::string_view text) {
   return result;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vrk {
+namespace korvane::core {
 
 constexpr char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -13,4 +13,4 @@ constexpr char UpperAscii(char c) {
 
 std::string UpperAscii(std::string_view text);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vrk {
+namespace korvane::core {
 
 inline constexpr std::uint32_t UndefinedCharacter = 0xFFFFFFFFU;
 inline constexpr std::size_t CodePageCount = 9;
@@ -556,4 +556,4 @@ inline constexpr std::array<CodePageTable, CodePageCount> CodePageTables{{
     }},
 }};
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "core/charset/charset_registry.h"
-#include "core/codepage/code_page_tables.h"
+#include "charset/charset_registry.h"
+#include "codepage/code_page_tables.h"
 
-namespace vrk {
+namespace korvane::core {
 
 using CodePageId = std::uint8_t;
 
@@ -112,4 +112,4 @@ constexpr bool AsciiIsIdentity() {
 static_assert(code_page_checks::LettersMatchTheirEntry());
 static_assert(code_page_checks::AsciiIsIdentity());
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,16 +1,16 @@
-#include "core/codepage/codec.h"
+#include "codepage/codec.h"
 
 #include <bit>
 #include <cstring>
 
-#include "core/codepage/codec_tables.h"
-#include "core/codepage/utf8_rules.h"
+#include "codepage/codec_tables.h"
+#include "codepage/utf8_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 constexpr std::size_t Block = 16;
@@ -278,4 +278,4 @@ CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pend
   return progress;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/codepage/code_pages.h"
+#include "codepage/code_pages.h"
 
-namespace vrk {
+namespace korvane::core {
 
 enum class CodecStop : std::uint8_t { Done, OutputFull, NoMapping, InvalidUtf8 };
 
@@ -45,4 +45,4 @@ struct Utf8Pending {
 CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pending,
                              std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
-}  // namespace vrk
+}  // namespace korvane::core

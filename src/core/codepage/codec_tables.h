@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/codepage/code_pages.h"
+#include "codepage/code_pages.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // A byte's UTF-8 sequence: its bytes in the low three bytes, first byte lowest, and its length
 // (0 for an undefined byte) in the top byte. Every character of these pages is in the BMP.
@@ -113,4 +113,4 @@ constexpr bool EveryDefinedByteRoundTrips() {
 
 static_assert(codec_checks::EveryDefinedByteRoundTrips());
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "core/codepage/code_pages.h"
+#include "codepage/code_pages.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 std::string Folded(std::string_view name) {
@@ -43,4 +43,4 @@ std::optional<CodePageId> FindCodePage(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

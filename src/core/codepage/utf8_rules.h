@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vrk {
+namespace korvane::core {
 
 // 1 for ASCII, 2 to 4 for a valid lead byte, 0 for a byte no character starts with.
 constexpr unsigned Utf8LengthOf(std::uint8_t lead) {
@@ -43,4 +43,4 @@ constexpr bool IsUtf8Continuation(std::uint8_t byte) {
   return (byte & 0xC0U) == 0x80U;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

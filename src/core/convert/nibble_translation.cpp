@@ -1,4 +1,4 @@
-#include "core/convert/nibble_translation.h"
+#include "convert/nibble_translation.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 constexpr std::size_t HighRows = 8;
@@ -112,6 +112,6 @@ __attribute__((target("avx2"))) void TranslateBytesAvx2(const TranslationTable& 
   TranslateTail(table, bytes.subspan(i));
 }
 
-}  // namespace vrk
+}  // namespace korvane::core
 
 #endif

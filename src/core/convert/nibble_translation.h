@@ -5,12 +5,12 @@
 
 #include <span>
 
-#include "core/convert/translation_table.h"
+#include "convert/translation_table.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // Defined only for x86; the caller checks VectorLevelAvailable first.
 void TranslateBytesSsse3(const TranslationTable& table, std::span<unsigned char> bytes);
 void TranslateBytesAvx2(const TranslationTable& table, std::span<unsigned char> bytes);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,11 +1,11 @@
-#include "core/convert/translation_table.h"
+#include "convert/translation_table.h"
 
 #include <array>
 
-#include "core/convert/nibble_translation.h"
-#include "core/kernels/high_bytes.h"
+#include "convert/nibble_translation.h"
+#include "kernels/high_bytes.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 template <bool Vector>
@@ -75,4 +75,4 @@ void TranslateBytesPortable(const TranslationTable& table, std::span<unsigned ch
   TranslateHighBytes<false>(table, bytes);
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

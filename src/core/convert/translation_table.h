@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "core/charset/charset_registry.h"
-#include "core/kernels/vector_level.h"
+#include "charset/charset_registry.h"
+#include "kernels/vector_level.h"
 
-namespace vrk {
+namespace korvane::core {
 
 using TranslationTable = std::array<std::uint8_t, 256>;
 
@@ -36,4 +36,4 @@ void TranslateBytesAt(VectorLevel level, const TranslationTable& table,
 // reference of the vector paths.
 void TranslateBytesPortable(const TranslationTable& table, std::span<unsigned char> bytes);
 
-}  // namespace vrk
+}  // namespace korvane::core

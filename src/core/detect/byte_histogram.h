@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/kernels/high_bytes.h"
+#include "kernels/high_bytes.h"
 
-namespace vrk {
+namespace korvane::core {
 
 struct ByteHistogram {
   std::array<std::uint64_t, 256> counts{};
@@ -102,4 +102,4 @@ void AddBytes(ByteHistogram& histogram, std::span<const unsigned char> bytes) {
   }
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

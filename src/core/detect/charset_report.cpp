@@ -1,8 +1,8 @@
-#include "core/detect/charset_report.h"
+#include "detect/charset_report.h"
 
-#include "core/detect/charset_scores.h"
+#include "detect/charset_scores.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 // Column layout of a charset line (0-based starts): percentage, marks, name, seen letters.
@@ -109,4 +109,4 @@ ReportText ReportCharsets(const ByteHistogram& histogram, const LetterOwnership&
   return report;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/detect/byte_histogram.h"
-#include "core/detect/letter_ownership.h"
+#include "detect/byte_histogram.h"
+#include "detect/letter_ownership.h"
 
-namespace vrk {
+namespace korvane::core {
 
 inline constexpr std::size_t ReportLineCapacity = 80;
 inline constexpr std::size_t ReportLineLimit = 8;  // header, five charsets, two legend lines
@@ -28,4 +28,4 @@ struct ReportText {
 ReportText ReportCharsets(const ByteHistogram& histogram, const LetterOwnership& ownership,
                           bool wholeFile);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,9 +1,9 @@
-#include "core/detect/charset_scores.h"
+#include "detect/charset_scores.h"
 
 #include <cstdint>
 #include <utility>
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 // x * m as a 128-bit (high, low) pair, for a small multiplier m.
@@ -58,4 +58,4 @@ CharsetScores ScoreCharsets(const ByteHistogram& histogram, const LetterOwnershi
   return scores;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

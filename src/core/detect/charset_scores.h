@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "core/charset/charset_registry.h"
-#include "core/detect/byte_histogram.h"
-#include "core/detect/letter_ownership.h"
+#include "charset/charset_registry.h"
+#include "detect/byte_histogram.h"
+#include "detect/letter_ownership.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // Scores and the total are exact up to 2^64-1 and stay at 2^64-1 beyond it.
 struct CharsetScore {
@@ -29,4 +29,4 @@ CharsetScores ScoreCharsets(const ByteHistogram& histogram, const LetterOwnershi
 // score * 100 / total, truncated, exact for every 64-bit score <= total; total must not be 0.
 unsigned Percentage(std::uint64_t score, std::uint64_t total);
 
-}  // namespace vrk
+}  // namespace korvane::core

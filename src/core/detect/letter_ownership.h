@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/charset/charset_registry.h"
+#include "charset/charset_registry.h"
 
-namespace vrk {
+namespace korvane::core {
 
 enum class Owner : std::uint8_t { None = 0, Shared = 1, Unique = 2 };
 
@@ -33,4 +33,4 @@ constexpr LetterOwnership BuildOwnership() {
   return ownership;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-namespace vrk {
+namespace korvane::core {
 
 inline constexpr std::size_t QuickDetectionWindow = 1024;
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vrk {
+namespace korvane::core {
 
 inline constexpr std::size_t HighScanStep = 64;
 inline constexpr bool HighScanIsVector =
@@ -86,4 +86,4 @@ inline std::size_t LowestOrLast(std::uint64_t mask) {
   return static_cast<std::size_t>(std::countr_zero(mask | std::uint64_t{1} << (HighScanStep - 1)));
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace vrk {
+namespace korvane::core {
 
 enum class VectorLevel { Portable, Ssse3, Avx2 };
 
@@ -43,4 +43,4 @@ inline VectorLevel BestVectorLevel() {
   return VectorLevelAvailable(VectorLevel::Ssse3) ? VectorLevel::Ssse3 : VectorLevel::Portable;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/codepage/code_pages.h"
+#include "codepage/code_pages.h"
 
-namespace vrk {
+namespace korvane::core {
 
 enum class CharacterClass : std::uint8_t {
   LithuanianUpper,
@@ -152,4 +152,4 @@ constexpr std::array<LetterTable, CodePageCount> BuildLetterTables() {
 
 inline constexpr std::array<LetterTable, CodePageCount> LetterTables = BuildLetterTables();
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,8 +1,8 @@
-#include "core/verdict/member_choice.h"
+#include "verdict/member_choice.h"
 
-#include "core/verdict/plausibility.h"
+#include "verdict/plausibility.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 constexpr bool IsOneOf(std::uint32_t c, std::initializer_list<std::uint32_t> set) {
@@ -225,4 +225,4 @@ CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
   return chosen;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

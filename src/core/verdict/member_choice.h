@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "core/codepage/code_pages.h"
-#include "core/verdict/character_class.h"
-#include "core/verdict/verdict_counts.h"
+#include "codepage/code_pages.h"
+#include "verdict/character_class.h"
+#include "verdict/verdict_counts.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // Under each page, the high bytes (less 0x80) where some other member of its entry has another
 // character.
@@ -47,4 +47,4 @@ CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
                         const std::array<bool, CodePageCount>& excluded,
                         const std::array<CodePageId, CodePageCount>& preference);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "core/verdict/character_class.h"
-#include "core/verdict/verdict_counts.h"
+#include "verdict/character_class.h"
+#include "verdict/verdict_counts.h"
 
-namespace vrk {
+namespace korvane::core {
 
 inline constexpr int WeightUnit = 4;
 
@@ -120,4 +120,4 @@ constexpr int PairWeight(CharacterClass first, CharacterClass second) {
   return letterAndBox ? -4 : letterAndSymbol ? -2 : 0;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,13 +1,13 @@
-#include "core/verdict/verdict.h"
+#include "verdict/verdict.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "core/verdict/member_choice.h"
-#include "core/verdict/plausibility.h"
+#include "verdict/member_choice.h"
+#include "verdict/plausibility.h"
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 // On equal evidence the common member goes first: 775 before 772 and 774, 771 before 773,
@@ -204,4 +204,4 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   return verdict;
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

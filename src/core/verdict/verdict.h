@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/detect/byte_histogram.h"
-#include "core/verdict/verdict_counts.h"
+#include "detect/byte_histogram.h"
+#include "verdict/verdict_counts.h"
 
-namespace vrk {
+namespace korvane::core {
 
 enum class VerdictKind : std::uint8_t { Ascii, Utf8, CodePage, Unclear, NoLetters, Binary };
 
@@ -27,4 +27,4 @@ Verdict DecideVerdict(const VerdictCounts& counts);
 // The high bytes of the counts as the classic report's histogram.
 ByteHistogram HistogramOf(const VerdictCounts& counts);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -1,15 +1,15 @@
-#include "core/verdict/verdict_counts.h"
+#include "verdict/verdict_counts.h"
 
 #include <bit>
 
-#include "core/codepage/utf8_rules.h"
-#include "core/kernels/high_bytes.h"
+#include "codepage/utf8_rules.h"
+#include "kernels/high_bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace vrk {
+namespace korvane::core {
 namespace {
 
 constexpr std::array<Neighbour, 256> BuildNeighbours() {
@@ -245,4 +245,4 @@ void FinishVerdictCounts(VerdictCounts& counts) {
   }
 }
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <span>
 
-#include "core/codepage/code_pages.h"
-#include "core/verdict/character_class.h"
+#include "codepage/code_pages.h"
+#include "verdict/character_class.h"
 
-namespace vrk {
+namespace korvane::core {
 
 // What stands next to a high byte: a blank, line end or control byte; an ASCII capital; an ASCII
 // small letter; another high byte; a digit or ASCII punctuation; the edge of the input; a blank
@@ -71,4 +71,4 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);
 // Completes the counts at the end of the input; feeding after it starts nothing new.
 void FinishVerdictCounts(VerdictCounts& counts);
 
-}  // namespace vrk
+}  // namespace korvane::core

@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/file_services.h"
+#include "file_services.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 namespace {
 
 int Descriptor(File file) {
@@ -264,7 +264,7 @@ int CloseFile(File file) {
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   const std::string from(oldName);
   const std::string to(newName);
-#if VRK_HAVE_RENAMEAT2
+#if KORVANE_HAVE_RENAMEAT2
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
@@ -334,4 +334,4 @@ void ExitProcess(int status) {
   std::exit(status);
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/replace_file.h"
+#include "replace_file.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 namespace {
 
 // The one temporary file in progress, for the signal handler: a handler can reach nothing else,
@@ -298,4 +298,4 @@ std::string ErrorText(int error) {
   return std::generic_category().message(error);
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include "platform/standard_streams.h"
+#include "standard_streams.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 void UseBinaryStandardStreams() {}
 
@@ -10,4 +10,4 @@ bool IsTerminal(File file) {
   return ::isatty(static_cast<int>(file.native)) == 1;
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

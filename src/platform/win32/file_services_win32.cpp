@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_services.h"
-#include "platform/win32/utf16_names.h"
+#include "file_services.h"
+#include "win32/utf16_names.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 namespace {
 
 // ReadFile and WriteFile move at most a DWORD; a console takes no more than this in one call.
@@ -321,4 +321,4 @@ void ExitProcess(int status) {
   std::exit(status);
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

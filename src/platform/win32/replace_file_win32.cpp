@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/replace_file.h"
-#include "platform/win32/utf16_names.h"
+#include "replace_file.h"
+#include "win32/utf16_names.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 namespace {
 
 // Names are UTF-8 in the program and UTF-16 in every call below, so that they may hold any
@@ -210,4 +210,4 @@ std::string ErrorText(int error) {
   return text;
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

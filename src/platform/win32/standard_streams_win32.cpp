@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "platform/standard_streams.h"
+#include "standard_streams.h"
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
@@ -18,4 +18,4 @@ bool IsTerminal(File file) {
   return GetConsoleMode(reinterpret_cast<HANDLE>(file.native), &mode) != 0;  // NOLINT
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -1,8 +1,8 @@
-#include "platform/win32/utf16_names.h"
+#include "win32/utf16_names.h"
 
 #include <windows.h>
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 std::wstring WideName(std::string_view utf8) {
   if (utf8.empty()) {
@@ -39,4 +39,4 @@ Utf8CommandLine::Utf8CommandLine(int argc, const wchar_t* const* argv) {
   pointers_.push_back(nullptr);
 }
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

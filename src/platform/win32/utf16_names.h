@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vrk::platform {
+namespace korvane::platform {
 
 std::wstring WideName(std::string_view utf8);
 std::string Utf8Name(std::wstring_view wide);
@@ -27,4 +27,4 @@ class Utf8CommandLine {
   std::vector<char*> pointers_;
 };
 
-}  // namespace vrk::platform
+}  // namespace korvane::platform

@@ -210,8 +210,24 @@ typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_CODEPAGE = 2,   /* one member code page, with a confidence */
   KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
   KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
-  KORVANE_VERDICT_BINARY = 5      /* NUL bytes or other signs of non-text */
+  KORVANE_VERDICT_BINARY = 5,     /* NUL bytes or other signs of non-text */
+  KORVANE_VERDICT_TOO_SHORT = 6   /* too few letters above 0x7F to tell the readings apart */
 } korvane_verdict_kind;
+
+/* The languages the verdict tells apart, as korvane_verdict.language numbers them. */
+typedef enum korvane_language {
+  KORVANE_LITHUANIAN = 0,
+  KORVANE_LATVIAN = 1,
+  KORVANE_RUSSIAN = 2,
+  KORVANE_POLISH = 3,
+  KORVANE_GERMAN = 4,
+  KORVANE_ENGLISH = 5
+} korvane_language;
+#define KORVANE_LANGUAGE_COUNT 6
+
+/* The English name of a language in lower case ("lithuanian", "russian"); NULL outside the
+ * enumeration. */
+KORVANE_API const char* korvane_language_name(int language);
 
 typedef struct korvane_verdict {
   korvane_verdict_kind kind;
@@ -220,11 +236,17 @@ typedef struct korvane_verdict {
   int runner_up;       /* the next page that reads the bytes differently, or -1; for
                           KORVANE_VERDICT_UNCLEAR the most likely page */
   unsigned runner_up_confidence;
+  int rival;             /* for unclear and too-short, the page that reads the bytes otherwise
+                            than runner_up, or -1 */
+  int language;          /* a korvane_language: what the text reads as (for codepage, unclear and
+                            too-short verdicts where it was weighed), or -1 */
+  uint64_t letters;      /* letters above 0x7F in the reading weighed */
   uint64_t size;         /* bytes looked at */
   korvane_report report; /* the classic candidates of the same bytes */
 } korvane_verdict;
 
-/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary". */
+/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
+ * "too-short". */
 KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
 
 /* The verdict on one whole buffer. KORVANE_ERROR_INVALID_ARGUMENT for a NULL verdict, or NULL

@@ -52,6 +52,8 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
       return "bytes above 0x7F but no Lithuanian letter code";
     case KORVANE_VERDICT_BINARY:
       return "NUL bytes or other signs of non-text";
+    case KORVANE_VERDICT_TOO_SHORT:
+      return "too short to tell";
   }
   return "";
 }

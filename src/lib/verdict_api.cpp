@@ -4,8 +4,13 @@
 
 #include "histogram_view.h"
 #include "korvane/korvane.h"
+#include "language/language.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
+
+static_assert(KORVANE_LANGUAGE_COUNT == korvane::core::LanguageCount &&
+              KORVANE_LITHUANIAN == korvane::core::Lithuanian &&
+              KORVANE_ENGLISH == korvane::core::English);
 
 struct korvane_detector {
   korvane::core::VerdictCounts counts;
@@ -28,6 +33,8 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
       return KORVANE_VERDICT_NO_LETTERS;
     case korvane::core::VerdictKind::Binary:
       return KORVANE_VERDICT_BINARY;
+    case korvane::core::VerdictKind::TooShort:
+      return KORVANE_VERDICT_TOO_SHORT;
   }
   return KORVANE_VERDICT_UNCLEAR;
 }
@@ -40,6 +47,9 @@ void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) 
   verdict.confidence = decided.confidence;
   verdict.runner_up = decided.runnerUp;
   verdict.runner_up_confidence = decided.runnerUpConfidence;
+  verdict.rival = decided.rival;
+  verdict.language = decided.language;
+  verdict.letters = decided.letters;
   verdict.size = counts.size;
   korvane::lib::FillReport(korvane::core::HistogramOf(counts), verdict.report);
 }
@@ -55,6 +65,14 @@ std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
 
 extern "C" {
 
+const char* korvane_language_name(int language) {
+  if (language < 0 || language >= KORVANE_LANGUAGE_COUNT) {
+    return nullptr;
+  }
+  // The names are literals in a constant table, so each view ends with a NUL.
+  return korvane::core::LanguageTables[static_cast<std::size_t>(language)].name.data();
+}
+
 const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
   switch (kind) {
     case KORVANE_VERDICT_ASCII:
@@ -69,6 +87,8 @@ const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
       return "no-letters";
     case KORVANE_VERDICT_BINARY:
       return "binary";
+    case KORVANE_VERDICT_TOO_SHORT:
+      return "too-short";
   }
   return "unknown";
 }

@@ -51,27 +51,49 @@ class DetectRun {
   }
 
   void Path(const std::string& path) {
-    const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.error != 0) {
-      Fail(path, korvane::platform::ErrorText(input.error));
-    } else if (input.isDirectory) {
-      if (options_.recursive) {
-        WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
-      } else {
-        Fail(path, "is a directory (-r walks it)");
-      }
-    } else {
-      Input(path, input.file, input.size);
-      korvane::platform::CloseFile(input.file);
+    korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
+    using korvane::platform::InputKind;
+    switch (input.kind) {
+      case InputKind::Missing:
+        Fail(path, korvane::platform::ErrorText(input.error));
+        return;
+      case InputKind::Directory:
+        if (options_.recursive) {
+          WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
+        } else {
+          Fail(path, "is a directory (-r walks it)");
+        }
+        return;
+      case InputKind::Other:
+        Skipped(path, "not a regular file");
+        return;
+      case InputKind::LinkOwnerDiffers:
+        Skipped(path, "link owned by another user than its target");
+        return;
+      case InputKind::OutsideFolder:
+      case InputKind::Regular:
+        break;
     }
+    Input(path, input.file, input.stamp.size);
+    korvane::platform::CloseInput(input);
   }
 
   void Visit(const WalkEntry& entry) {
     if (entry.kind == WalkKind::Error) {
       Fail(entry.path, entry.error);
-    } else if (entry.kind == WalkKind::File) {
+    } else if (entry.kind == WalkKind::Other) {
+      Skipped(entry.path, "not a regular file");
+    } else {
       Path(entry.path);
     }
+  }
+
+  // A name listed but not read: PATH TAB skipped TAB why.
+  void Skipped(const std::string& path, const std::string& why) {
+    std::string line = options_.json ? SkippedJson(path, why) : path + "\tskipped\t" + why;
+    line += '\n';
+    progress_.BeforeLine();
+    WriteOutput(line);
   }
 
   void Input(const std::string& path, korvane::platform::File file, std::uint64_t size) {

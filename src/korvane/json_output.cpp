@@ -25,6 +25,14 @@ std::string SeenLetters(const korvane_report_row& row) {
 
 }  // namespace
 
+std::string SkippedJson(std::string_view path, std::string_view why) {
+  nlohmann::ordered_json object;
+  object["path"] = std::string(path);
+  object["verdict"] = "skipped";
+  object["detail"] = std::string(why);
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string DetectionJson(std::string_view path, const korvane_verdict& verdict) {
   nlohmann::ordered_json object;
   object["path"] = std::string(path);

@@ -13,5 +13,7 @@ namespace korvane::cli {
 // "unique", "exclusive", "letters": the letters seen, "." for the others}]}. A path that is not
 // UTF-8 gets U+FFFD for its bad bytes.
 std::string DetectionJson(std::string_view path, const korvane_verdict& verdict);
+// {"path", "verdict": "skipped", "detail": why} for a name that was not read.
+std::string SkippedJson(std::string_view path, std::string_view why);
 
 }  // namespace korvane::cli

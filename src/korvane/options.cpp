@@ -19,6 +19,12 @@ constexpr const char* kUsageLines =
     "       korvane charsets\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
+#ifdef _WIN32
+constexpr const char* kSuffixSeparators = "/\\:";
+#else
+constexpr const char* kSuffixSeparators = "/";
+#endif
+
 int UsageError(const std::string& message) {
   WriteMessage("korvane: " + message + "\n" + kUsageLines);
   return kUsageError;
@@ -131,6 +137,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     options.from = *FindCharsetName(from, true);
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
+      return parsed;
+    }
+    if (options.backupSuffix.find_first_of(kSuffixSeparators) != std::string::npos) {
+      // A backup stays beside its file, in the same folder.
+      parsed.exitStatus = UsageError("the backup suffix '" + options.backupSuffix +
+                                     "' holds a path separator; a backup stays beside its file");
       return parsed;
     }
   }

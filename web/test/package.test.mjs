@@ -122,7 +122,7 @@ describe("streams", () => {
   });
 
   test("unknown names and unclear verdicts are refused", () => {
-    assert.throws(() => korvane.convert(Buffer.from("x"), { from: "cp1250" }), RangeError);
+    assert.throws(() => korvane.convert(Buffer.from("x"), { from: "ebcdic-lt" }), RangeError);
     assert.throws(() => korvane.convert(iconv("Ąž", "CP775")), /name the charset/);
   });
 });

@@ -3,8 +3,9 @@
 # package, then lintian on every .deb it makes and the same packages built from a git archive),
 # the slow tests, clang-tidy, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # each fuzz target for a bounded time, the end-to-end suite and the zip of the Windows build under
-# Wine, and the whole suite cross-built for arm64, s390x and i686 under qemu-user. Stops at the first failure; prints the time of each
-# stage at the end. Every build turns warnings into errors (KORVANE_WERROR in the presets).
+# Wine, and the whole suite cross-built for arm64, s390x and i686 under qemu-user.
+# Stops at the first failure; prints the time of each stage at the end. Every build turns warnings
+# into errors (KORVANE_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."

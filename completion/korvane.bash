@@ -2,7 +2,7 @@
 # and --from, nothing proposed for the backup suffix after -b or the count after -j, file names
 # everywhere else.
 
-_korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4'
+_korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4 cp437 cp850 cp852 cp866 koi8-r windows-1250 windows-1251 windows-1252 iso-8859-1 iso-8859-2 iso-8859-5'
 
 _korvane_run_options='-j --threads --json -0 --null -q --quiet --help'
 

@@ -89,7 +89,8 @@ TEST_F(KorvaneUsage, CharsetsListsEveryCodePageWithItsOtherNames) {
   EXPECT_NE(result.out.find("utf-8\tUTF-8"), std::string::npos);
   EXPECT_NE(result.out.find("cp775\tCP775\tcp775\t772/774/775\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("windows-1257\tWINDOWS-1257\tcp1257\t"), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 10);
+  EXPECT_NE(result.out.find("cp866\tCP866\tcp866\t-\n"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 21);
 }
 
 TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
@@ -99,7 +100,7 @@ TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"frobnicate"},
       {"detect"},
       {"convert", "a.txt"},
-      {"convert", "--to", "koi8-r", "a.txt"},
+      {"convert", "--to", "koi8-u", "a.txt"},
       {"convert", "--to", "utf-8", "--from", "nonsense", "a.txt"},
       {"convert", "--to", "utf-8", "--bogus", "a.txt"},
       {"convert", "--to", "utf-8", "-", "a.txt"},

@@ -141,6 +141,12 @@
     return { action: "convert", from };
   }
 
+  // The charset the preview reads the file as: the user's choice, the verdict's, or for an unclear
+  // verdict its most likely page.
+  function shownCharset(entry) {
+    return entry.override ?? entry.verdict.charset ?? entry.verdict.runnerUp ?? "utf-8";
+  }
+
   function verdictWords(verdict) {
     if (verdict.kind === "codepage") {
       return `${verdict.charset.toUpperCase()}, ${w().lithuanian}, ${w().confidence(verdict.confidence)}`;
@@ -167,7 +173,7 @@
     select.addEventListener("change", () => {
       entry.override = select.value === "" ? null : select.value;
       entry.failed = null;
-      const shown = entry.override ?? entry.verdict.charset ?? "utf-8";
+      const shown = shownCharset(entry);
       worker.postMessage({ type: "preview", id: entry.id, file: entry.file, charset: shown });
       renderRow(entry, true);
       sayReady();
@@ -198,7 +204,7 @@
     cells[2].dataset.label = w().charset;
     if (!keepSelect) cells[2].replaceChildren(charsetSelect(entry));
     cells[3].dataset.label = w().preview;
-    const preview = [element("pre", { className: "preview", textContent: entry.preview ?? "" })];
+    const preview = entry.preview ? [element("pre", { className: "preview", textContent: entry.preview })] : [];
     if (entry.readings && entry.readings.length > 0 && entry.override === null) {
       const details = element("details", {}, [element("summary", { textContent: w().readings })]);
       for (const reading of entry.readings) {
@@ -296,7 +302,7 @@
         break;
       case "preview": {
         const entry = entries[data.id];
-        if (entry && (entry.override ?? entry.verdict.charset ?? "utf-8") === data.charset) {
+        if (entry && shownCharset(entry) === data.charset) {
           entry.preview = data.text;
           renderRow(entry, true);
         }

@@ -71,7 +71,7 @@ async function detectAll(korvane, items) {
       continue;
     }
     const verdict = detector.finish();
-    const shown = verdict.charset ?? (verdict.kind === "binary" ? null : "utf-8");
+    const shown = verdict.kind === "binary" ? null : (verdict.charset ?? verdict.runnerUp ?? "utf-8");
     self.postMessage({
       type: "verdict",
       id,

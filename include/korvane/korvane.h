@@ -81,8 +81,11 @@ KORVANE_API const unsigned char* korvane_entry_letters(int entry);
  * ASCII (entry 0) is found only when ascii_allowed is non-zero. */
 KORVANE_API int korvane_find_entry(const char* name, size_t length, int ascii_allowed);
 
-/* ---- Code pages: the members of the entries, all 256 bytes ------------------------------ */
+/* ---- Code pages: all 256 bytes ----------------------------------------------------------- */
 
+/* The nine members of the entries come first (0 to 8); then the pages of the other languages an
+ * archive of old files holds: DOS (CP437, CP850, CP852, CP866), KOI8-R, Windows (1250, 1251,
+ * 1252) and ISO-8859 (1, 2, 5). */
 typedef enum korvane_codepage {
   KORVANE_CP770 = 0,
   KORVANE_CP771 = 1,
@@ -92,10 +95,22 @@ typedef enum korvane_codepage {
   KORVANE_CP775 = 5,
   KORVANE_ISO_8859_13 = 6,
   KORVANE_WINDOWS_1257 = 7,
-  KORVANE_ISO_8859_4 = 8
+  KORVANE_ISO_8859_4 = 8,
+  KORVANE_CP437 = 9,
+  KORVANE_CP850 = 10,
+  KORVANE_CP852 = 11,
+  KORVANE_CP866 = 12,
+  KORVANE_KOI8_R = 13,
+  KORVANE_WINDOWS_1250 = 14,
+  KORVANE_WINDOWS_1251 = 15,
+  KORVANE_WINDOWS_1252 = 16,
+  KORVANE_ISO_8859_1 = 17,
+  KORVANE_ISO_8859_2 = 18,
+  KORVANE_ISO_8859_5 = 19
 } korvane_codepage;
 
-#define KORVANE_CODEPAGE_COUNT 9
+#define KORVANE_CODEPAGE_COUNT 20
+#define KORVANE_MEMBER_CODEPAGE_COUNT 9
 /* What korvane_codepage_unicode gives for a byte the code page leaves undefined. */
 #define KORVANE_UNDEFINED 0xFFFFFFFFu
 
@@ -107,8 +122,8 @@ KORVANE_API const char* korvane_codepage_name(int codepage);
 KORVANE_API const char* korvane_codepage_iconv_name(int codepage);
 KORVANE_API const char* korvane_codepage_python_name(int codepage);
 
-/* The registry entry (1 to 5) whose letter codes the code page shares; -1 outside the enumeration.
- */
+/* The registry entry (1 to 5) whose letter codes a member code page shares; -1 for the pages
+ * beyond the members and outside the enumeration. */
 KORVANE_API int korvane_codepage_entry(int codepage);
 
 /* The Unicode scalar value of a byte, or KORVANE_UNDEFINED. */

@@ -63,7 +63,8 @@ std::string CharsetTable() {
     text += '\t';
     text += korvane_codepage_python_name(codepage);
     text += '\t';
-    text += korvane_entry_display_name(korvane_codepage_entry(codepage));
+    const char* entry = korvane_entry_display_name(korvane_codepage_entry(codepage));
+    text += entry == nullptr ? "-" : entry;
     text += '\n';
   }
   return text;

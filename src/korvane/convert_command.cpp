@@ -11,8 +11,8 @@
 #include "charset_names.h"
 #include "commands.h"
 #include "console_output.h"
-#include "file_outcome.h"
 #include "file_verdict.h"
+#include "outcome.h"
 #include "progress.h"
 #include "replace_file.h"
 #include "transcoder.h"
@@ -162,7 +162,7 @@ class ConvertRun {
       }
     }
     progress_.Erase();
-    return FinishOutput() ? status_ : 1;
+    return FinishOutput() ? tally_.Status() : kStatusError;
   }
 
  private:
@@ -174,28 +174,17 @@ class ConvertRun {
     FlushOutput();
   }
 
-  void Record(FileOutcome outcome) {
-    if (LeavesWork(outcome)) {
-      status_ = 1;
-    }
-  }
-
   // A file left with a line on standard output.
-  void Tell(const std::string& path, const std::string& words, FileOutcome outcome) {
+  void Tell(const std::string& path, const std::string& words, Outcome outcome) {
     Line(path, words);
-    Record(outcome);
+    tally_.Note(outcome);
   }
 
-  void Fail(const std::string& path, const std::string& why) {
+  void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
     progress_.Erase();
     FlushOutput();
     WriteMessage("korvane: " + path + ": " + why + "\n");
-    Record(FileOutcome::Failed);
-  }
-
-  // A refusal: left when named, skipped when met in a walk.
-  static FileOutcome Refused(bool named) {
-    return named ? FileOutcome::Left : FileOutcome::Skipped;
+    tally_.Note(outcome);
   }
 
   // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
@@ -220,7 +209,7 @@ class ConvertRun {
       WalkTree(path, [this, &within](const WalkEntry& entry) { Visit(entry, within); });
       return;
     }
-    Opened(path, input, true);
+    Opened(path, input);
   }
 
   void Visit(const WalkEntry& entry, const std::string& within) {
@@ -229,16 +218,16 @@ class ConvertRun {
         Fail(entry.path, entry.error);
         return;
       case WalkKind::Other:
-        Tell(entry.path, "not a regular file, skipped", FileOutcome::Skipped);
+        Tell(entry.path, "not a regular file, skipped", Outcome::Left);
         return;
       case WalkKind::File:
         break;
     }
     korvane::platform::OpenedInput input = korvane::platform::OpenInput(entry.path, within);
-    Opened(entry.path, input, false);
+    Opened(entry.path, input);
   }
 
-  void Opened(const std::string& path, korvane::platform::OpenedInput& input, bool named) {
+  void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
     using korvane::platform::InputKind;
     switch (input.kind) {
       case InputKind::Missing:
@@ -248,26 +237,26 @@ class ConvertRun {
         // A link met in a walk that now leads to a folder: walks never follow those.
         return;
       case InputKind::Other:
-        Tell(path, "not a regular file, skipped", Refused(named));
+        Tell(path, "not a regular file, skipped", Outcome::Left);
         return;
       case InputKind::LinkOwnerDiffers:
-        Tell(path, "link owned by another user than its target, skipped", Refused(named));
+        Tell(path, "link owned by another user than its target, skipped", Outcome::Left);
         return;
       case InputKind::OutsideFolder:
-        Tell(path, "link to a file outside the folder, skipped", FileOutcome::Skipped);
+        Tell(path, "link to a file outside the folder, skipped", Outcome::Left);
         return;
       case InputKind::Regular:
         break;
     }
     if (korvane::platform::IsTemporaryName(BaseName(path)) ||
         korvane::platform::IsTemporaryName(input.name)) {
-      Tell(path, "a temporary file left by an interrupted run, skipped", Refused(named));
+      Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
     } else if (IsBackup(path)) {
-      Tell(path, "a backup, skipped", FileOutcome::Skipped);
+      Tell(path, "a backup, skipped", Outcome::Done);
     } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
-      Tell(path, "same file as " + same->second + ", already done", FileOutcome::NothingToDo);
+      Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
     } else {
-      Record(ConvertFile(path, input, named));
+      tally_.Note(ConvertFile(path, input));
     }
     korvane::platform::CloseInput(input);
     progress_.FileDone(input.stamp.size);
@@ -278,14 +267,13 @@ class ConvertRun {
     return {stamp.device, stamp.inode};
   }
 
-  FileOutcome Failure(const std::string& path, const std::string& what, int error) {
+  Outcome Failure(const std::string& path, const std::string& what, int error) {
     Fail(path, what + ": " + ErrorText(error));
-    return FileOutcome::Failed;
+    return Outcome::Failed;
   }
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file.
-  FileOutcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input,
-                          bool named) {
+  Outcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input) {
     korvane_verdict verdict{};
     int error = VerdictOfInput(input.file, false, detector_.get(), in_, verdict);
     if (error != 0) {
@@ -296,17 +284,16 @@ class ConvertRun {
       Line(path, plan.words);
       if (plan.action == Action::Nothing) {
         done_.emplace(Identity(input.stamp), path);
-        return FileOutcome::NothingToDo;
+        return Outcome::Done;
       }
-      const bool skippedInWalk = verdict.kind == KORVANE_VERDICT_BINARY && !named;
-      return skippedInWalk ? FileOutcome::Skipped : FileOutcome::Left;
+      return Outcome::Left;
     }
     const std::string backup =
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
       Line(path, "backup " + shownBackup + " already exists, not converted");
-      return FileOutcome::Left;
+      return Outcome::Left;
     }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
@@ -326,23 +313,23 @@ class ConvertRun {
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
       Fail(path, failure);
-      return FileOutcome::Failed;
+      return Outcome::Failed;
     }
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
       Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
-      return FileOutcome::Left;
+      return Outcome::Left;
     }
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
-    FileOutcome outcome = FileOutcome::Converted;
+    Outcome outcome = Outcome::Done;
     if (error == EEXIST && !backup.empty()) {
       Line(path, "backup " + shownBackup + " already exists, not converted");
-      outcome = FileOutcome::Left;
+      outcome = Outcome::Left;
     } else if (error == korvane::platform::ChangedError) {
       Line(path, "changed while it was converted, not converted");
-      outcome = FileOutcome::Left;
+      outcome = Outcome::Left;
     } else if (error != 0) {
       outcome = Failure(path, "cannot replace it", error);
     } else {
@@ -386,7 +373,7 @@ class ConvertRun {
   // An I/O error of the filter: the run ends here.
   [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
     Fail(path, what + ": " + ErrorText(error));
-    std::exit(1);
+    std::exit(kStatusError);
   }
 
   // Standard input to standard output: the charset decided on the first MiB, then streamed.
@@ -394,8 +381,9 @@ class ConvertRun {
     const std::string name = "standard input";
     if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
                                              korvane::platform::StandardOutput())) {
+      FlushOutput();
       WriteMessage("korvane: input is output\n");
-      status_ = 1;
+      tally_.Note(Outcome::Left);
       return;
     }
     std::vector<unsigned char> window(kPipeWindow);
@@ -409,7 +397,7 @@ class ConvertRun {
     korvane_detect(window.data(), WholeCharacters(window), &verdict);
     Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
-      Fail(name, plan.words);
+      Fail(name, plan.words, Outcome::Left);
       return;
     }
     if (plan.action == Action::Nothing) {
@@ -475,7 +463,7 @@ class ConvertRun {
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
   Progress progress_;
-  int status_ = 0;
+  StatusTally tally_;
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
 };

@@ -1,15 +1,18 @@
-// The member code pages through the C API: names, entries, every byte's character, lookup.
+// The code pages through the C API: names, entries, every byte's character, lookup.
 #include <string_view>
 
 #include "codepage/code_pages.h"
 #include "korvane/korvane.h"
 
 static_assert(KORVANE_CODEPAGE_COUNT == korvane::core::CodePageCount);
+static_assert(KORVANE_MEMBER_CODEPAGE_COUNT == korvane::core::MemberPageCount);
 static_assert(KORVANE_UNDEFINED == korvane::core::UndefinedCharacter);
 static_assert(KORVANE_CP770 == korvane::core::Cp770 && KORVANE_CP775 == korvane::core::Cp775 &&
               KORVANE_ISO_8859_13 == korvane::core::Iso8859_13 &&
               KORVANE_WINDOWS_1257 == korvane::core::Windows1257 &&
-              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4);
+              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4 &&
+              KORVANE_CP437 == korvane::core::Cp437 && KORVANE_KOI8_R == korvane::core::Koi8R &&
+              KORVANE_ISO_8859_5 == korvane::core::Iso8859_5);
 
 namespace {
 
@@ -42,7 +45,7 @@ const char* korvane_codepage_python_name(int codepage) {
 
 int korvane_codepage_entry(int codepage) {
   const korvane::core::CodePageInfo* const info = PageAt(codepage);
-  return info == nullptr ? -1 : info->entry;
+  return info == nullptr || info->entry == korvane::core::NoEntry ? -1 : info->entry;
 }
 
 uint32_t korvane_codepage_unicode(int codepage, unsigned char byte) {

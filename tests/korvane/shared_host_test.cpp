@@ -144,7 +144,7 @@ TEST_F(KorvaneSharedHost, AWalkStaysInItsTree) {
   WriteFile("private/secret.txt", bytes_, 0600);
   std::filesystem::create_symlink("../private/secret.txt", PathOf("tree/out.txt"));
   std::filesystem::create_symlink("in.txt", PathOf("tree/again.txt"));
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "-b", ".orig", "tree"}), 0,
+  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "-b", ".orig", "tree"}), 1,
                       "tree/again.txt: cp775 -> utf-8\n"
                       "tree/in.txt: same file as tree/again.txt, already done\n"
                       "tree/out.txt: link to a file outside the folder, skipped\n"));
@@ -205,12 +205,13 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "d/fifo", "/dev/zero"}, options), 1,
                       "d/fifo: not a regular file, skipped\n"
                       "/dev/zero: not a regular file, skipped\n"));
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}, options), 0,
+  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}, options), 1,
                       "d/a.txt: cp775 -> utf-8\nd/fifo: not a regular file, skipped\n"));
-  EXPECT_TRUE(Printed(Run({"detect", "/dev/zero", "d/fifo"}, options), 0,
+  // detect waits on its own threads: reading /dev/zero, the old program never ended at all.
+  EXPECT_TRUE(Printed(Run({"detect", "/dev/zero", "d/fifo"}), 1,
                       "/dev/zero\tskipped\tnot a regular file\n"
                       "d/fifo\tskipped\tnot a regular file\n"));
-  const auto walked = Run({"detect", "-r", "d"}, options);
+  const auto walked = Run({"detect", "-r", "d"});
   EXPECT_TRUE(walked.exited);
   EXPECT_NE(walked.out.find("d/fifo\tskipped\tnot a regular file\n"), std::string::npos) << walked;
 }
@@ -256,7 +257,7 @@ TEST_F(KorvaneSharedHost, ARerunSkipsTheBackupsItMade) {
 TEST_F(KorvaneSharedHost, ALeftoverTemporaryIsSkippedAndListed) {
   WriteFile("d/.a.txt.korvane-Xy12Z9", text_);
   WriteFile("d/a.txt", bytes_);
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "cp775", "d"}), 0,
+  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "cp775", "d"}), 1,
                       Walked("d/.a.txt.korvane-Xy12Z9") +
                           ": a temporary file left by an interrupted run, skipped\n" +
                           Walked("d/a.txt") + ": already cp775\n"));

@@ -52,7 +52,7 @@ TEST(CodePageApi, LettersDecodeToTheLithuanianLettersOfTheEntry) {
   constexpr std::array<std::uint32_t, KORVANE_LETTER_COUNT> letters = {
       0x104, 0x10C, 0x118, 0x116, 0x12E, 0x160, 0x172, 0x16A, 0x17D,
       0x105, 0x10D, 0x119, 0x117, 0x12F, 0x161, 0x173, 0x16B, 0x17E};
-  for (int page = 0; page < KORVANE_CODEPAGE_COUNT; ++page) {
+  for (int page = 0; page < KORVANE_MEMBER_CODEPAGE_COUNT; ++page) {
     const unsigned char* const codes = korvane_entry_letters(korvane_codepage_entry(page));
     ASSERT_NE(codes, nullptr);
     for (std::size_t j = 0; j < letters.size(); ++j) {
@@ -62,7 +62,10 @@ TEST(CodePageApi, LettersDecodeToTheLithuanianLettersOfTheEntry) {
   EXPECT_EQ(korvane_codepage_unicode(KORVANE_WINDOWS_1257, 0x81), KORVANE_UNDEFINED);
   EXPECT_EQ(korvane_codepage_unicode(KORVANE_WINDOWS_1257, 0x84), 0x201EU);
   EXPECT_EQ(korvane_codepage_unicode(KORVANE_ISO_8859_13, 0x84), 0x84U);
-  EXPECT_EQ(korvane_codepage_unicode(9, 0x41), KORVANE_UNDEFINED);
+  EXPECT_EQ(korvane_codepage_unicode(KORVANE_CP866, 0xE0), 0x440U);
+  EXPECT_EQ(korvane_codepage_unicode(KORVANE_KOI8_R, 0xC1), 0x430U);
+  EXPECT_EQ(korvane_codepage_unicode(KORVANE_WINDOWS_1252, 0x81), KORVANE_UNDEFINED);
+  EXPECT_EQ(korvane_codepage_unicode(KORVANE_CODEPAGE_COUNT, 0x41), KORVANE_UNDEFINED);
   EXPECT_EQ(korvane_codepage_unicode(-1, 0x41), KORVANE_UNDEFINED);
 }
 
@@ -84,6 +87,17 @@ TEST(CodePageApi, NamesAndEntries) {
       {KORVANE_ISO_8859_13, "iso-8859-13", "ISO-8859-13", "iso8859_13", 4},
       {KORVANE_WINDOWS_1257, "windows-1257", "WINDOWS-1257", "cp1257", 4},
       {KORVANE_ISO_8859_4, "iso-8859-4", "ISO-8859-4", "iso8859_4", 5},
+      {KORVANE_CP437, "cp437", "CP437", "cp437", -1},
+      {KORVANE_CP850, "cp850", "CP850", "cp850", -1},
+      {KORVANE_CP852, "cp852", "CP852", "cp852", -1},
+      {KORVANE_CP866, "cp866", "CP866", "cp866", -1},
+      {KORVANE_KOI8_R, "koi8-r", "KOI8-R", "koi8_r", -1},
+      {KORVANE_WINDOWS_1250, "windows-1250", "WINDOWS-1250", "cp1250", -1},
+      {KORVANE_WINDOWS_1251, "windows-1251", "WINDOWS-1251", "cp1251", -1},
+      {KORVANE_WINDOWS_1252, "windows-1252", "WINDOWS-1252", "cp1252", -1},
+      {KORVANE_ISO_8859_1, "iso-8859-1", "ISO-8859-1", "latin_1", -1},
+      {KORVANE_ISO_8859_2, "iso-8859-2", "ISO-8859-2", "iso8859_2", -1},
+      {KORVANE_ISO_8859_5, "iso-8859-5", "ISO-8859-5", "iso8859_5", -1},
   }};
   for (const Row& row : rows) {
     EXPECT_STREQ(korvane_codepage_name(row.page), row.name);
@@ -91,14 +105,14 @@ TEST(CodePageApi, NamesAndEntries) {
     EXPECT_STREQ(korvane_codepage_python_name(row.page), row.pythonName);
     EXPECT_EQ(korvane_codepage_entry(row.page), row.entry);
   }
-  EXPECT_EQ(korvane_codepage_name(9), nullptr);
+  EXPECT_EQ(korvane_codepage_name(KORVANE_CODEPAGE_COUNT), nullptr);
   EXPECT_EQ(korvane_codepage_iconv_name(-1), nullptr);
-  EXPECT_EQ(korvane_codepage_python_name(9), nullptr);
-  EXPECT_EQ(korvane_codepage_entry(9), -1);
+  EXPECT_EQ(korvane_codepage_python_name(KORVANE_CODEPAGE_COUNT), nullptr);
+  EXPECT_EQ(korvane_codepage_entry(KORVANE_CODEPAGE_COUNT), -1);
 }
 
 TEST(CodePageApi, LookupByEveryCommonSpelling) {
-  const std::array<std::pair<std::string_view, int>, 26> names{{
+  const std::array<std::pair<std::string_view, int>, 40> names{{
       {"CP775", KORVANE_CP775},
       {"IBM775", KORVANE_CP775},
       {"ibm-775", KORVANE_CP775},
@@ -122,6 +136,20 @@ TEST(CodePageApi, LookupByEveryCommonSpelling) {
       {"ISO8859_4", KORVANE_ISO_8859_4},
       {"latin4", KORVANE_ISO_8859_4},
       {"l4", KORVANE_ISO_8859_4},
+      {"IBM437", KORVANE_CP437},
+      {"cp850", KORVANE_CP850},
+      {"IBM852", KORVANE_CP852},
+      {"cp866", KORVANE_CP866},
+      {"KOI8-R", KORVANE_KOI8_R},
+      {"koi8_r", KORVANE_KOI8_R},
+      {"cp1250", KORVANE_WINDOWS_1250},
+      {"windows-1251", KORVANE_WINDOWS_1251},
+      {"CP1252", KORVANE_WINDOWS_1252},
+      {"latin1", KORVANE_ISO_8859_1},
+      {"latin_1", KORVANE_ISO_8859_1},
+      {"ISO-8859-2", KORVANE_ISO_8859_2},
+      {"cyrillic", KORVANE_ISO_8859_5},
+      {"iso8859_5", KORVANE_ISO_8859_5},
       {"775", -1},
       {"lat7", -1},
       {"cp7750", -1},

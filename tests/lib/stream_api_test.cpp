@@ -48,7 +48,7 @@ Outcome RunPieces(bool decode, int page, std::string_view input, std::size_t cut
 }
 
 TEST(StreamApi, EncodeThenDecodeSplitAtEveryPosition) {
-  for (int page = 0; page < KORVANE_CODEPAGE_COUNT; ++page) {
+  for (int page = 0; page < KORVANE_MEMBER_CODEPAGE_COUNT; ++page) {
     const Outcome whole = RunPieces(false, page, Sentence, 0);
     ASSERT_EQ(whole.status, KORVANE_OK) << page;
     ASSERT_LT(whole.bytes.size(), Sentence.size());
@@ -174,7 +174,7 @@ TEST(StreamApi, SmallOutputTakesWhatFitsAndGoesOn) {
 
 TEST(StreamApi, BadArguments) {
   korvane_stream stream;
-  EXPECT_EQ(korvane_stream_init(&stream, 9, 0), KORVANE_ERROR_UNKNOWN_CHARSET);
+  EXPECT_EQ(korvane_stream_init(&stream, KORVANE_CODEPAGE_COUNT, 0), KORVANE_ERROR_UNKNOWN_CHARSET);
   std::size_t consumed = 1;
   char out[4];
   EXPECT_EQ(korvane_decode(&stream, "a", 1, &consumed, out, 4, nullptr),

@@ -185,7 +185,7 @@ korvane_verdict Detect(std::string_view bytes) {
 }
 
 TEST(VerdictApi, LithuanianInEveryPageGetsAPageReadingItRight) {
-  for (int page = 0; page < KORVANE_CODEPAGE_COUNT; ++page) {
+  for (int page = 0; page < KORVANE_MEMBER_CODEPAGE_COUNT; ++page) {
     const std::string bytes = Encode(page, Lithuanian);
     const korvane_verdict verdict = Detect(bytes);
     ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << korvane_codepage_name(page);

@@ -48,7 +48,7 @@ std::string TemporaryRandomPart(std::uint64_t seed) {
   z ^= z >> 31U;
   std::string random(kTemporaryRandom, '0');
   for (char& c : random) {
-    c = kAlphabet[z % kAlphabet.size()];
+    c = kAlphabet[static_cast<std::size_t>(z % kAlphabet.size())];
     z /= kAlphabet.size();
   }
   return random;

@@ -43,6 +43,10 @@ if $all; then
   # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
   # python3.
   packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
+  # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
+  # playwright-core from npm; npm itself where no other Node installation brings it.
+  packages+=(emscripten chromium nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

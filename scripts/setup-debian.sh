@@ -25,7 +25,7 @@ if $all; then
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
-  packages+=(libbenchmark-dev hyperfine enca uchardet time)
+  packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,

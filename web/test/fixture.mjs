@@ -60,12 +60,20 @@ export function filesUnder(folder) {
 }
 
 // korvane detect --json -r: the verdict of each file, by its path under the folder.
+// JSON Lines: the file records (the path as {"text": ...}), then a summary; status 1 says some
+// file was undecided.
 export function nativeVerdicts(folder) {
-  const out = execFileSync(nativeKorvane, ["detect", "--json", "-r", "."], { cwd: folder });
+  let out;
+  try {
+    out = execFileSync(nativeKorvane, ["detect", "--json", "-r", "."], { cwd: folder });
+  } catch (error) {
+    if (error.status !== 1) throw error;
+    out = error.stdout;
+  }
   const verdicts = new Map();
   for (const line of out.toString("utf8").trim().split("\n")) {
     const object = JSON.parse(line);
-    verdicts.set(relative(".", object.path), object);
+    if (object.type === "file") verdicts.set(relative(".", object.path.text), object);
   }
   return verdicts;
 }

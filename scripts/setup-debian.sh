@@ -25,7 +25,7 @@ if $all; then
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
-  packages+=(libbenchmark-dev hyperfine enca uchardet time)
+  packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh), the mixed-archive test and the
@@ -45,6 +45,10 @@ if $all; then
   # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
   # python3.
   packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
+  # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
+  # playwright-core from npm; npm itself where no other Node installation brings it.
+  packages+=(emscripten chromium nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

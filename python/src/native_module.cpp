@@ -2,9 +2,11 @@
 // (korvane/__init__.py) shapes the results and registers the codecs.
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,13 @@ py::list ReportRows(const korvane_report& report) {
 
 // (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
 // row (entry, percent, score, unique, exclusive, seen).
+py::tuple VerdictTuple(const korvane_verdict& verdict) {
+  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
+                        verdict.confidence, OptionalCodepage(verdict.runner_up),
+                        verdict.runner_up_confidence, verdict.size, verdict.report.total,
+                        ReportRows(verdict.report));
+}
+
 py::tuple Detect(const py::buffer& data) {
   const ByteView bytes(data);
   korvane_verdict verdict{};
@@ -84,11 +93,39 @@ py::tuple Detect(const py::buffer& data) {
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
-                        verdict.confidence, OptionalCodepage(verdict.runner_up),
-                        verdict.runner_up_confidence, verdict.size, verdict.report.total,
-                        ReportRows(verdict.report));
+  return VerdictTuple(verdict);
 }
+
+// The C detector over a stream, owned by the Python object.
+class Detector {
+ public:
+  Detector() : detector_(korvane_detector_create()) {
+    if (detector_ == nullptr) {
+      throw std::bad_alloc();
+    }
+  }
+  Detector(const Detector&) = delete;
+  Detector& operator=(const Detector&) = delete;
+  ~Detector() { korvane_detector_free(detector_); }
+
+  void Feed(const py::buffer& data) {
+    const ByteView bytes(data);
+    const py::gil_scoped_release unlocked;
+    korvane_detector_feed(detector_, bytes.data(), bytes.size());
+  }
+  py::tuple Finish() {
+    korvane_verdict verdict{};
+    const korvane_status status = korvane_detector_finish(detector_, &verdict);
+    if (status != KORVANE_OK) {
+      throw std::runtime_error(korvane_status_text(status));
+    }
+    return VerdictTuple(verdict);
+  }
+  void Reset() { korvane_detector_reset(detector_); }
+
+ private:
+  korvane_detector* detector_;
+};
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
   const ByteView bytes(data);
@@ -136,13 +173,25 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
     throw py::value_error(korvane_status_text(status));
   }
   const ByteView bytes(data);
-  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
+  // Decoded a piece at a time into a string that grows with what is made: every byte gives at
+  // least one, so the input's size is reserved, not the bound of three times it.
+  std::string out;
+  out.reserve(bytes.size());
+  constexpr std::size_t kPiece = 16384;
+  std::array<char, KORVANE_DECODE_BOUND(kPiece)> piece{};
+  const auto* next = static_cast<const char*>(bytes.data());
+  std::size_t left = bytes.size();
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(),
-                            &produced);
+    while (status == KORVANE_OK && left > 0) {
+      std::size_t consumed = 0;
+      std::size_t made = 0;
+      status = korvane_decode(&stream, next, std::min(left, kPiece), &consumed, piece.data(),
+                              piece.size(), &made);
+      out.append(piece.data(), made);
+      next += consumed;
+      left -= consumed;
+    }
   }
   if (status == KORVANE_ERROR_NO_MAPPING) {
     const auto offset = static_cast<Py_ssize_t>(stream.error_offset);
@@ -158,7 +207,7 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(produced), "strict");
+  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()), "strict");
   if (text == nullptr) {
     ThrowPythonError();
   }
@@ -240,5 +289,10 @@ PYBIND11_MODULE(_native, module) {
   module.def("decode", &Decode, py::arg("data"), py::arg("charset"), py::arg("substitute"));
   module.def("encode", &Encode, py::arg("text"), py::arg("charset"), py::arg("substitute"));
   module.def("codepage", &Codepage, py::arg("codepage"));
+  py::class_<Detector>(module, "Detector")
+      .def(py::init<>())
+      .def("feed", &Detector::Feed, py::arg("data"))
+      .def("finish", &Detector::Finish)
+      .def("reset", &Detector::Reset);
   module.def("find_codepage", &FindCodepage, py::arg("name"));
 }

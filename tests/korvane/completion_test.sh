@@ -39,11 +39,14 @@ check '' korvane convert -b .o
 check '--substitute' korvane convert --to utf-8 --su
 check 'laiskas.txt' korvane convert --to utf-8 la
 check 'convert' korvane help con
+check 'cp775' korvane convert -t cp775
+check '' korvane detect -j 1
+check '--json' korvane charsets --j
 
 listed=$("$korvane" charsets | cut -f1 | paste -sd ' ')
 if [ "$listed" != "$_korvane_charsets" ]; then
   printf 'completion charsets "%s", korvane charsets "%s"\n' "$_korvane_charsets" "$listed"
   failures=$((failures + 1))
 fi
-echo "$((10 + 1 - failures)) passed, $failures failed"
+echo "$((13 + 1 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -137,7 +137,8 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
     WriteFile("f.txt", c.bytes);
     const auto result = Run(c.args);
     EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1) << c.out;
+    // A file left as it was is 1; an error, said on standard error, is 2.
+    EXPECT_EQ(result.status, c.err.empty() ? 1 : 2) << c.out;
     EXPECT_EQ(result.out, c.out);
     if (korvane_test::kWindowsBinary) {
       EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
@@ -206,18 +207,18 @@ TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
   EXPECT_EQ(MtimeOf("d/a.txt"), (Stamp{1000000000, 0}));
 }
 
-TEST_F(KorvaneConvert, BinaryFilesMetInAWalkLeaveTheStatusAlone) {
+TEST_F(KorvaneConvert, BinaryFilesNamedOrMetInAWalkAreLeftWithStatus1) {
   const std::string text = SampleText(kPages[5]);
   WriteFile("d/a.txt", *Iconv(text, "UTF-8", "CP775"));
   WriteFile("d/b.bin", std::string("\x7F"
                                    "ELF\0\0\0",
                                    7));
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}), 0,
+  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}), 1,
                       Walked("d/a.txt: cp775 -> utf-8\nd/b.bin: binary, skipped\n")));
   EXPECT_TRUE(
       Printed(Run({"convert", "--to", "utf-8", "d/b.bin"}), 1, "d/b.bin: binary, skipped\n"));
   const auto folder = Run({"convert", "--to", "utf-8", "d"});
-  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.err, "korvane: d: is a directory (-r walks it)\n");
 }
 

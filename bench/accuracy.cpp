@@ -13,7 +13,7 @@
 // With --check it fails (status 1) when a target is missed: at 256 bytes and more no wrong code
 // page at all; at 64 bytes at most 1 in 1,000 samples wrong; at 1 KiB and more at least 99% of
 // the Lithuanian samples right and 95% of the other languages' named right; of 32-byte
-// Lithuanian samples with three letters above 0x7F or more, 90% right.
+// Lithuanian samples with three Lithuanian letters or more, 90% right.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -40,7 +40,7 @@ struct SampleSet {
 };
 
 // The columns: a page (named Lithuanian, or another language), then the other kinds of verdict.
-constexpr std::array<std::string_view, 8> Columns = {"lt", "other", "utf8", "ascii",
+constexpr std::array<std::string_view, 8> Columns = {"lt",   "other", "utf8",  "ascii",
                                                      "uncl", "short", "nolet", "bin"};
 
 std::size_t ColumnOf(const korvane_verdict& verdict) {
@@ -82,6 +82,20 @@ std::string Decode(int page, std::string_view bytes) {
 bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(),
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The 18 letters in UTF-8 text: each is two bytes, led by 0xC4 or 0xC5.
+std::size_t LithuanianLetters(std::string_view utf8) {
+  constexpr std::array<std::string_view, 18> letters = {
+      "\u0104", "\u010C", "\u0118", "\u0116", "\u012E", "\u0160", "\u0172", "\u016A", "\u017D",
+      "\u0105", "\u010D", "\u0119", "\u0117", "\u012F", "\u0161", "\u0173", "\u016B", "\u017E"};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    for (const std::string_view letter : letters) {
+      n += utf8.substr(i, 2) == letter ? 1U : 0U;
+    }
+  }
+  return n;
 }
 
 enum class Outcome { Right, Wrong, Undecided };
@@ -237,15 +251,15 @@ int main(int argc, char** argv) {
           std::string text = shown >= 0 ? Decode(shown, sample) : std::string(sample);
           std::replace(text.begin(), text.end(), '\n', ' ');
           std::replace(text.begin(), text.end(), '\r', ' ');
-          (void)std::fprintf(stderr, "== %s %s %zu: %s %d %d (%u), runner-up %d (%u) rival %d\n%s\n",
+          (void)std::fprintf(stderr,
+                             "== %s %s %zu: %s %d %d (%u), runner-up %d (%u) rival %d\n%s\n",
                              set.kind.c_str(), set.charset.c_str(), length,
                              korvane_verdict_kind_name(verdict.kind), verdict.codepage,
                              verdict.language, verdict.confidence, verdict.runner_up,
                              verdict.runner_up_confidence, verdict.rival, text.c_str());
         }
-        if (set.kind == "lt" && std::count_if(sample.begin(), sample.end(), [](char c) {
-                                  return static_cast<unsigned char>(c) >= 0x80;
-                                }) >= 3) {
+        if (set.kind == "lt" && HasHighByte(sample) &&
+            LithuanianLetters(Decode(set.page, sample)) >= 3) {
           ++summary.ltLettered;
           summary.ltLetteredRight += outcome == Outcome::Right ? 1U : 0U;
         }
@@ -315,15 +329,17 @@ int main(int argc, char** argv) {
     return total == 0 ? 0.0 : 100.0 * n / total;
   };
   for (const Summary& s : summaries) {
-    std::printf("| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n",
-                s.length, percent(s.ltRight, s.ltTotal), percent(s.ltUndecided, s.ltTotal),
-                s.ltWrong, s.ltTotal, percent(s.langRight, s.langTotal),
-                percent(s.langUndecided, s.langTotal), s.langWrong, s.langTotal, s.foreignWrong,
-                s.foreignTotal, percent(s.otherRight, s.otherTotal));
+    std::printf(
+        "| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n",
+        s.length, percent(s.ltRight, s.ltTotal), percent(s.ltUndecided, s.ltTotal), s.ltWrong,
+        s.ltTotal, percent(s.langRight, s.langTotal), percent(s.langUndecided, s.langTotal),
+        s.langWrong, s.langTotal, s.foreignWrong, s.foreignTotal,
+        percent(s.otherRight, s.otherTotal));
     if (s.length == 32) {
-      std::printf("|  | 32-byte samples with three letters above 0x7F or more: %.2f%% right "
-                  "(%u) |\n",
-                  percent(s.ltLetteredRight, s.ltLettered), s.ltLettered);
+      std::printf(
+          "|  | 32-byte samples with three Lithuanian letters or more: %.2f%% right "
+          "(%u) |\n",
+          percent(s.ltLetteredRight, s.ltLettered), s.ltLettered);
     }
   }
   return check && !met ? 1 : 0;

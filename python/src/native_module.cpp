@@ -73,13 +73,20 @@ py::list ReportRows(const korvane_report& report) {
   return rows;
 }
 
-// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
-// row (entry, percent, score, unique, exclusive, seen).
+// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows, language,
+// rival); each row (entry, percent, score, unique, exclusive, seen); language is None where the
+// verdict weighed none.
+py::object OptionalLanguage(int language) {
+  const char* name = korvane_language_name(language);
+  return name == nullptr ? py::object(py::none()) : py::object(py::str(name));
+}
+
 py::tuple VerdictTuple(const korvane_verdict& verdict) {
   return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
                         verdict.runner_up_confidence, verdict.size, verdict.report.total,
-                        ReportRows(verdict.report));
+                        ReportRows(verdict.report), OptionalLanguage(verdict.language),
+                        OptionalCodepage(verdict.rival));
 }
 
 py::tuple Detect(const py::buffer& data) {

@@ -114,6 +114,10 @@ nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {
     object["runner_up_confidence"] = nullptr;
   }
   object["detail"] = VerdictDetail(verdict);
+  const char* language = korvane_language_name(verdict.language);
+  object["language"] = language == nullptr ? nlohmann::json(nullptr) : nlohmann::json(language);
+  object["rival"] = verdict.rival >= 0 ? nlohmann::json(std::string(CodepageName(verdict.rival)))
+                                       : nlohmann::json(nullptr);
   object["size"] = verdict.size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

@@ -9,6 +9,15 @@ std::string Percent(unsigned value) {
   return std::to_string(value) + "%";
 }
 
+// "cp775 or cp774": the readings an unclear verdict could not choose between.
+std::string Competing(const korvane_verdict& verdict) {
+  std::string text(CodepageName(verdict.runner_up));
+  if (verdict.rival >= 0 && verdict.rival != verdict.runner_up) {
+    text += " or " + std::string(CodepageName(verdict.rival));
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string VerdictName(const korvane_verdict& verdict) {
@@ -26,6 +35,9 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
       return "valid UTF-8 with multi-byte characters";
     case KORVANE_VERDICT_CODEPAGE: {
       std::string text = "confidence " + Percent(verdict.confidence);
+      if (verdict.language > KORVANE_LITHUANIAN) {
+        text = std::string(korvane_language_name(verdict.language)) + " text, " + text;
+      }
       if (verdict.runner_up >= 0) {
         text += ", runner-up " + std::string(CodepageName(verdict.runner_up)) + " at " +
                 Percent(verdict.runner_up_confidence);
@@ -35,27 +47,27 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
       return text;
     }
     case KORVANE_VERDICT_UNCLEAR: {
-      std::string text = "no clear winner";
-      const korvane_report& report = verdict.report;
-      for (std::size_t i = 0; i < report.row_count && i < 2; ++i) {
-        text += i == 0 ? ": " : ", ";
-        text += std::string(korvane_entry_display_name(report.rows[i].entry)) + " " +
-                Percent(report.rows[i].percent);
+      // The pages whose readings compete, and no percentage that would invite picking one.
+      std::string text = "readings differ";
+      if (verdict.language > KORVANE_LITHUANIAN) {
+        text = std::string(korvane_language_name(verdict.language)) + " text, " + text;
       }
-      if (verdict.runner_up >= 0) {
-        text += "; best code page " + std::string(CodepageName(verdict.runner_up)) + " at " +
-                Percent(verdict.runner_up_confidence);
-      }
-      return text;
+      return verdict.runner_up >= 0 ? text + ": " + Competing(verdict) : text;
     }
     case KORVANE_VERDICT_NO_LETTERS:
       return "bytes above 0x7F but no Lithuanian letter code";
     case KORVANE_VERDICT_BINARY:
       return "NUL bytes or other signs of non-text";
     case KORVANE_VERDICT_TOO_SHORT:
-      return "too short to tell";
+      return "too short to tell: " + std::to_string(verdict.letters) +
+             (verdict.letters == 1 ? " letter" : " letters") + " above 0x7F, at least 3 needed";
   }
   return "";
+}
+
+std::string VerdictAdvice(const korvane_verdict& verdict) {
+  const std::string advice = "not converted; name the charset with --from";
+  return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;
 }
 
 }  // namespace korvane::cli

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -239,19 +240,21 @@ TEST(VerdictApi, TextCarryingAMembersOwnCharactersGetsThatMember) {
   }
 }
 
-TEST(VerdictApi, OtherLanguagesInOtherCharsetsAreUnclear) {
+TEST(VerdictApi, OtherLanguagesGetAPageReadingThemRightAndTheirName) {
   int compared = 0;
-  for (const auto& [text, charset] :
-       {std::pair{German, "ISO-8859-1"}, std::pair{German, "CP850"},
-        std::pair{Polish, "ISO-8859-2"}, std::pair{Polish, "CP852"}}) {
+  for (const auto& [text, charset, language] : {std::tuple{German, "ISO-8859-1", KORVANE_GERMAN},
+                                                std::tuple{German, "CP850", KORVANE_GERMAN},
+                                                std::tuple{Polish, "ISO-8859-2", KORVANE_POLISH},
+                                                std::tuple{Polish, "CP852", KORVANE_POLISH}}) {
     const std::optional<std::string> bytes = Iconv(charset, text);
     if (!bytes) {
       continue;
     }
     ++compared;
     const korvane_verdict verdict = Detect(*bytes);
-    EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UNCLEAR) << charset;
-    EXPECT_EQ(verdict.codepage, -1);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), text) << charset;
+    EXPECT_EQ(verdict.language, language) << charset;
   }
   if (compared == 0) {
     GTEST_SKIP() << "iconv lacks ISO-8859-1, CP850, ISO-8859-2 and CP852";
@@ -269,7 +272,7 @@ TEST(VerdictApi, TheOtherKinds) {
       {Lithuanian, KORVANE_VERDICT_UTF8},
       {Lithuanian.substr(0, 19), KORVANE_VERDICT_UTF8},
       {Lithuanian.substr(0, 18), KORVANE_VERDICT_NO_LETTERS},  // cut inside a character
-      {"Vanduo \xD0\xD5.", KORVANE_VERDICT_UNCLEAR},           // too few letters
+      {"Vanduo \xD0\xD5.", KORVANE_VERDICT_TOO_SHORT},         // too few letters
       {"20 \xB0"
        "C ir 30 \xB0"
        "C",
@@ -291,6 +294,9 @@ TEST(VerdictApi, TheOtherKinds) {
   EXPECT_EQ(korvane_detect("a", 1, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_NO_LETTERS), "no-letters");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
+  EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_TOO_SHORT), "too-short");
+  EXPECT_STREQ(korvane_language_name(KORVANE_RUSSIAN), "russian");
+  EXPECT_EQ(korvane_language_name(KORVANE_LANGUAGE_COUNT), nullptr);
 }
 
 TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
@@ -319,3 +325,38 @@ TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
 }
 
 }  // namespace
+
+TEST(VerdictApi, ALoneLetterOfAnotherAlphabetIsNoProofBetweenMembers) {
+  // CP774 and CP775 read the byte of "ï" as ï and ŗ: both a letter Lithuanian lacks.
+  const std::optional<std::string> bytes =
+      Iconv("CP774", "Jis buvo na\xC3\xAFve \xC5\xBEmogus, bet \xC5\xA1ird\xC5\xBEiu geras.");
+  if (!bytes) {
+    GTEST_SKIP() << "iconv lacks CP774";
+  }
+  const korvane_verdict verdict = Detect(*bytes);
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
+    EXPECT_EQ(Decode(verdict.codepage, *bytes),
+              "Jis buvo na\xC3\xAFve \xC5\xBEmogus, bet \xC5\xA1ird\xC5\xBEiu geras.");
+  } else {
+    EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UNCLEAR);
+    EXPECT_EQ(verdict.codepage, -1);
+  }
+}
+
+TEST(VerdictApi, RussianIsNamedWithItsPageAndNeverALithuanianOne) {
+  const std::string_view russian =
+      "\xD0\x92 \xD1\x8D\xD1\x82\xD0\xBE\xD0\xBC \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xB5 "
+      "\xD0\xB7\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD0\xBD\xD1\x8B \xD0\xB8\xD0\xBC\xD0\xB5"
+      "\xD0\xBD\xD0\xB0 \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85 \xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7"
+      "\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xB9 \xD1\x81\xD0\xB8\xD1\x81"
+      "\xD1\x82\xD0\xB5\xD0\xBC\xD1\x8B \xD0\xB8 \xD0\xB8\xD1\x85 \xD0\xBF\xD1\x80\xD0\xB0\xD0"
+      "\xB2\xD0\xB0.\r\n";
+  for (const char* charset : {"CP866", "KOI8-R", "WINDOWS-1251", "ISO-8859-5"}) {
+    const std::optional<std::string> bytes = Iconv(charset, russian);
+    ASSERT_TRUE(bytes.has_value()) << charset;
+    const korvane_verdict verdict = Detect(*bytes + *bytes);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
+    EXPECT_EQ(verdict.language, KORVANE_RUSSIAN) << charset;
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), russian) << charset;
+  }
+}

@@ -31,21 +31,24 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
         if (excluded[page]) {
           continue;
         }
-        for (std::size_t language = 0; language < LanguageCount; ++language) {
-          const SymbolTable& symbols = SymbolTables[language][page];
-          // Edges in a row are one edge, as the tables count them.
-          const bool edges = symbols[first] == 0 && symbols[second] == 0;
-          scores.score[page][language] +=
-              edges ? 0
-                    : static_cast<std::int64_t>(n) *
-                          LanguageTables[language].follows[symbols[first]][symbols[second]];
-          scores.foreignHighLetters[page][language] +=
-              second >= AsciiSymbolCount && symbols[second] == ForeignLetter ? n : 0U;
+        const std::uint16_t a = PageCharacters[page][first];
+        const std::uint16_t b = PageCharacters[page][second];
+        // Edges in a row are one edge, as the tables count them.
+        if (a == EdgeCharacter && b == EdgeCharacter) {
+          continue;
         }
-        const SymbolTable& any = SymbolTables[0][page];
-        const auto isLetter = [](std::uint8_t symbol) { return symbol != 0 && symbol != Sign; };
-        if ((any[first] == Sign && isLetter(any[second])) ||
-            (isLetter(any[first]) && any[second] == Sign)) {
+        for (std::size_t language = 0; language < LanguageCount; ++language) {
+          const std::uint8_t x = LanguageSymbol(LetterIndexes[language], a);
+          const std::uint8_t y = LanguageSymbol(LetterIndexes[language], b);
+          scores.score[page][language] +=
+              static_cast<std::int64_t>(n) * LanguageTables[language].follows[x][y];
+          scores.foreignHighLetters[page][language] +=
+              second >= AsciiSymbolCount && y == ForeignLetter ? n : 0U;
+        }
+        const auto isLetter = [](std::uint16_t c) {
+          return c != EdgeCharacter && c != SignCharacter;
+        };
+        if ((a == SignCharacter && isLetter(b)) || (isLetter(a) && b == SignCharacter)) {
           scores.signsBesideLetters[page] += n;
         }
         const CharacterClass kind =

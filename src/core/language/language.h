@@ -32,7 +32,7 @@ constexpr std::array<std::uint8_t, 256> BuildInputSymbols() {
   std::array<std::uint8_t, 256> symbols{};
   for (std::size_t b = 0; b < 256; ++b) {
     const auto lower = static_cast<std::size_t>(b | 0x20U);
-    symbols[b] = b >= 0x80                       ? static_cast<std::uint8_t>(b - 0x80 + 27)
+    symbols[b] = b >= 0x80                      ? static_cast<std::uint8_t>(b - 0x80 + 27)
                  : lower >= 'a' && lower <= 'z' ? static_cast<std::uint8_t>(lower - 'a' + 1)
                                                 : 0;
   }
@@ -69,53 +69,75 @@ constexpr std::uint32_t LowerCase(std::uint32_t c) {
   return c;
 }
 
-// The language's symbol for one input symbol read under a page: a letter of its alphabet, a
-// foreign letter (C1 controls too: no text holds them), a sign, or a word's edge (punctuation
-// too).
-constexpr std::uint8_t LanguageSymbol(const LanguageTable& language, CodePageId page,
-                                      std::size_t input) {
-  std::uint32_t c = 0;
-  if (input == 0) {
-    return 0;
-  }
-  c = input < AsciiSymbolCount ? static_cast<std::uint32_t>('a' + input - 1)
-                               : CodePageTables[page][input - AsciiSymbolCount + 0x80];
-  const CharacterClass kind = ClassOfCharacter(c);
-  // Quotes, dashes and no-break spaces stand where words end.
-  if (kind == CharacterClass::Space || kind == CharacterClass::Punctuation) {
-    return 0;
-  }
-  if (kind == CharacterClass::Control || kind == CharacterClass::Undefined) {
-    return static_cast<std::uint8_t>(ForeignLetter);
-  }
-  if (kind != CharacterClass::Ascii && !IsLetter(kind)) {
-    return static_cast<std::uint8_t>(Sign);
-  }
-  const std::uint32_t lower = LowerCase(c);
-  for (std::size_t j = 0; j < language.letterCount; ++j) {
-    if (language.letters[j] == lower) {
-      return static_cast<std::uint8_t>(j + 1);
+// Each language's symbol for the letters of the blocks below U+0500: 1 to its letter count for
+// its own, ForeignLetter for the others.
+using LetterIndex = std::array<std::uint8_t, 0x500>;
+
+constexpr std::array<LetterIndex, LanguageCount> BuildLetterIndexes() {
+  std::array<LetterIndex, LanguageCount> indexes{};
+  for (std::size_t language = 0; language < LanguageCount; ++language) {
+    indexes[language].fill(static_cast<std::uint8_t>(ForeignLetter));
+    const LanguageTable& table = LanguageTables[language];
+    for (std::size_t j = 0; j < table.letterCount; ++j) {
+      indexes[language][table.letters[j]] = static_cast<std::uint8_t>(j + 1);
     }
   }
-  return static_cast<std::uint8_t>(ForeignLetter);
+  return indexes;
+}
+inline constexpr std::array<LetterIndex, LanguageCount> LetterIndexes = BuildLetterIndexes();
+
+// What one input symbol is under a page, for every language alike: a word's edge (punctuation
+// too), a sign, a letter no text holds (C1 controls), or a letter in lower case.
+inline constexpr std::uint16_t EdgeCharacter = 0;
+inline constexpr std::uint16_t SignCharacter = 0xFFFF;
+inline constexpr std::uint16_t NoTextCharacter = 0xFFFE;
+
+constexpr std::uint16_t PageCharacter(CodePageId page, std::size_t input) {
+  if (input == 0) {
+    return EdgeCharacter;
+  }
+  if (input < AsciiSymbolCount) {
+    return static_cast<std::uint16_t>('a' + input - 1);
+  }
+  const std::size_t byte = input - AsciiSymbolCount + 0x80;
+  const CharacterClass kind = ClassTables[page][byte];
+  if (kind == CharacterClass::Space || kind == CharacterClass::Punctuation) {
+    return EdgeCharacter;
+  }
+  if (kind == CharacterClass::Control || kind == CharacterClass::Undefined) {
+    return NoTextCharacter;
+  }
+  if (!IsLetter(kind)) {
+    return SignCharacter;
+  }
+  const std::uint32_t lower = LowerCase(CodePageTables[page][byte]);
+  return lower < 0x500 ? static_cast<std::uint16_t>(lower) : NoTextCharacter;
 }
 
-using SymbolTable = std::array<std::uint8_t, InputSymbolCount>;
+using PageCharacterTable = std::array<std::uint16_t, InputSymbolCount>;
 
-constexpr std::array<std::array<SymbolTable, CodePageCount>, LanguageCount> BuildSymbolTables() {
-  std::array<std::array<SymbolTable, CodePageCount>, LanguageCount> tables{};
-  for (std::size_t language = 0; language < LanguageCount; ++language) {
-    for (std::size_t page = 0; page < CodePageCount; ++page) {
-      for (std::size_t input = 0; input < InputSymbolCount; ++input) {
-        tables[language][page][input] = LanguageSymbol(
-            LanguageTables[language], static_cast<CodePageId>(page), input);
-      }
+constexpr std::array<PageCharacterTable, CodePageCount> BuildPageCharacters() {
+  std::array<PageCharacterTable, CodePageCount> tables{};
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    for (std::size_t input = 0; input < InputSymbolCount; ++input) {
+      tables[page][input] = PageCharacter(static_cast<CodePageId>(page), input);
     }
   }
   return tables;
 }
-inline constexpr std::array<std::array<SymbolTable, CodePageCount>, LanguageCount> SymbolTables =
-    BuildSymbolTables();
+inline constexpr std::array<PageCharacterTable, CodePageCount> PageCharacters =
+    BuildPageCharacters();
+
+// A language's symbol for what an input symbol is under a page.
+constexpr std::uint8_t LanguageSymbol(const LetterIndex& letters, std::uint16_t character) {
+  if (character == SignCharacter) {
+    return static_cast<std::uint8_t>(Sign);
+  }
+  if (character == NoTextCharacter) {
+    return static_cast<std::uint8_t>(ForeignLetter);
+  }
+  return character == EdgeCharacter ? 0 : letters[character];
+}
 
 // The log-likelihood of the sample under each page and language, in eighths of a nat; pages
 // marked excluded are skipped (left at 0).

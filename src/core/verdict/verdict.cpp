@@ -19,9 +19,9 @@ constexpr std::array<CodePageId, MemberPageCount> Preference = {
 // The same for every page: of those reading a text alike, the one named. Windows pages come
 // before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
 constexpr std::array<CodePageId, CodePageCount> AllPreference = {
-    Cp775,  Cp771,       Iso8859_13,  Windows1257, Cp770,       Iso8859_4, Cp772,
-    Cp774,  Cp773,       Cp866,       Koi8R,       Windows1251, Iso8859_5, Cp852,
-    Windows1250, Iso8859_2, Cp850,    Cp437,       Windows1252, Iso8859_1};
+    Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
+    Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
+    Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
 static_assert(AllPreference.size() == CodePageCount);
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
@@ -37,13 +37,16 @@ constexpr double Temperature = 1.0;
 // lead, how much better another language must read than Lithuanian to be named, and how far
 // behind the best a reading of Lithuanian text still counts as plausible.
 constexpr double LanguageTemperature = 16.0;
-constexpr std::int64_t OtherLanguageMargin = 8 * 4;
-constexpr std::int64_t PlausibleGap = 8 * 3;
+constexpr std::int64_t OtherLanguageMargin = 32;  // 4 nats
+constexpr std::int64_t PlausibleGap = 24;  // 3 nats
 // At most one letter in this many of the high ones may be foreign to another language named, or
 // a sign beside a letter.
 constexpr std::uint64_t ForeignShare = 10;
+// A sign beside a letter counts as this many foreign letters: box drawing inside a word is how
+// a page shows it reads a word of another alphabet.
+constexpr std::uint64_t SignBesideLetterWeight = 4;
 // What a reading loses in a page its language is seldom written in (Latvian in KOI8-R).
-constexpr std::int64_t UncommonPage = 8 * 3;
+constexpr std::int64_t UncommonPage = 24;  // 3 nats
 
 struct Evidence {
   bool excluded = false;
@@ -223,7 +226,6 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   return verdict;
 }
 
-
 // The pages each language is written in, most common first; the Lithuanian ones are the
 // members, in their own preference.
 constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
@@ -256,8 +258,7 @@ struct Readings {
 
 // The readings of the pages not excluded, best first; with only is set, scored as that language.
 Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram,
-                    const std::array<bool, CodePageCount>& excluded, int only,
-                    bool membersOnly) {
+                    const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
   Readings readings;
   for (const CodePageId page : AllPreference) {
     if (excluded[page] || (membersOnly && !IsMemberPage(page))) {
@@ -282,8 +283,7 @@ Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram
       same->page = page;  // the same text and scores: the page its language is written in
     }
   }
-  std::stable_sort(readings.list.begin(),
-                   readings.list.begin() + static_cast<long>(readings.count),
+  std::stable_sort(readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
                    [](const Reading& a, const Reading& b) {
                      if (a.score != b.score) {
                        return a.score > b.score;
@@ -296,13 +296,13 @@ Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram
 // The best reading's share of all, as softmax over the log-likelihoods.
 unsigned ShareOfBest(const Readings& readings, std::size_t which) {
   double sum = 0;
-  const double best = static_cast<double>(readings.list[0].score);
+  const auto best = static_cast<double>(readings.list[0].score);
   for (std::size_t r = 0; r < readings.count; ++r) {
     sum += std::exp((static_cast<double>(readings.list[r].score) - best) / LanguageTemperature);
   }
   return static_cast<unsigned>(std::floor(
-      100.0 * std::exp((static_cast<double>(readings.list[which].score) - best) /
-                       LanguageTemperature) /
+      100.0 *
+      std::exp((static_cast<double>(readings.list[which].score) - best) / LanguageTemperature) /
       sum));
 }
 
@@ -367,8 +367,8 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   std::array<bool, CodePageCount> excluded{};
   for (CodePageId page = 0; page < CodePageCount; ++page) {
     for (std::size_t byte = 0x80; byte < 256; ++byte) {
-      excluded[page] = excluded[page] ||
-                       (histogram.counts[byte] > 0 && CodePageTables[page][byte] == UndefinedCharacter);
+      excluded[page] = excluded[page] || (histogram.counts[byte] > 0 &&
+                                          CodePageTables[page][byte] == UndefinedCharacter);
     }
   }
   const LanguageScores scores = WeighLanguages(counts.language, excluded);
@@ -386,10 +386,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const int second = readings.count > 1 ? readings.list[1].page : NoCodePage;
   // Another language is named only where its own letters make the high ones: a text in a
   // language the verdict does not know reads as none.
-  const bool ownLetters =
-      (scores.foreignHighLetters[best.page][best.language] +
-       scores.signsBesideLetters[best.page]) * ForeignShare <=
-      scores.highLetters[best.page];
+  const bool ownLetters = (scores.foreignHighLetters[best.page][best.language] +
+                           SignBesideLetterWeight * scores.signsBesideLetters[best.page]) *
+                              ForeignShare <=
+                          scores.highLetters[best.page];
   const bool otherReadsBetter =
       best.language != Lithuanian && best.score - bestLithuanian >= OtherLanguageMargin;
   if (otherReadsBetter && !ownLetters) {
@@ -474,8 +474,8 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   Verdict undecided = Undecided(high, lithuanian.runnerUp >= 0 ? lithuanian.runnerUp : top.page,
                                 lithuanian.runnerUpConfidence,
                                 lithuanian.rival >= 0 ? lithuanian.rival
-                                : members.count > 1  ? members.list[1].page
-                                                     : NoCodePage);
+                                : members.count > 1   ? members.list[1].page
+                                                      : NoCodePage);
   undecided.language = Lithuanian;
   return undecided;
 }

@@ -28,7 +28,7 @@ struct Verdict {
   unsigned confidence = 0;
   int runnerUp = NoCodePage;  // for Unclear and TooShort, the most likely page
   unsigned runnerUpConfidence = 0;
-  int rival = NoCodePage;  // for Unclear and TooShort, the page reading it otherwise
+  int rival = NoCodePage;     // for Unclear and TooShort, the page reading it otherwise
   int language = NoLanguage;  // a LanguageId: what the text reads as, where that was weighed
   std::uint64_t letters = 0;  // letters of high bytes in the reading weighed
 };

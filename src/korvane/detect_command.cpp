@@ -23,7 +23,7 @@ class DetectRun {
  public:
   explicit DetectRun(const Options& options)
       : options_(options),
-        detector_(korvane_detector_create(), &korvane_detector_free),
+        detector_(CreateDetector(), &korvane_detector_free),
         buffer_(kPieceSize) {}
 
   int Run() {
@@ -75,7 +75,7 @@ class DetectRun {
   }
 
   void Input(const std::string& path, korvane::platform::File file, std::uint64_t size) {
-    korvane_verdict verdict{};
+    InputVerdict verdict;
     const int error = VerdictOfInput(file, options_.quick, detector_.get(), buffer_, verdict);
     if (error != 0) {
       Fail(path, korvane::platform::ErrorText(error));

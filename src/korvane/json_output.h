@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvane/korvane.h"
+#include "file_verdict.h"
 
 namespace korvane::cli {
 
@@ -12,6 +12,6 @@ namespace korvane::cli {
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
 // "unique", "exclusive", "letters": the letters seen, "." for the others}]}. A path that is not
 // UTF-8 gets U+FFFD for its bad bytes.
-std::string DetectionJson(std::string_view path, const korvane_verdict& verdict);
+std::string DetectionJson(std::string_view path, const InputVerdict& verdict);
 
 }  // namespace korvane::cli

@@ -26,8 +26,8 @@ constexpr std::size_t Piece = std::size_t{1} << 18U;
 bool DecodePiece(korvane_converter* converter, std::span<const char> in, std::vector<char>& out) {
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  const korvane_status status =
-      korvane_convert(converter, in.data(), in.size(), &consumed, out.data(), out.size(), &produced, 0);
+  const korvane_status status = korvane_convert(converter, in.data(), in.size(), &consumed,
+                                                out.data(), out.size(), &produced, 0);
   if (std::fwrite(out.data(), 1, produced, stdout) != produced) {
     return false;
   }

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
       text.resize(KORVANE_CONVERT_BOUND(bytes.size()));
       std::size_t produced = 0;
       const korvane_status status =
-          korvane_convert(converter, bytes.data(), bytes.size(), nullptr, text.data(),
-                          text.size(), &produced, KORVANE_FLUSH);
+          korvane_convert(converter, bytes.data(), bytes.size(), nullptr, text.data(), text.size(),
+                          &produced, KORVANE_FLUSH);
       std::uint64_t offset = 0;
       korvane_converter_error(converter, nullptr, &offset, nullptr);
       korvane_converter_free(converter);

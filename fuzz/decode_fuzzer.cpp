@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz_converter.h"
 #include "korvane/korvane.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz_converter.h"
 #include "korvane/korvane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [from, n] :
        {std::pair{utf8.data(), cut}, std::pair{utf8.data() + cut, utf8.size() - cut}}) {
     std::string out(KORVANE_CONVERT_BOUND(n), '\0');
-    Require(korvane_convert(back.get(), from, n, &consumed, out.data(), out.size(), &produced,
-                            0) == KORVANE_OK &&
+    Require(korvane_convert(back.get(), from, n, &consumed, out.data(), out.size(), &produced, 0) ==
+                    KORVANE_OK &&
                 consumed == n,
             "its own UTF-8 encodes");
     encoded.append(out.data(), produced);

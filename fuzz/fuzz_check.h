@@ -2,11 +2,8 @@
 // the input that broke it.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#include "korvane/korvane.h"
 
 namespace korvane_fuzz {
 
@@ -16,26 +13,5 @@ inline void Require(bool holds, const char* property) {
     std::abort();
   }
 }
-
-inline bool Defined(int page, std::uint8_t byte) {
-  std::uint32_t character = 0;
-  return korvane_codepage_unicode(page, byte, &character) == KORVANE_OK;
-}
-
-// A converter freed at the end of its scope.
-class Converter {
- public:
-  Converter(int from, int to, unsigned flags) {
-    Require(korvane_converter_create(from, to, flags, &converter_) == KORVANE_OK,
-            "a converter is made");
-  }
-  ~Converter() { korvane_converter_free(converter_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  korvane_converter* get() const { return converter_; }
-
- private:
-  korvane_converter* converter_ = nullptr;
-};
 
 }  // namespace korvane_fuzz

@@ -145,7 +145,8 @@ typedef struct korvane_codepage_info {
   const char* aliases;     /* further names the lookup takes, folded, blank-separated */
   int entry;               /* the entry it is a member of, or -1 (UTF-8, pages of no entry) */
 } korvane_codepage_info;
-#define KORVANE_CODEPAGE_INFO_INIT {sizeof(korvane_codepage_info), 0, 0, 0, 0, 0}
+#define KORVANE_CODEPAGE_INFO_INIT \
+  { sizeof(korvane_codepage_info), 0, 0, 0, 0, 0 }
 
 /* Describes a code page (0 to count - 1) or KORVANE_UTF8. @since 1.0 */
 KORVANE_API korvane_status korvane_codepage_describe(int codepage, korvane_codepage_info* info);
@@ -180,7 +181,8 @@ typedef struct korvane_entry_info {
   const char* letters_utf8;     /* the same letters as UTF-8 text, NUL-ended */
   int common_member;            /* the code page used when nothing else tells; -1 for ASCII */
 } korvane_entry_info;
-#define KORVANE_ENTRY_INFO_INIT {sizeof(korvane_entry_info), 0, 0, 0, 0, 0}
+#define KORVANE_ENTRY_INFO_INIT \
+  { sizeof(korvane_entry_info), 0, 0, 0, 0, 0 }
 
 /* Describes an entry (0 to count - 1). @since 1.0 */
 KORVANE_API korvane_status korvane_entry_describe(int entry, korvane_entry_info* info);
@@ -261,14 +263,19 @@ typedef struct korvane_verdict {
   int runner_up;       /* the next page that reads the bytes differently, or -1; for
                           KORVANE_VERDICT_UNCLEAR the most likely page */
   unsigned runner_up_confidence;
-  uint64_t input_size; /* bytes looked at */
+  uint64_t input_size;  /* bytes looked at */
   const char* language; /* the language the text reads as (a BCP 47 tag such as "lt"), "" when
                            not told */
   size_t chain_length;  /* how many of chain are set; 0 unless the kind says otherwise */
   int chain[KORVANE_VERDICT_MAX_CHAIN]; /* for a text read wrongly before: the code pages (or
                                            KORVANE_UTF8) it went through, the original first */
 } korvane_verdict;
-#define KORVANE_VERDICT_INIT {sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}}
+#define KORVANE_VERDICT_INIT                                                 \
+  {                                                                          \
+    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, { \
+      0                                                                      \
+    }                                                                        \
+  }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary";
  * "unknown" for a value this library does not know. Never NULL. @since 1.0 */
@@ -337,7 +344,16 @@ typedef struct korvane_report {
   size_t row_count;   /* rows with a score above 0 */
   korvane_report_row rows[KORVANE_REPORT_MAX_ROWS];
 } korvane_report;
-#define KORVANE_REPORT_INIT {sizeof(korvane_report), 0, 0, {{0, 0, 0, 0, 0, {0}}}}
+#define KORVANE_REPORT_INIT         \
+  {                                 \
+    sizeof(korvane_report), 0, 0, { \
+      {                             \
+        0, 0, 0, 0, 0, {            \
+          0                         \
+        }                           \
+      }                             \
+    }                               \
+  }
 
 /* Fills the report of a histogram; KORVANE_OUTPUT_FULL when it has more rows than the report's
  * struct_size holds (row_count then says how many it holds). @since 1.0 */

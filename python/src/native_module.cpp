@@ -62,8 +62,8 @@ int FindCodepage(const std::string& name) {
 
 int FindEntry(const std::string& name, bool asciiAllowed) {
   int entry = -1;
-  if (korvane_entry_find(name.data(), name.size(), asciiAllowed ? KORVANE_FIND_ASCII : 0,
-                         &entry) != KORVANE_OK) {
+  if (korvane_entry_find(name.data(), name.size(), asciiAllowed ? KORVANE_FIND_ASCII : 0, &entry) !=
+      KORVANE_OK) {
     throw py::value_error("unknown charset: " + name);
   }
   return entry;
@@ -107,8 +107,8 @@ py::list ReportRows(const korvane_report& report) {
   py::list rows;
   for (std::size_t i = 0; i < report.row_count && i < std::size(report.rows); ++i) {
     const korvane_report_row& row = report.rows[i];
-    rows.append(py::make_tuple(EntryName(row.entry), row.percent, row.score,
-                               row.unique != 0, row.exclusive != 0, py::bytes(row.seen)));
+    rows.append(py::make_tuple(EntryName(row.entry), row.percent, row.score, row.unique != 0,
+                               row.exclusive != 0, py::bytes(row.seen)));
   }
   return rows;
 }
@@ -226,8 +226,8 @@ py::bytes Encode(const py::str& text, const std::string& charset, bool substitut
   korvane_status status = KORVANE_OK;
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_convert(converter.get(), in.data(), in.size(), nullptr, out.data(),
-                             out.size(), &produced, KORVANE_FLUSH);
+    status = korvane_convert(converter.get(), in.data(), in.size(), nullptr, out.data(), out.size(),
+                             &produced, KORVANE_FLUSH);
   }
   if (status == KORVANE_ERROR_NO_MAPPING || status == KORVANE_ERROR_INVALID_UTF8) {
     // The character index of the offending UTF-8 byte: the lead bytes before it.
@@ -260,8 +260,8 @@ py::tuple Codepage(int codepage) {
   py::list characters;
   for (unsigned byte = 0; byte < 256; ++byte) {
     std::uint32_t value = 0;
-    const bool defined = korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte),
-                                                  &value) == KORVANE_OK;
+    const bool defined =
+        korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte), &value) == KORVANE_OK;
     characters.append(defined ? py::int_(value) : py::object(py::none()));
   }
   return py::make_tuple(info.name, info.iconv_name, info.python_name, info.entry, characters);

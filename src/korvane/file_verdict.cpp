@@ -49,8 +49,8 @@ int VerdictOfInput(korvane::platform::File file, bool quick, korvane_detector* d
     if (read.error != 0) {
       return read.error;
     }
-    verdict = VerdictOfStart(std::span(buffer.data(), std::min(read.count, window)),
-                             read.count > window);
+    verdict =
+        VerdictOfStart(std::span(buffer.data(), std::min(read.count, window)), read.count > window);
     return 0;
   }
   korvane_detector_reset(detector);

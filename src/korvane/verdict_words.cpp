@@ -39,8 +39,8 @@ std::string VerdictDetail(const InputVerdict& verdict) {
       const korvane_report& report = verdict.report;
       for (std::size_t i = 0; i < report.row_count && i < 2; ++i) {
         text += i == 0 ? ": " : ", ";
-        text += std::string(EntryName(report.rows[i].entry)) + " " +
-                Percent(report.rows[i].percent);
+        text +=
+            std::string(EntryName(report.rows[i].entry)) + " " + Percent(report.rows[i].percent);
       }
       if (verdict.runner_up >= 0) {
         text += "; best code page " + std::string(CodepageName(verdict.runner_up)) + " at " +

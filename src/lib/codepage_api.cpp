@@ -26,9 +26,8 @@ bool IsPage(int codepage) {
 bool NamesUtf8(std::string_view name) {
   for (const std::string_view spelling : {"utf-8", "utf8", "utf_8"}) {
     if (name.size() == spelling.size() &&
-        std::equal(name.begin(), name.end(), spelling.begin(), [](char a, char b) {
-          return korvane::core::FoldNameCharacter(a) == b;
-        })) {
+        std::equal(name.begin(), name.end(), spelling.begin(),
+                   [](char a, char b) { return korvane::core::FoldNameCharacter(a) == b; })) {
       return true;
     }
   }
@@ -45,8 +44,7 @@ int korvane_codepage_count(void) {
 
 korvane_status korvane_codepage_find(const char* name, size_t length, unsigned flags,
                                      int* codepage) {
-  if (codepage == nullptr || (name == nullptr && length > 0) ||
-      (flags & ~KORVANE_FIND_UTF8) != 0) {
+  if (codepage == nullptr || (name == nullptr && length > 0) || (flags & ~KORVANE_FIND_UTF8) != 0) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   const std::string_view text = length == 0 ? std::string_view() : std::string_view(name, length);

@@ -88,10 +88,10 @@ korvane_status Advance(korvane_converter& converter, const korvane::core::CodecP
     case korvane::core::CodecStop::OutputFull:
       return KORVANE_OUTPUT_FULL;
     case korvane::core::CodecStop::NoMapping:
-      return Stop(converter,
-                  converter.mode == Mode::Decode ? KORVANE_ERROR_UNDEFINED_BYTE
-                                                 : KORVANE_ERROR_NO_MAPPING,
-                  at, progress.errorValue);
+      return Stop(
+          converter,
+          converter.mode == Mode::Decode ? KORVANE_ERROR_UNDEFINED_BYTE : KORVANE_ERROR_NO_MAPPING,
+          at, progress.errorValue);
     case korvane::core::CodecStop::InvalidUtf8:
       return Stop(converter, KORVANE_ERROR_INVALID_UTF8, at, progress.errorValue);
   }
@@ -130,9 +130,8 @@ korvane_status Convert(korvane_converter& converter, std::span<const std::uint8_
   const std::uint64_t pendingStart = converter.offset - converter.pending.size;
   switch (converter.mode) {
     case Mode::Decode:
-      progress = korvane::core::DecodeCodePage(
-          PageId(converter.from), converter.substitute, in,
-          {reinterpret_cast<char*>(out.data()), out.size()});
+      progress = korvane::core::DecodeCodePage(PageId(converter.from), converter.substitute, in,
+                                               {reinterpret_cast<char*>(out.data()), out.size()});
       return Advance(converter, progress, converter.offset);
     case Mode::Encode:
       progress = korvane::core::EncodeCodePage(PageId(converter.to), converter.substitute,
@@ -229,8 +228,8 @@ korvane_status korvane_convert(korvane_converter* converter, const void* in, siz
   return report(status);
 }
 
-korvane_status korvane_converter_error(const korvane_converter* converter,
-                                       korvane_status* error, uint64_t* offset, uint32_t* value) {
+korvane_status korvane_converter_error(const korvane_converter* converter, korvane_status* error,
+                                       uint64_t* offset, uint32_t* value) {
   if (converter == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }

@@ -25,10 +25,9 @@ constexpr LetterText LettersOf(std::size_t entry) {
   std::size_t at = 0;
   for (const std::uint8_t code : korvane::core::CharsetRegistry[entry].letterRow) {
     const int member = korvane::core::CommonMembers[entry];
-    const std::uint32_t c =
-        member < 0 ? code
-                   : korvane::core::CodePageCharacter(static_cast<korvane::core::CodePageId>(member),
-                                                      code);
+    const std::uint32_t c = member < 0 ? code
+                                       : korvane::core::CodePageCharacter(
+                                             static_cast<korvane::core::CodePageId>(member), code);
     if (c < 0x80) {
       text[at++] = static_cast<char>(c);
     } else if (c < 0x800) {

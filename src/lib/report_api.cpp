@@ -80,8 +80,7 @@ korvane_status korvane_histogram_clear(korvane_histogram* histogram) {
   return KORVANE_OK;
 }
 
-korvane_status korvane_histogram_add(korvane_histogram* histogram, const void* data,
-                                     size_t size) {
+korvane_status korvane_histogram_add(korvane_histogram* histogram, const void* data, size_t size) {
   if (histogram == nullptr || (data == nullptr && size > 0)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
@@ -101,8 +100,8 @@ korvane_status korvane_report_data(const korvane_histogram* histogram, korvane_r
   return korvane::lib::FillReport(korvane::lib::FromPublic(*histogram), report);
 }
 
-korvane_status korvane_report_text(const korvane_histogram* histogram, unsigned flags,
-                                   char* buffer, size_t capacity, size_t* size) {
+korvane_status korvane_report_text(const korvane_histogram* histogram, unsigned flags, char* buffer,
+                                   size_t capacity, size_t* size) {
   if (histogram == nullptr || size == nullptr || (buffer == nullptr && capacity > 0) ||
       (flags & ~KORVANE_REPORT_QUICK) != 0) {
     return KORVANE_ERROR_INVALID_ARGUMENT;

@@ -13,8 +13,7 @@ constexpr korvane::core::TranslationTable Identity = korvane::core::BuildTransla
 
 extern "C" {
 
-korvane_status korvane_entry_table(int source_entry, int target_entry,
-                                   unsigned char table[256]) {
+korvane_status korvane_entry_table(int source_entry, int target_entry, unsigned char table[256]) {
   if (table == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }

@@ -94,8 +94,7 @@ TEST(CodePageApi, LettersDecodeToTheLithuanianLettersOfTheEntry) {
             KORVANE_ERROR_UNKNOWN_CHARSET);
   EXPECT_EQ(korvane_codepage_unicode(KORVANE_UTF8, 0x41, &character),
             KORVANE_ERROR_UNKNOWN_CHARSET);
-  EXPECT_EQ(korvane_codepage_unicode(KORVANE_CP775, 0x41, nullptr),
-            KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_codepage_unicode(KORVANE_CP775, 0x41, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 TEST(CodePageApi, NamesAndEntries) {

@@ -37,8 +37,9 @@ Outcome RunPieces(int from, int to, std::string_view input, std::size_t cut, uns
     std::string out(KORVANE_CONVERT_BOUND(piece.size()), '\0');
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    outcome.status = korvane_convert(converter, piece.data(), piece.size(), &consumed, out.data(),
-                                     out.size(), &produced, i + 1 == pieces.size() ? KORVANE_FLUSH : 0);
+    outcome.status =
+        korvane_convert(converter, piece.data(), piece.size(), &consumed, out.data(), out.size(),
+                        &produced, i + 1 == pieces.size() ? KORVANE_FLUSH : 0);
     outcome.bytes.append(out.data(), produced);
     outcome.consumed += consumed;
     if (outcome.status != KORVANE_OK) {
@@ -198,7 +199,9 @@ TEST(ConverterApi, PageToPageGoesThroughTheCharacters) {
       EXPECT_EQ(direct.bytes, Encode(to, Sentence, 0).bytes) << from << " to " << to;
     }
   }
-  const std::string input = "a\xD4" "b";  // Ō in Windows-1257, which CP770 lacks
+  const std::string input =
+      "a\xD4"
+      "b";  // Ō in Windows-1257, which CP770 lacks
   const Outcome lacking = RunPieces(KORVANE_WINDOWS_1257, KORVANE_CP770, input, 1);
   EXPECT_EQ(lacking.status, KORVANE_ERROR_NO_MAPPING);
   EXPECT_EQ(lacking.errorOffset, 1U);
@@ -208,8 +211,10 @@ TEST(ConverterApi, PageToPageGoesThroughTheCharacters) {
   EXPECT_EQ(undefined.status, KORVANE_ERROR_UNDEFINED_BYTE);
   EXPECT_EQ(undefined.errorOffset, 2U);
   EXPECT_EQ(undefined.errorValue, 0x81U);
-  const Outcome substituted =
-      RunPieces(KORVANE_WINDOWS_1257, KORVANE_CP770, "\x81" "a\xD4", 2, KORVANE_SUBSTITUTE);
+  const Outcome substituted = RunPieces(KORVANE_WINDOWS_1257, KORVANE_CP770,
+                                        "\x81"
+                                        "a\xD4",
+                                        2, KORVANE_SUBSTITUTE);
   EXPECT_EQ(substituted.status, KORVANE_OK);
   EXPECT_EQ(substituted.bytes, "?a?");
   EXPECT_EQ(substituted.substitutions, 2U);

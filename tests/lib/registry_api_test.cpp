@@ -30,8 +30,8 @@ TEST(RegistryApi, NamesLettersAndMembersOfEveryEntry) {
   EXPECT_EQ(Describe(4).letters[0], 0xC0);
   EXPECT_EQ(Describe(0).letters[17], 'z');
   EXPECT_STREQ(Describe(0).letters_utf8, "ACEEISUUZaceeisuuz");
-  const std::array<int, 6> common = {-1, KORVANE_CP775, KORVANE_CP770, KORVANE_CP771,
-                                     KORVANE_ISO_8859_13, KORVANE_ISO_8859_4};
+  const std::array<int, 6> common = {
+      -1, KORVANE_CP775, KORVANE_CP770, KORVANE_CP771, KORVANE_ISO_8859_13, KORVANE_ISO_8859_4};
   for (int entry = 0; entry < korvane_entry_count(); ++entry) {
     const korvane_entry_info info = Describe(entry);
     EXPECT_EQ(info.common_member, common[static_cast<std::size_t>(entry)]);

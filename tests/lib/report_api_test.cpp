@@ -41,7 +41,8 @@ TEST(ReportApi, TextIsTheProgramsReportWithCrLf) {
 TEST(ReportApi, NoLettersInBothWordingsAndShortBuffers) {
   korvane_histogram histogram = Count("plain", 5);
   EXPECT_EQ(Text(histogram), "No Lithuanian letters found\r\n");
-  EXPECT_EQ(Text(histogram, KORVANE_REPORT_QUICK), "No Lithuanian letters found in first kilobyte\r\n");
+  EXPECT_EQ(Text(histogram, KORVANE_REPORT_QUICK),
+            "No Lithuanian letters found in first kilobyte\r\n");
   char small[4] = {'x', 'x', 'x', 'x'};
   std::size_t size = 0;
   EXPECT_EQ(korvane_report_text(&histogram, 0, small, 3, &size), KORVANE_OUTPUT_FULL);

@@ -255,8 +255,7 @@ TEST(VerdictApi, TextCarryingAMembersOwnCharactersGetsThatMember) {
     const korvane_verdict verdict = Detect(*bytes);
     ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << row.charset << ": " << row.first;
     EXPECT_EQ(Decode(verdict.codepage, *bytes), Decode(row.page, *bytes))
-        << row.charset << " read as " << PageName(verdict.codepage) << ": "
-        << row.first;
+        << row.charset << " read as " << PageName(verdict.codepage) << ": " << row.first;
     EXPECT_GE(verdict.confidence, 80U) << row.charset;
   }
   if (compared == 0) {

@@ -11,8 +11,8 @@ namespace korvane::core {
 
 inline constexpr int NoMember = -1;
 
-inline constexpr std::array<int, CharsetCount> CommonMembers = {NoMember,   Cp775,      Cp770,
-                                                                Cp771,      Iso8859_13, Iso8859_4};
+inline constexpr std::array<int, CharsetCount> CommonMembers = {NoMember, Cp775,      Cp770,
+                                                                Cp771,    Iso8859_13, Iso8859_4};
 
 namespace common_member_checks {
 constexpr bool EachIsAMemberOfItsEntry() {

@@ -290,7 +290,7 @@ KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
 KORVANE_API size_t korvane_detect_quick_window(void);
 
 /* The stack korvane_detect may use at most. @since 1.0 */
-#define KORVANE_DETECT_STACK_BYTES (80u * 1024u)
+#define KORVANE_DETECT_STACK_BYTES 81920u /* 80 KiB */
 
 /* The verdict on one whole buffer (or its start, with KORVANE_DETECT_PREFIX). @since 1.0 */
 KORVANE_API korvane_status korvane_detect(const void* data, size_t size, unsigned flags,

@@ -1,8 +1,10 @@
 # Run by CPack on its staging tree before it packs, to give each package the layout Debian
 # expects: man pages compressed (gzip -9, no name or time stamp inside, so the package is
 # reproducible), binaries stripped of symbols and of the sections Debian drops (.comment,
-# .note), and /usr/share/doc/PACKAGE with the licence as copyright and the changelog made from
-# NEWS.md.
+# .note), /usr/share/doc/PACKAGE with the licence as copyright and the changelog made from
+# NEWS.md, and every mode set here rather than taken from the checkout or the umask: folders and
+# programs 0755, every other file 0644. So a build from a source tarball, from a clone made
+# under any umask and from CI give the same packages.
 include(${CMAKE_CURRENT_LIST_DIR}/DebianChangelog.cmake)
 
 function(korvane_run)
@@ -56,4 +58,18 @@ foreach(root package IN ZIP_LISTS roots packages)
   korvane_debian_changelog("${CPACK_KORVANE_NEWS_FILE}" "${package}" "${CPACK_PACKAGE_CONTACT}"
                        "${doc}/changelog")
   korvane_run(gzip -9nf "${doc}/changelog")
+
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/*")
+  foreach(entry IN LISTS entries)
+    if(IS_SYMLINK "${entry}")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${root}" "${entry}")
+    if(IS_DIRECTORY "${entry}" OR relative MATCHES "^([^/]+/)*bin/[^/]+$")
+      set(mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    else()
+      set(mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+    file(CHMOD "${entry}" PERMISSIONS ${mode})
+  endforeach()
 endforeach()

@@ -158,11 +158,15 @@ korvane_debian_package(library libkorvane1 libs
 This package holds the shared library.")
 # DEBIAN/shlibs and DEBIAN/symbols, so that packages linking the library depend on this version
 # or later, and the ldconfig trigger; the maintainer scripts CPack writes to run ldconfig are
-# dropped after packing (DebianLibraryScripts.cmake), the trigger does their work.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# dropped after packing (DebianLibraryScripts.cmake), the trigger does their work. The shlibs
+# line is written here rather than by CPack, which would look for a soname in every shared
+# object of every package, the Python extension's too.
+get_target_property(korvane_soversion korvane_shared SOVERSION)
+set(korvane_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
+file(WRITE ${korvane_shlibs}
+  "libkorvane ${korvane_soversion} ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} (>= ${PROJECT_VERSION})\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-  ${KORVANE_DEBIAN_SYMBOLS} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
+  ${korvane_shlibs} ${KORVANE_DEBIAN_SYMBOLS} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianLibraryScripts.cmake)
 

@@ -1,7 +1,10 @@
 # bash completion for korvane: the commands, each command's options, charset names after --to
-# and --from, nothing proposed for the backup suffix after -b, file names everywhere else.
+# and --from, nothing proposed for the backup suffix after -b or the count after -j, file names
+# everywhere else.
 
-_korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4'
+_korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4 cp437 cp850 cp852 cp866 koi8-r windows-1250 windows-1251 windows-1252 iso-8859-1 iso-8859-2 iso-8859-5'
+
+_korvane_run_options='-j --threads --json -0 --null -q --quiet --help'
 
 _korvane_words() {
   mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
@@ -30,20 +33,26 @@ _korvane() {
       ((COMP_CWORD == 2)) && _korvane_words 'detect convert charsets'
       ;;
     detect)
-      if [[ $cur == -* ]]; then
-        _korvane_words '-r --recursive --quick --json --help'
+      if [[ $prev == -j || $prev == --threads ]]; then
+        :
+      elif [[ $cur == -* ]]; then
+        _korvane_words "-r --recursive --quick $_korvane_run_options"
       else
         _korvane_files
       fi
       ;;
+    charsets)
+      [[ $cur == -* ]] && _korvane_words '--json --help'
+      ;;
     convert)
       case $prev in
-        --to) _korvane_words "$_korvane_charsets" ;;
-        --from) _korvane_words "auto $_korvane_charsets" ;;
-        -b | --backup) ;;
+        -t | --to) _korvane_words "$_korvane_charsets" ;;
+        -f | --from) _korvane_words "auto $_korvane_charsets" ;;
+        -b | --backup | -j | --threads) ;;
         *)
           if [[ $cur == -* ]]; then
-            _korvane_words '--to --from -r --recursive -n --dry-run -b --backup --substitute --help'
+            _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --substitute
+              $_korvane_run_options"
           else
             _korvane_files
           fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: the formatting check, the release suite (with the Debian
-# package, then lintian on every .deb it makes), the slow tests, clang-tidy, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, the
-# end-to-end suite and the zip of the Windows build under Wine, and the whole suite cross-built
-# for arm64, s390x and i686 under qemu-user. Stops at the first failure; prints the time of each
-# stage at the end. Every build turns warnings into errors (KORVANE_WERROR in the presets).
+# package, then lintian on every .deb it makes and the same packages built from a git archive),
+# the WebAssembly build with its Node and browser tests, the slow tests, clang-tidy, the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded
+# time, the end-to-end suite and the zip of the Windows build under Wine, and the whole suite
+# cross-built for arm64, s390x and i686 under qemu-user.
+# Stops at the first failure; prints the time of each stage at the end. Every build turns warnings
+# into errors (KORVANE_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +49,14 @@ stage "Debian package and lintian"
 # The Debian packages, left in build/release (the suite has already installed and run one).
 cpack --preset release
 scripts/lint-debian-packages.sh build/release
+# The same packages from the source as `git archive` gives it, built under umask 0002.
+tests/install/check_deb_from_archive.sh build/release
+
+stage web
+# The library in WebAssembly, the npm package's tests (against iconv and the release build's
+# korvane) and the page's in headless Chromium.
+cmake --preset wasm && cmake --build --preset wasm
+(cd web && npm ci --no-audit --no-fund && node --test test/)
 
 stage slow
 # Counts past 2^31 and offsets past 4 GiB, left out of the release preset.

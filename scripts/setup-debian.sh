@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building vrk needs on Debian, asking apt only for what is missing (through sudo
-# unless run as root).
-# Usage: scripts/setup-debian.sh         the compiler, CMake and Ninja: enough to build vrk
+# Installs what building Korvane needs on Debian, asking apt only for what is missing (through
+# sudo unless run as root).
+# Usage: scripts/setup-debian.sh         the compiler, CMake, Ninja and the two header-only
+#                                        libraries korvane uses: enough to build both programs
+#                                        and the library
 #        scripts/setup-debian.sh --all   also everything the whole test suite uses
 set -euo pipefail
 
@@ -15,23 +17,21 @@ case ${1:-} in
     ;;
 esac
 
-packages=(cmake ninja-build g++)
+# korvane's command line (CLI11) and JSON output (nlohmann-json) are header-only and small.
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 if $all; then
   # The unit and end-to-end tests.
   packages+=(libgtest-dev)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
-  packages+=(libbenchmark-dev hyperfine enca uchardet time)
+  packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
   # French, Polish, Czech, Latvian and Russian word lists, read at run time only.
   packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs hunspell-lv
     hunspell-ru)
-  # korvane: its command line (CLI11) and JSON output (nlohmann-json), both header-only; without
-  # them CMake leaves korvane out of the build and says so.
-  packages+=(libcli11-dev nlohmann-json3-dev)
   # The Windows build and its end-to-end run under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The cross builds for arm64, s390x and i686, GoogleTest's sources to build for them, and
@@ -43,6 +43,10 @@ if $all; then
   # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
   # python3.
   packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
+  # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
+  # playwright-core from npm; npm itself where no other Node installation brings it.
+  packages+=(emscripten chromium nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

@@ -104,8 +104,10 @@ KORVANE_API const char* korvane_status_text(korvane_status status);
 
 /* ---- Code pages ------------------------------------------------------------------------- */
 
-/* The code pages of 1.0, numbered 0 to korvane_codepage_count() - 1; later releases add pages
- * after these, so iterate with the run-time count. @since 1.0 */
+/* The code pages of 1.0, numbered 0 to korvane_codepage_count() - 1: the nine members of the
+ * entries first (0 to 8), then the pages of the other languages an archive of old files holds:
+ * DOS (CP437, CP850, CP852, CP866), KOI8-R, Windows (1250, 1251, 1252) and ISO-8859 (1, 2, 5).
+ * Later releases add pages after these, so iterate with the run-time count. @since 1.0 */
 typedef enum korvane_codepage {
   KORVANE_UTF8 = -1, /* not a code page: UTF-8, for the converter and the lookups */
   KORVANE_CP770 = 0,
@@ -116,7 +118,18 @@ typedef enum korvane_codepage {
   KORVANE_CP775 = 5,
   KORVANE_ISO_8859_13 = 6,
   KORVANE_WINDOWS_1257 = 7,
-  KORVANE_ISO_8859_4 = 8
+  KORVANE_ISO_8859_4 = 8,
+  KORVANE_CP437 = 9,
+  KORVANE_CP850 = 10,
+  KORVANE_CP852 = 11,
+  KORVANE_CP866 = 12,
+  KORVANE_KOI8_R = 13,
+  KORVANE_WINDOWS_1250 = 14,
+  KORVANE_WINDOWS_1251 = 15,
+  KORVANE_WINDOWS_1252 = 16,
+  KORVANE_ISO_8859_1 = 17,
+  KORVANE_ISO_8859_2 = 18,
+  KORVANE_ISO_8859_5 = 19
 } korvane_codepage;
 
 /* How many code pages this library knows. @since 1.0 */

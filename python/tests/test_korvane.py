@@ -170,7 +170,15 @@ def test_registered_codecs_work_with_error_handlers_streams_and_pieces():
 def test_code_page_list_names_iconv_and_python_spellings():
     listed = korvane.codepages()
     assert ("cp775", "CP775", "cp775") in listed
-    assert len(listed) == 9
+    assert ("koi8-r", "KOI8-R", "koi8_r") in listed
+    assert len(listed) == 20
     for name, iconv_name, python_name in listed:
         assert korvane.decode(b"Labas", iconv_name) == "Labas"
         assert codecs.lookup(python_name)
+
+
+def test_pages_python_has_decode_as_pythons_own_codec():
+    every_byte = bytes(range(256))
+    for name, _, python_name in korvane.codepages()[9:]:
+        assert korvane.decode(every_byte, name, errors="replace") == every_byte.decode(
+            python_name, errors="replace"), name

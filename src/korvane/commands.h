@@ -7,7 +7,7 @@ namespace korvane::cli {
 
 int RunDetect(const Options& options);
 int RunConvert(const Options& options);
-int RunCharsets();
+int RunCharsets(const Options& options);
 
 // Runs the command the options name.
 int RunCommand(const Options& options);

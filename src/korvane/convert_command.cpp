@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "outcome.h"
 #include "progress.h"
 #include "replace_file.h"
 #include "transcoder.h"
@@ -47,7 +48,8 @@ bool Same(Encoding a, Encoding b) {
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
 int MemberOf(int entry, const InputVerdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
+      EntryOf(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -130,7 +132,9 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), detector_(CreateDetector(), &korvane_detector_free), in_(kPieceSize) {}
+      : options_(options),
+        detector_(CreateDetector(), &korvane_detector_free),
+        in_(kPieceSize) {}
 
   int Run() {
     if (!detector_) {
@@ -141,11 +145,11 @@ class ConvertRun {
       Filter();
     } else {
       for (const std::string& path : options_.paths) {
-        Path(path, true);
+        Path(path);
       }
     }
     progress_.Erase();
-    return FinishOutput() ? status_ : 1;
+    return FinishOutput() ? tally_.Status() : kStatusError;
   }
 
  private:
@@ -155,20 +159,20 @@ class ConvertRun {
     WriteOutput(line);
   }
 
-  void Fail(const std::string& path, const std::string& why) {
+  void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
     progress_.Erase();
     FlushOutput();
     WriteMessage("korvane: " + path + ": " + why + "\n");
-    status_ = 1;
+    tally_.Note(outcome);
   }
 
   // An I/O error while converting: the file is left whole and the run ends here.
   [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
     Fail(path, what + ": " + ErrorText(error));
-    std::exit(1);
+    std::exit(kStatusError);
   }
 
-  void Path(const std::string& path, bool named) {
+  void Path(const std::string& path) {
     const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
     if (input.error != 0) {
       Fail(path, ErrorText(input.error));
@@ -183,7 +187,7 @@ class ConvertRun {
       Fail(path, "not a regular file, not converted");
     } else {
       File file = input.file;
-      ConvertFile(path, file, named);
+      ConvertFile(path, file);
       if (file.native != File{}.native) {
         korvane::platform::CloseFile(file);
       }
@@ -198,15 +202,16 @@ class ConvertRun {
         break;
       case WalkKind::Other:
         Line(entry.path, "not a regular file, skipped");
+        tally_.Note(Outcome::Left);
         break;
       case WalkKind::File:
-        Path(entry.path, false);
+        Path(entry.path);
         break;
     }
   }
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file.
-  void ConvertFile(const std::string& path, File& file, bool named) {
+  void ConvertFile(const std::string& path, File& file) {
     InputVerdict verdict;
     int error = VerdictOfInput(file, false, detector_.get(), in_, verdict);
     if (error != 0) {
@@ -215,16 +220,13 @@ class ConvertRun {
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
       Line(path, plan.words);
-      const bool skippedInWalk = verdict.kind == KORVANE_VERDICT_BINARY && !named;
-      if (plan.action == Action::Refuse && !skippedInWalk) {
-        status_ = 1;
-      }
+      tally_.Note(plan.action == Action::Refuse ? Outcome::Left : Outcome::Done);
       return;
     }
     const std::string backup = options_.backupSuffix.empty() ? "" : path + options_.backupSuffix;
     if (!backup.empty() && korvane::platform::NameExists(backup)) {
       Line(path, "backup " + backup + " already exists, not converted");
-      status_ = 1;
+      tally_.Note(Outcome::Left);
       return;
     }
     error = korvane::platform::SeekTo(file, 0);
@@ -245,7 +247,7 @@ class ConvertRun {
         korvane::platform::AbandonReplacement(replacement);
       }
       Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
-      status_ = 1;
+      tally_.Note(Outcome::Left);
       return;
     }
     if (options_.dryRun) {
@@ -257,7 +259,7 @@ class ConvertRun {
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       Line(path, "backup " + backup + " already exists, not converted");
-      status_ = 1;
+      tally_.Note(Outcome::Left);
       return;
     }
     if (error != 0) {
@@ -310,7 +312,7 @@ class ConvertRun {
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
     Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
-      Fail(name, plan.words);
+      Fail(name, plan.words, Outcome::Left);
       return;
     }
     if (plan.action == Action::Nothing) {
@@ -354,7 +356,7 @@ class ConvertRun {
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
   Progress progress_;
-  int status_ = 0;
+  StatusTally tally_;
 };
 
 }  // namespace

@@ -1,16 +1,19 @@
 // korvane detect: one line per file, PATH TAB VERDICT TAB DETAIL, or one JSON object per line.
-#include <cerrno>
-#include <cstdio>
+// Files are read and decided on several threads and reported in walk order.
+#include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
-#include "console_output.h"
 #include "file_verdict.h"
 #include "json_output.h"
-#include "progress.h"
+#include "ordered_runner.h"
 #include "replace_file.h"
+#include "report.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
 
@@ -18,86 +21,155 @@ namespace korvane::cli {
 namespace {
 
 using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
+using korvane::platform::File;
+
+// The verdicts that decide nothing: the run ends with status 1 when one of them is given.
+constexpr std::array<int, 2> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_NO_LETTERS};
+
+constexpr std::string_view kNotRegular = "not a regular file";
+
+Outcome OutcomeOf(const InputVerdict& verdict) {
+  for (const int kind : kUndecided) {
+    if (verdict.kind == kind) {
+      return Outcome::Left;
+    }
+  }
+  return Outcome::Done;
+}
+
+// One entry of the run, in the order it is reported. The main thread opens what the command line
+// names (to find folders to walk); files met in a walk are opened by the worker.
+struct Job {
+  enum class Kind { Open, Opened, Skip, Error } kind = Kind::Open;
+  std::string path;
+  File file;
+  bool closeFile = true;
+  std::uint64_t size = 0;
+  std::string error;
+
+  static Job Named(Kind kind, std::string path, std::string error = {}) {
+    Job job;
+    job.kind = kind;
+    job.path = std::move(path);
+    job.error = std::move(error);
+    return job;
+  }
+  static Job OpenedAlready(std::string path, File file, bool closeFile, std::uint64_t size) {
+    Job job = Named(Kind::Opened, std::move(path));
+    job.file = file;
+    job.closeFile = closeFile;
+    job.size = size;
+    return job;
+  }
+};
+
+// What one worker thread holds: its own detector and read buffer.
+struct Worker {
+  Worker() : detector(CreateDetector(), &korvane_detector_free), buffer(kPieceSize) {}
+  DetectorPointer detector;
+  std::vector<unsigned char> buffer;
+};
 
 class DetectRun {
  public:
   explicit DetectRun(const Options& options)
       : options_(options),
-        detector_(CreateDetector(), &korvane_detector_free),
-        buffer_(kPieceSize) {}
+        report_({options.json, options.nullEnded, options.quiet}),
+        workers_(ThreadsOf(options)) {}
 
   int Run() {
-    if (!detector_) {
-      WriteMessage("korvane: out of memory\n");
-      return 1;
-    }
-    for (const std::string& path : options_.paths) {
-      if (path == "-") {
-        Input("-", korvane::platform::StandardInput(), 0);
-      } else {
-        Path(path);
+    for (const Worker& worker : workers_) {
+      if (!worker.detector) {
+        report_.Error("", "out of memory");
+        return report_.Finish();
       }
     }
-    progress_.Erase();
-    return FinishOutput() ? status_ : 1;
+    OrderedRunner<Job, Rendered> runner(
+        workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
+        [this](const Rendered& record) { report_.Emit(record); });
+    for (const std::string& path : options_.paths) {
+      if (path == "-") {
+        runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
+      } else {
+        Path(runner, path);
+      }
+    }
+    runner.Finish();
+    return report_.Finish();
   }
 
  private:
-  void Fail(const std::string& path, const std::string& why) {
-    progress_.Erase();
-    FlushOutput();
-    WriteMessage("korvane: " + path + ": " + why + "\n");
-    status_ = 1;
+  using Runner = OrderedRunner<Job, Rendered>;
+
+  // A folder is walked here; a file is opened by a worker, which also tells why one cannot be.
+  void Path(Runner& runner, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::u8string(path.begin(), path.end()), ec)) {
+      runner.Submit(Job::Named(Job::Kind::Open, path));
+    } else if (!options_.recursive) {
+      runner.Submit(Job::Named(Job::Kind::Error, path, "is a directory (-r walks it)"));
+    } else {
+      WalkTree(path, [&runner](const WalkEntry& entry) {
+        switch (entry.kind) {
+          case WalkKind::Error:
+            runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
+            break;
+          case WalkKind::Other:
+            runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
+            break;
+          case WalkKind::File:
+            runner.Submit(Job::Named(Job::Kind::Open, entry.path));
+            break;
+        }
+      });
+    }
   }
 
-  void Path(const std::string& path) {
-    const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.error != 0) {
-      Fail(path, korvane::platform::ErrorText(input.error));
-    } else if (input.isDirectory) {
-      if (options_.recursive) {
-        WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
-      } else {
-        Fail(path, "is a directory (-r walks it)");
+  Rendered Work(Job& job, std::size_t worker) {
+    switch (job.kind) {
+      case Job::Kind::Error:
+        return report_.RenderError(job.path, job.error);
+      case Job::Kind::Skip:
+        return report_.Render(
+            RecordType::Skipped, Outcome::Left, job.path, 0,
+            [&job] { return job.path + "\tskipped\t" + std::string(kNotRegular); },
+            [] {
+              return nlohmann::ordered_json{{"reason", kNotRegular}};
+            });
+      case Job::Kind::Open: {
+        const korvane::platform::OpenedInput input = korvane::platform::OpenInput(job.path);
+        if (input.error != 0) {
+          return report_.RenderError(job.path, korvane::platform::ErrorText(input.error));
+        }
+        if (input.isDirectory) {
+          return report_.RenderError(job.path, "is a directory (-r walks it)");
+        }
+        job.file = input.file;
+        job.size = input.size;
+        break;
       }
-    } else {
-      Input(path, input.file, input.size);
-      korvane::platform::CloseFile(input.file);
+      case Job::Kind::Opened:
+        break;
     }
-  }
-
-  void Visit(const WalkEntry& entry) {
-    if (entry.kind == WalkKind::Error) {
-      Fail(entry.path, entry.error);
-    } else if (entry.kind == WalkKind::File) {
-      Path(entry.path);
-    }
-  }
-
-  void Input(const std::string& path, korvane::platform::File file, std::uint64_t size) {
+    Worker& own = workers_[worker];
     InputVerdict verdict;
-    const int error = VerdictOfInput(file, options_.quick, detector_.get(), buffer_, verdict);
+    const int error =
+        VerdictOfInput(job.file, options_.quick, own.detector.get(), own.buffer, verdict);
+    if (job.closeFile) {
+      korvane::platform::CloseFile(job.file);
+    }
     if (error != 0) {
-      Fail(path, korvane::platform::ErrorText(error));
-      return;
+      return report_.RenderError(job.path, korvane::platform::ErrorText(error));
     }
-    std::string line;
-    if (options_.json) {
-      line = DetectionJson(path, verdict);
-    } else {
-      line = path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
-    }
-    line += '\n';
-    progress_.BeforeLine();
-    WriteOutput(line);
-    progress_.FileDone(size);
+    return report_.Render(
+        RecordType::File, OutcomeOf(verdict), job.path, job.size,
+        [&] { return job.path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict); },
+        [&] { return VerdictJson(verdict); });
   }
 
   const Options& options_;
-  DetectorPointer detector_;
-  std::vector<unsigned char> buffer_;
-  Progress progress_;
-  int status_ = 0;
+  Report report_;
+  std::vector<Worker> workers_;  // each worker thread touches only its own
 };
 
 }  // namespace

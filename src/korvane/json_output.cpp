@@ -1,7 +1,7 @@
 #include "json_output.h"
 
 #include <array>
-#include <nlohmann/json.hpp>
+#include <cstdint>
 #include <string_view>
 
 #include "charset_names.h"
@@ -9,6 +9,10 @@
 
 namespace korvane::cli {
 namespace {
+
+
+constexpr std::string_view kBase64Digits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The letters an entry explains, '.' for those not seen: readable, unlike their codes.
 std::string SeenLetters(const korvane_report_row& row) {
@@ -20,11 +24,77 @@ std::string SeenLetters(const korvane_report_row& row) {
   return letters;
 }
 
+std::string Base64(std::string_view bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      text += k <= n ? kBase64Digits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string DetectionJson(std::string_view path, const InputVerdict& verdict) {
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+      high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+nlohmann::ordered_json PathJson(std::string_view path) {
+  if (IsValidUtf8(path)) {
+    return {{"text", std::string(path)}};
+  }
+  return {{"bytes", Base64(path)}};
+}
+
+std::string JsonLine(const nlohmann::ordered_json& object) {
+  // Every string put in is valid UTF-8 (names that are not go in as base64), so nothing is
+  // replaced here; the handler is there so that a bug shows as U+FFFD, not as an abort.
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   nlohmann::ordered_json object;
-  object["path"] = std::string(path);
   object["verdict"] = VerdictName(verdict);
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
     object["charset"] = std::string(CodepageName(verdict.codepage));
@@ -54,7 +124,7 @@ std::string DetectionJson(std::string_view path, const InputVerdict& verdict) {
                           {"letters", SeenLetters(row)}});
   }
   object["candidates"] = std::move(candidates);
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return object;
 }
 
 }  // namespace korvane::cli

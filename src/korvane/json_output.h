@@ -1,6 +1,7 @@
-// The --json form of a detection: one JSON object on one line per input.
+// The JSON of korvane's records: paths that survive any bytes, and the fields of a verdict.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,18 @@
 
 namespace korvane::cli {
 
-// {"path", "verdict", "charset" (member code page or null), "confidence" (0-100), "runner_up",
+// {"text": NAME} when the name is valid UTF-8, else {"bytes": BASE64 of the name}, so every name
+// can be found again.
+nlohmann::ordered_json PathJson(std::string_view path);
+
+// "verdict", "charset" (member code page, utf-8 or null), "confidence" (0-100), "runner_up",
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
-// "unique", "exclusive", "letters": the letters seen, "." for the others}]}. A path that is not
-// UTF-8 gets U+FFFD for its bad bytes.
-std::string DetectionJson(std::string_view path, const InputVerdict& verdict);
+// "unique", "exclusive", "letters": the letters seen, "." for the others}].
+nlohmann::ordered_json VerdictJson(const InputVerdict& verdict);
+
+// One object on one line, without its end.
+std::string JsonLine(const nlohmann::ordered_json& object);
+
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace korvane::cli

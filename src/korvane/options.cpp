@@ -3,7 +3,10 @@
 #include "console_output.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <iostream>
+#include <string_view>
+#include <thread>
 
 #ifndef KORVANE_PROGRAM_VERSION
 #define KORVANE_PROGRAM_VERSION "unknown"
@@ -13,11 +16,31 @@ namespace korvane::cli {
 namespace {
 
 constexpr const char* kUsageLines =
-    "Usage: korvane detect [-r] [--quick] [--json] PATH...\n"
-    "       korvane convert --to CHARSET [--from CHARSET] [-r] [-n] [-b SUFFIX] [--substitute]"
-    " PATH...\n"
-    "       korvane charsets\n"
+    "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [-j N]"
+    " [--json | -0] [-q] PATH...\n"
+    "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
+
+// One example a command, shown in its help and in korvane's.
+struct Example {
+  std::string_view command;
+  const char* line;
+};
+constexpr std::array<Example, 3> kExamples = {{
+    {"detect", "korvane detect -r -j 8 old/ > verdicts.txt   (status 1: some files undecided)"},
+    {"convert", "korvane convert -r -t utf-8 -b .orig old/   (converts a tree, keeps originals)"},
+    {"charsets", "korvane charsets --json                      (every name korvane takes)"},
+}};
+
+std::string ExampleOf(std::string_view command) {
+  for (const Example& example : kExamples) {
+    if (example.command == command) {
+      return std::string("Example:\n  ") + example.line;
+    }
+  }
+  return "";
+}
 
 int UsageError(const std::string& message) {
   WriteMessage("korvane: " + message + "\n" + kUsageLines);
@@ -35,7 +58,30 @@ CLI::Validator CharsetValidator(bool autoAllowed) {
           ""};
 }
 
+// The options detect and convert share: how many threads, and the form of the records.
+void AddRunOptions(CLI::App& command, Options& options) {
+  command
+      .add_option("-j,--threads", options.threads,
+                  "Threads to use (default: the processors available); the output is the same "
+                  "for any number")
+      ->check(CLI::Range(1U, 1024U))
+      ->type_name("N");
+  CLI::Option* json =
+      command.add_flag("--json", options.json, "JSON Lines: one object per file, error, summary");
+  command.add_flag("-0,--null", options.nullEnded, "End each line with NUL, for xargs -0")
+      ->excludes(json);
+  command.add_flag("-q,--quiet", options.quiet, "Print only errors");
+}
+
 }  // namespace
+
+unsigned ThreadsOf(const Options& options) {
+  if (options.threads != 0) {
+    return options.threads;
+  }
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : processors;
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
@@ -48,22 +94,27 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string("korvane ") + KORVANE_PROGRAM_VERSION,
                        "Print the version and exit");
   app.require_subcommand(1);
-  app.footer("Run 'korvane help COMMAND' for the options of a command.");
+  std::string examples = "Examples:\n";
+  for (const Example& example : kExamples) {
+    examples += std::string("  ") + example.line + "\n";
+  }
+  app.footer(examples + "Run 'korvane help COMMAND' for the options of a command.");
 
   CLI::App* detect = app.add_subcommand("detect", "Tell the charset of each file");
   detect->add_flag("-r,--recursive", options.recursive, "Walk directories");
   detect->add_flag("--quick", options.quick, "Look at the first KiB only");
-  detect->add_flag("--json", options.json, "One JSON object per file");
+  AddRunOptions(*detect, options);
   detect->add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
       ->required()
       ->type_name("PATH");
+  detect->footer(ExampleOf("detect"));
 
   CLI::App* convert = app.add_subcommand("convert", "Convert files in place, safely");
-  convert->add_option("--to", to, "Target charset")
+  convert->add_option("-t,--to", to, "Target charset")
       ->required()
       ->check(CharsetValidator(false))
       ->type_name("CHARSET");
-  convert->add_option("--from", from, "Source charset, or auto for the verdict (default)")
+  convert->add_option("-f,--from", from, "Source charset, or auto for the verdict (default)")
       ->check(CharsetValidator(true))
       ->type_name("CHARSET");
   convert->add_flag("-r,--recursive", options.recursive, "Walk directories");
@@ -74,11 +125,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("SUFFIX");
   convert->add_flag("--substitute", options.substitute,
                     "Write ? for a character the target lacks instead of refusing the file");
+  AddRunOptions(*convert, options);
   convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
       ->required()
       ->type_name("PATH");
+  convert->footer(ExampleOf("convert"));
 
   CLI::App* charsets = app.add_subcommand("charsets", "List the charset names");
+  charsets->add_flag("--json", options.json, "One JSON object per charset");
+  charsets->footer(ExampleOf("charsets"));
 
   std::string topic;
   CLI::App* help = app.add_subcommand("help", "Show the help of korvane or of a command");

@@ -17,6 +17,9 @@ struct Options {
   bool recursive = false;
   bool quick = false;
   bool json = false;
+  bool nullEnded = false;  // -0: plain-text records end with NUL
+  bool quiet = false;
+  unsigned threads = 0;  // 0: the processors available
   bool dryRun = false;
   bool substitute = false;
   CharsetName to;
@@ -25,6 +28,9 @@ struct Options {
 };
 
 inline constexpr int kUsageError = 2;
+
+// The threads a run uses: -j N, or the processors available.
+unsigned ThreadsOf(const Options& options);
 
 struct ParsedCommandLine {
   Options options;

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "console_output.h"
 #include "options.h"
+#include "outcome.h"
 #include "replace_file.h"
 #include "standard_streams.h"
 
@@ -12,7 +13,7 @@ int RunKorvane(int argc, const char* const* argv) {
   korvane::platform::UseBinaryStandardStreams();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (parsed.exitStatus) {
-    return FinishOutput() ? *parsed.exitStatus : 1;
+    return FinishOutput() ? *parsed.exitStatus : kStatusError;
   }
   korvane::platform::InstallReplacementCleanup();
   return RunCommand(parsed.options);

@@ -11,7 +11,9 @@
 static_assert(KORVANE_CP770 == korvane::core::Cp770 && KORVANE_CP775 == korvane::core::Cp775 &&
               KORVANE_ISO_8859_13 == korvane::core::Iso8859_13 &&
               KORVANE_WINDOWS_1257 == korvane::core::Windows1257 &&
-              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4);
+              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4 &&
+              KORVANE_CP437 == korvane::core::Cp437 && KORVANE_KOI8_R == korvane::core::Koi8R &&
+              KORVANE_ISO_8859_5 == korvane::core::Iso8859_5);
 
 namespace {
 
@@ -76,7 +78,7 @@ korvane_status korvane_codepage_describe(int codepage, korvane_codepage_info* in
                  page.iconvName.data(),
                  page.pythonName.data(),
                  page.aliases.data(),
-                 static_cast<int>(page.entry)};
+                 page.entry == korvane::core::NoEntry ? -1 : static_cast<int>(page.entry)};
   } else {
     return KORVANE_ERROR_UNKNOWN_CHARSET;
   }

@@ -36,6 +36,10 @@ for text in README.txt LICENSE.txt; do
 done
 grep -q "^Korvane $version for Windows" "$work/unpacked/$folder/README.txt" ||
   fail "README.txt does not name Korvane $version"
+for program in "${programs[@]}"; do
+  grep -q "^  ${program%.exe} " "$work/unpacked/$folder/README.txt" ||
+    fail "README.txt shows no command line of $program"
+done
 tr -d '\r' <"$work/unpacked/$folder/LICENSE.txt" | cmp -s - "$licence" ||
   fail "LICENSE.txt is not the licence with CR LF line ends"
 

@@ -32,18 +32,21 @@ check() {  # EXPECTED WORD...: the proposals for the last word of the command li
 check 'charsets convert' korvane c
 check 'detect' korvane d
 check '--json' korvane detect --j
-check 'iso-8859-13 iso-8859-4' korvane convert --to iso
+check 'iso-8859-1 iso-8859-13 iso-8859-2 iso-8859-4 iso-8859-5' korvane convert --to iso
 check 'auto' korvane convert --to utf-8 --from a
 check 'cp770 cp771 cp772 cp773 cp774 cp775' korvane convert --from cp77
 check '' korvane convert -b .o
 check '--substitute' korvane convert --to utf-8 --su
 check 'laiskas.txt' korvane convert --to utf-8 la
 check 'convert' korvane help con
+check 'cp775' korvane convert -t cp775
+check '' korvane detect -j 1
+check '--json' korvane charsets --j
 
 listed=$("$korvane" charsets | cut -f1 | paste -sd ' ')
 if [ "$listed" != "$_korvane_charsets" ]; then
   printf 'completion charsets "%s", korvane charsets "%s"\n' "$_korvane_charsets" "$listed"
   failures=$((failures + 1))
 fi
-echo "$((10 + 1 - failures)) passed, $failures failed"
+echo "$((13 + 1 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,5 +1,12 @@
 // korvane convert on files: every code page to UTF-8 and back against iconv, what each line
 // says, the exit statuses, refusals that leave the file as it was, backups and the dry run.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sample_text.h"
@@ -39,17 +46,30 @@ std::string PrintableBytes(std::string_view iconvName) {
 }
 
 TEST_F(KorvaneConvert, EveryCodePageToUtf8AndBackIsIconvsResult) {
+  constexpr std::size_t kOtherPages = 11;
+  std::vector<std::pair<std::string, std::string>> pages;
+  pages.reserve(kPages.size() + kOtherPages);
   for (const auto& page : kPages) {
-    const std::string name(page.name);
-    const std::string bytes = PrintableBytes(page.iconv);
-    const std::string utf8 = *Iconv(bytes, page.iconv, "UTF-8");
+    pages.emplace_back(page.name, page.iconv);
+  }
+  for (const char* other : std::array<const char*, kOtherPages>{
+           "CP437", "CP850", "CP852", "CP866", "KOI8-R", "WINDOWS-1250", "WINDOWS-1251",
+           "WINDOWS-1252", "ISO-8859-1", "ISO-8859-2", "ISO-8859-5"}) {
+    std::string name = other;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    pages.emplace_back(name, other);
+  }
+  for (const auto& [name, iconvName] : pages) {
+    const std::string bytes = PrintableBytes(iconvName);
+    const std::string utf8 = *Iconv(bytes, iconvName, "UTF-8");
     WriteFile("all.txt", bytes);
     EXPECT_TRUE(Printed(Run({"convert", "--from", name, "--to", "utf-8", "all.txt"}), 0,
                         "all.txt: " + name + " -> utf-8\n"));
     EXPECT_TRUE(SameBytes(utf8, ReadFile("all.txt"))) << name;
     EXPECT_TRUE(Printed(Run({"convert", "--from", "utf-8", "--to", name, "all.txt"}), 0,
                         "all.txt: utf-8 -> " + name + "\n"));
-    EXPECT_TRUE(SameBytes(*Iconv(utf8, "UTF-8", page.iconv), ReadFile("all.txt"))) << name;
+    EXPECT_TRUE(SameBytes(*Iconv(utf8, "UTF-8", iconvName), ReadFile("all.txt"))) << name;
     EXPECT_EQ(Listing(), (std::set<std::string>{"all.txt"}));
   }
 }
@@ -117,7 +137,8 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
     WriteFile("f.txt", c.bytes);
     const auto result = Run(c.args);
     EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1) << c.out;
+    // A file left as it was is 1; an error, said on standard error, is 2.
+    EXPECT_EQ(result.status, c.err.empty() ? 1 : 2) << c.out;
     EXPECT_EQ(result.out, c.out);
     if (korvane_test::kWindowsBinary) {
       EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
@@ -186,18 +207,18 @@ TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
   EXPECT_EQ(MtimeOf("d/a.txt"), (Stamp{1000000000, 0}));
 }
 
-TEST_F(KorvaneConvert, BinaryFilesMetInAWalkLeaveTheStatusAlone) {
+TEST_F(KorvaneConvert, BinaryFilesNamedOrMetInAWalkAreLeftWithStatus1) {
   const std::string text = SampleText(kPages[5]);
   WriteFile("d/a.txt", *Iconv(text, "UTF-8", "CP775"));
   WriteFile("d/b.bin", std::string("\x7F"
                                    "ELF\0\0\0",
                                    7));
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}), 0,
+  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}), 1,
                       Walked("d/a.txt: cp775 -> utf-8\nd/b.bin: binary, skipped\n")));
   EXPECT_TRUE(
       Printed(Run({"convert", "--to", "utf-8", "d/b.bin"}), 1, "d/b.bin: binary, skipped\n"));
   const auto folder = Run({"convert", "--to", "utf-8", "d"});
-  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.err, "korvane: d: is a directory (-r walks it)\n");
 }
 

@@ -20,7 +20,8 @@ class KorvaneDetect : public korvane_test::ScratchFolderTest {
   // The verdict column of the one line detect prints for the file.
   std::string VerdictOf(const std::string& name) {
     const auto result = Run({"detect", name});
-    EXPECT_EQ(result.status, 0) << result;
+    // 1 for a verdict that decides nothing.
+    EXPECT_TRUE(result.status == 0 || result.status == 1) << result;
     std::istringstream line(result.out);
     std::string path, verdict;
     std::getline(line, path, '\t');
@@ -60,8 +61,9 @@ TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
   WriteFile("binary.dat", std::string("PK\x03\x04\0\0\x14\0\x08\0", 10) + "abc");
   WriteFile("no-letters.txt", "Kaina 5\xA0Lt, 7\xA0Lt.\n");
   const auto result = Run({"detect", "ascii.txt", "utf8.txt", "binary.dat", "no-letters.txt"});
+  // No letters decides no charset: status 1.
   EXPECT_TRUE(
-      Printed(result, 0,
+      Printed(result, 1,
               "ascii.txt\tascii\tno byte above 0x7F\n"
               "utf8.txt\tutf-8\tvalid UTF-8 with multi-byte characters\n"
               "binary.dat\tbinary\tNUL bytes or other signs of non-text\n"
@@ -80,7 +82,8 @@ TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
   std::string line;
   std::getline(lines, line);
   const auto a = nlohmann::json::parse(line);
-  EXPECT_EQ(a["path"], "a.txt");
+  EXPECT_EQ(a["type"], "file");
+  EXPECT_EQ(a["path"], nlohmann::json({{"text", "a.txt"}}));
   EXPECT_EQ(a["verdict"], a["charset"]);
   EXPECT_TRUE(a["charset"].is_string());
   EXPECT_GE(a["confidence"].get<int>(), 50);
@@ -96,6 +99,10 @@ TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
   EXPECT_EQ(b["verdict"], "ascii");
   EXPECT_TRUE(b["charset"].is_null());
   EXPECT_EQ(b["candidates"].size(), 0u);
+  std::getline(lines, line);
+  EXPECT_EQ(nlohmann::json::parse(line),
+            nlohmann::json::parse(
+                R"({"type":"summary","records":2,"done":2,"left":0,"errors":0,"status":0})"));
   EXPECT_FALSE(std::getline(lines, line));
 }
 
@@ -121,12 +128,12 @@ TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
                       "tree/c.bin\tbinary\tNUL bytes or other signs of non-text\n"));
 }
 
-TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus1AndTheRestIsStillDone) {
+TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus2AndTheRestIsStillDone) {
   ONLY_ON_POSIX_HOST("the system's words for the error");
   WriteFile("a.txt", "a\n");
   MakeFolder("folder");
   const auto result = Run({"detect", "missing.txt", "folder", "a.txt"});
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "a.txt\tascii\tno byte above 0x7F\n");
   EXPECT_EQ(result.err,
             "korvane: missing.txt: No such file or directory\n"

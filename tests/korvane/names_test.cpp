@@ -89,7 +89,7 @@ TEST_F(KorvaneNames, AFolderWalked) {
 
 TEST_F(KorvaneNames, AMissingFileIsNamedAsTyped) {
   const auto result = Run({"convert", "--to", "utf-8", "nėra.txt"});
-  EXPECT_EQ(result.status, 1) << result;
+  EXPECT_EQ(result.status, 2) << result;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind("korvane: nėra.txt: ", 0), 0u) << result.err;
 }

@@ -61,7 +61,8 @@ TEST_F(KorvanePipe, ALaterByteThatDoesNotFitEndsTheRunWithItsOffset) {
     const std::string offset = std::to_string(c.start.size());
     const auto result = Run(c.args, WithStdin(c.start + c.late + "tail\n"));
     EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1) << c.message;
+    // The output is cut short: an error.
+    EXPECT_EQ(result.status, 2) << c.message;
     EXPECT_EQ(result.err.rfind("korvane: standard input: " + c.message + offset, 0), 0u)
         << result.err;
     EXPECT_EQ(result.out.size() >= kMib, true) << c.message;
@@ -83,7 +84,7 @@ TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
   korvane_test::RunOptions options = WithStdin(*Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
   options.stdout_to_dev_full = true;
   const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "korvane: standard output: cannot write: No space left on device\n");
 }
 

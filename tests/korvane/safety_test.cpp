@@ -82,7 +82,7 @@ TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
   options.file_size_limit = big.size() + 1000;  // the UTF-8 form is longer
   const auto result = Run({"convert", "--to", "utf-8", "big.txt", "next.txt"}, options);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "korvane: big.txt: cannot write the converted file: File too large\n");
   EXPECT_TRUE(SameBytes(big, ReadFile("big.txt")));
@@ -105,7 +105,7 @@ TEST_F(KorvaneSafety, AFullDiskLeavesTheOriginalAndNoTemporary) {
   const std::string left = ReadFile("small/f.txt");
   const auto listing = Listing("small");
   ::umount(PathOf("small").c_str());
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "korvane: small/f.txt: cannot write the converted file: No space left on device\n");
   EXPECT_TRUE(SameBytes(big, left));

@@ -2,6 +2,9 @@
 // on standard error, nothing on standard output).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "scratch_folder.h"
 
 namespace {
@@ -28,13 +31,66 @@ TEST_F(KorvaneUsage, HelpGoesToStandardOutput) {
   }
 }
 
+TEST_F(KorvaneUsage, EachCommandsHelpShowsAnExample) {
+  const auto all = Run({"--help"});
+  for (const char* command : {"detect", "convert", "charsets"}) {
+    const auto own = Run({"help", command});
+    const std::size_t at = own.out.find("Example:\n  korvane " + std::string(command));
+    ASSERT_NE(at, std::string::npos) << own.out;
+    const std::string line = own.out.substr(at + 11, own.out.find('\n', at + 11) - at - 11);
+    EXPECT_NE(all.out.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(KorvaneUsage, ShortFormsNullEndsAndQuiet) {
+  using std::string_literals::operator""s;
+  WriteFile("a.txt", "abc\n");
+  WriteFile("b.txt", "def\n");
+  EXPECT_TRUE(korvane_test::Printed(Run({"convert", "-t", "cp775", "-f", "utf-8", "a.txt"}), 0,
+                                    "a.txt: ascii, nothing to change\n"));
+  EXPECT_TRUE(korvane_test::Printed(Run({"detect", "-0", "a.txt", "b.txt"}), 0,
+                                    "a.txt\tascii\tno byte above 0x7F\0"
+                                    "b.txt\tascii\tno byte above 0x7F\0"s));
+  EXPECT_TRUE(korvane_test::Printed(Run({"detect", "--null", "--quiet", "a.txt"}), 0, ""));
+  // Quiet keeps the errors, and the status.
+  const auto quiet = Run({"detect", "-q", "a.txt", "missing.txt"});
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_NE(quiet.err.find("korvane: missing.txt: "), std::string::npos) << quiet;
+  // NUL ends are for plain lines; JSON Lines keep their newlines.
+  EXPECT_EQ(Run({"detect", "--json", "-0", "a.txt"}).status, 2);
+}
+
+TEST_F(KorvaneUsage, CharsetsAsJsonHoldTheSameNamesAsTheTable) {
+  const auto table = Run({"charsets"});
+  const auto json = Run({"charsets", "--json"});
+  ASSERT_EQ(json.status, 0) << json;
+  std::istringstream tableLines(table.out);
+  std::istringstream jsonLines(json.out);
+  std::string line;
+  std::string object;
+  while (std::getline(tableLines, line)) {
+    ASSERT_TRUE(std::getline(jsonLines, object));
+    const auto charset = nlohmann::json::parse(object);
+    EXPECT_EQ(charset["type"], "charset");
+    std::vector<std::string> cells;
+    for (const char* key : {"name", "iconv", "python", "entry"}) {
+      cells.push_back(charset[key].is_null() ? "-" : charset[key].get<std::string>());
+    }
+    const std::string joined = cells[0] + '\t' + cells[1] + '\t' + cells[2] + '\t' + cells[3];
+    EXPECT_EQ(joined, line);
+  }
+  EXPECT_FALSE(std::getline(jsonLines, object));
+}
+
 TEST_F(KorvaneUsage, CharsetsListsEveryCodePageWithItsOtherNames) {
   const auto result = Run({"charsets"});
   ASSERT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("utf-8\tUTF-8"), std::string::npos);
   EXPECT_NE(result.out.find("cp775\tCP775\tcp775\t772/774/775\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("windows-1257\tWINDOWS-1257\tcp1257\t"), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 10);
+  EXPECT_NE(result.out.find("cp866\tCP866\tcp866\t-\n"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 21);
 }
 
 TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
@@ -44,7 +100,7 @@ TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"frobnicate"},
       {"detect"},
       {"convert", "a.txt"},
-      {"convert", "--to", "koi8-r", "a.txt"},
+      {"convert", "--to", "koi8-u", "a.txt"},
       {"convert", "--to", "utf-8", "--from", "nonsense", "a.txt"},
       {"convert", "--to", "utf-8", "--bogus", "a.txt"},
       {"convert", "--to", "utf-8", "-", "a.txt"},

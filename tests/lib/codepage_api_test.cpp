@@ -90,6 +90,9 @@ TEST(CodePageApi, LettersDecodeToTheLithuanianLettersOfTheEntry) {
   EXPECT_EQ(character, 7U);
   EXPECT_EQ(Character(KORVANE_WINDOWS_1257, 0x84), 0x201EU);
   EXPECT_EQ(Character(KORVANE_ISO_8859_13, 0x84), 0x84U);
+  EXPECT_EQ(Character(KORVANE_CP866, 0xE0), 0x440U);
+  EXPECT_EQ(Character(KORVANE_KOI8_R, 0xC1), 0x430U);
+  EXPECT_EQ(Character(KORVANE_WINDOWS_1252, 0x81), Undefined);
   EXPECT_EQ(korvane_codepage_unicode(korvane_codepage_count(), 0x41, &character),
             KORVANE_ERROR_UNKNOWN_CHARSET);
   EXPECT_EQ(korvane_codepage_unicode(KORVANE_UTF8, 0x41, &character),
@@ -105,7 +108,7 @@ TEST(CodePageApi, NamesAndEntries) {
     const char* pythonName;
     int entry;
   };
-  const std::array<Row, 10> rows{{
+  const std::array<Row, 21> rows{{
       {KORVANE_UTF8, "utf-8", "UTF-8", "utf_8", -1},
       {KORVANE_CP770, "cp770", "CP770", "cp770", 2},
       {KORVANE_CP771, "cp771", "CP771", "cp771", 3},
@@ -116,7 +119,19 @@ TEST(CodePageApi, NamesAndEntries) {
       {KORVANE_ISO_8859_13, "iso-8859-13", "ISO-8859-13", "iso8859_13", 4},
       {KORVANE_WINDOWS_1257, "windows-1257", "WINDOWS-1257", "cp1257", 4},
       {KORVANE_ISO_8859_4, "iso-8859-4", "ISO-8859-4", "iso8859_4", 5},
+      {KORVANE_CP437, "cp437", "CP437", "cp437", -1},
+      {KORVANE_CP850, "cp850", "CP850", "cp850", -1},
+      {KORVANE_CP852, "cp852", "CP852", "cp852", -1},
+      {KORVANE_CP866, "cp866", "CP866", "cp866", -1},
+      {KORVANE_KOI8_R, "koi8-r", "KOI8-R", "koi8_r", -1},
+      {KORVANE_WINDOWS_1250, "windows-1250", "WINDOWS-1250", "cp1250", -1},
+      {KORVANE_WINDOWS_1251, "windows-1251", "WINDOWS-1251", "cp1251", -1},
+      {KORVANE_WINDOWS_1252, "windows-1252", "WINDOWS-1252", "cp1252", -1},
+      {KORVANE_ISO_8859_1, "iso-8859-1", "ISO-8859-1", "latin_1", -1},
+      {KORVANE_ISO_8859_2, "iso-8859-2", "ISO-8859-2", "iso8859_2", -1},
+      {KORVANE_ISO_8859_5, "iso-8859-5", "ISO-8859-5", "iso8859_5", -1},
   }};
+  ASSERT_EQ(korvane_codepage_count(), 20);
   for (const Row& row : rows) {
     const korvane_codepage_info info = Describe(row.page);
     EXPECT_STREQ(info.name, row.name);
@@ -154,7 +169,7 @@ TEST(CodePageApi, DescribeFillsNoMoreThanTheCallersSize) {
 }
 
 TEST(CodePageApi, LookupByEveryCommonSpelling) {
-  const std::array<std::pair<std::string_view, int>, 27> names{{
+  const std::array<std::pair<std::string_view, int>, 41> names{{
       {"CP775", KORVANE_CP775},
       {"IBM775", KORVANE_CP775},
       {"ibm-775", KORVANE_CP775},
@@ -178,6 +193,20 @@ TEST(CodePageApi, LookupByEveryCommonSpelling) {
       {"ISO8859_4", KORVANE_ISO_8859_4},
       {"latin4", KORVANE_ISO_8859_4},
       {"l4", KORVANE_ISO_8859_4},
+      {"IBM437", KORVANE_CP437},
+      {"cp850", KORVANE_CP850},
+      {"IBM852", KORVANE_CP852},
+      {"cp866", KORVANE_CP866},
+      {"KOI8-R", KORVANE_KOI8_R},
+      {"koi8_r", KORVANE_KOI8_R},
+      {"cp1250", KORVANE_WINDOWS_1250},
+      {"windows-1251", KORVANE_WINDOWS_1251},
+      {"CP1252", KORVANE_WINDOWS_1252},
+      {"latin1", KORVANE_ISO_8859_1},
+      {"latin_1", KORVANE_ISO_8859_1},
+      {"ISO-8859-2", KORVANE_ISO_8859_2},
+      {"cyrillic", KORVANE_ISO_8859_5},
+      {"iso8859_5", KORVANE_ISO_8859_5},
       {"775", -2},
       {"lat7", -2},
       {"cp7750", -2},

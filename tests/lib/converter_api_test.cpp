@@ -63,6 +63,12 @@ Outcome Decode(int page, std::string_view input, std::size_t cut, unsigned flags
   return RunPieces(page, KORVANE_UTF8, input, cut, flags);
 }
 
+// The pages that hold the 18 letters: the members of the entries.
+bool IsMember(int page) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  return korvane_codepage_describe(page, &info) == KORVANE_OK && info.entry > 0;
+}
+
 const char* IconvName(int page) {
   korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
   korvane_codepage_describe(page, &info);
@@ -71,6 +77,9 @@ const char* IconvName(int page) {
 
 TEST(ConverterApi, EncodeThenDecodeSplitAtEveryPosition) {
   for (int page = 0; page < korvane_codepage_count(); ++page) {
+    if (!IsMember(page)) {
+      continue;
+    }
     const Outcome whole = Encode(page, Sentence, 0);
     ASSERT_EQ(whole.status, KORVANE_OK) << page;
     ASSERT_LT(whole.bytes.size(), Sentence.size());
@@ -191,9 +200,15 @@ TEST(ConverterApi, Utf8ToUtf8CopiesWhatIsValid) {
 // undefined and a character the target lacks stop with what they are, or become '?'.
 TEST(ConverterApi, PageToPageGoesThroughTheCharacters) {
   for (int from = 0; from < korvane_codepage_count(); ++from) {
+    if (!IsMember(from)) {
+      continue;
+    }
     const Outcome text = Encode(from, Sentence, 0);
     ASSERT_EQ(text.status, KORVANE_OK);
     for (int to = 0; to < korvane_codepage_count(); ++to) {
+      if (!IsMember(to)) {
+        continue;
+      }
       const Outcome direct = RunPieces(from, to, text.bytes, text.bytes.size() / 2);
       EXPECT_EQ(direct.status, KORVANE_OK) << from << " to " << to;
       EXPECT_EQ(direct.bytes, Encode(to, Sentence, 0).bytes) << from << " to " << to;

@@ -1,5 +1,6 @@
-// The nine member code pages of the registry's 8-bit entries: their names, the entry whose 18
-// letter codes each shares, and lookup by the names iconv, Python and users spell them with.
+// The code pages: the nine members of the registry's 8-bit entries, and the pages of the other
+// languages an archive of old files holds; their names, the entry whose 18 letter codes each member
+// shares, and lookup by the names iconv, Python and users spell them with.
 #pragma once
 
 #include <array>
@@ -25,12 +26,30 @@ inline constexpr CodePageId Cp775 = 5;
 inline constexpr CodePageId Iso8859_13 = 6;
 inline constexpr CodePageId Windows1257 = 7;
 inline constexpr CodePageId Iso8859_4 = 8;
+inline constexpr CodePageId Cp437 = 9;
+inline constexpr CodePageId Cp850 = 10;
+inline constexpr CodePageId Cp852 = 11;
+inline constexpr CodePageId Cp866 = 12;
+inline constexpr CodePageId Koi8R = 13;
+inline constexpr CodePageId Windows1250 = 14;
+inline constexpr CodePageId Windows1251 = 15;
+inline constexpr CodePageId Windows1252 = 16;
+inline constexpr CodePageId Iso8859_1 = 17;
+inline constexpr CodePageId Iso8859_2 = 18;
+inline constexpr CodePageId Iso8859_5 = 19;
+
+// The entry of a page that is no member of any.
+inline constexpr CharsetId NoEntry = 0xFF;
+
+constexpr bool IsMemberPage(CodePageId page) {
+  return page < MemberPageCount;
+}
 
 struct CodePageInfo {
   std::string_view name;  // canonical
   std::string_view iconvName;
   std::string_view pythonName;  // for the pages Python lacks, the codec the binding registers
-  CharsetId entry;
+  CharsetId entry;              // NoEntry for the pages beyond the members
   // Further names, blank-separated, as FoldCodePageName leaves them.
   std::string_view aliases;
 };
@@ -47,6 +66,20 @@ inline constexpr std::array<CodePageInfo, CodePageCount> CodePages{{
     {"windows-1257", "WINDOWS-1257", "cp1257", 4, "windows1257 cp1257 win1257 ms1257"},
     {"iso-8859-4", "ISO-8859-4", "iso8859_4", 5,
      "iso88594 iso88594:1988 latin4 l4 csisolatin4 isoir110"},
+    {"cp437", "CP437", "cp437", NoEntry, "cp437 ibm437 cspc8codepage437"},
+    {"cp850", "CP850", "cp850", NoEntry, "cp850 ibm850 cspc850multilingual"},
+    {"cp852", "CP852", "cp852", NoEntry, "cp852 ibm852 cspcp852"},
+    {"cp866", "CP866", "cp866", NoEntry, "cp866 ibm866 csibm866"},
+    {"koi8-r", "KOI8-R", "koi8_r", NoEntry, "koi8r cskoi8r"},
+    {"windows-1250", "WINDOWS-1250", "cp1250", NoEntry, "windows1250 cp1250 win1250 ms1250"},
+    {"windows-1251", "WINDOWS-1251", "cp1251", NoEntry, "windows1251 cp1251 win1251 ms1251"},
+    {"windows-1252", "WINDOWS-1252", "cp1252", NoEntry, "windows1252 cp1252 win1252 ms1252"},
+    {"iso-8859-1", "ISO-8859-1", "latin_1", NoEntry,
+     "iso88591 iso88591:1987 latin1 l1 cp819 ibm819 csisolatin1 isoir100"},
+    {"iso-8859-2", "ISO-8859-2", "iso8859_2", NoEntry,
+     "iso88592 iso88592:1987 latin2 l2 csisolatin2 isoir101"},
+    {"iso-8859-5", "ISO-8859-5", "iso8859_5", NoEntry,
+     "iso88595 iso88595:1988 cyrillic csisolatincyrillic isoir144"},
 }};
 
 // A name as the lookup compares it: ASCII lower case, without '-', '_', '.' and blanks, so that
@@ -72,14 +105,17 @@ constexpr std::array<char32_t, LetterCount> LithuanianLetters = {
     U'Ą', U'Č', U'Ę', U'Ė', U'Į', U'Š', U'Ų', U'Ū', U'Ž',
     U'ą', U'č', U'ę', U'ė', U'į', U'š', U'ų', U'ū', U'ž'};
 
-// Each page decodes its entry's letter codes to the 18 Lithuanian letters, and no other byte.
+// Each member decodes its entry's letter codes to the 18 Lithuanian letters, and no other byte;
+// the other pages belong to no entry.
 constexpr bool LettersMatchTheirEntry() {
-  for (const CodePageInfo& info : CodePages) {
-    if (info.entry < FirstEightBitCharset || info.entry >= CharsetCount) {
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    const CharsetId entry = CodePages[page].entry;
+    if (page < MemberPageCount ? entry < FirstEightBitCharset || entry >= CharsetCount
+                               : entry != NoEntry) {
       return false;
     }
   }
-  for (std::size_t page = 0; page < CodePageCount; ++page) {
+  for (std::size_t page = 0; page < MemberPageCount; ++page) {
     const LetterRow& row = CharsetRegistry[CodePages[page].entry].letterRow;
     for (std::size_t b = 0; b < 256; ++b) {
       const std::uint32_t c = CodePageTables[page][b];

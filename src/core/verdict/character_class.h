@@ -1,4 +1,4 @@
-// What kind of character each byte of each member code page is, for judging how plausible a text
+// What kind of character each byte of each code page is, for judging how plausible a text
 // is under that page: Lithuanian letters, other letters by script and case, punctuation, symbols,
 // box drawing, controls, undefined.
 #pragma once
@@ -138,9 +138,9 @@ inline constexpr std::array<ClassTable, CodePageCount> ClassTables = BuildClassT
 inline constexpr std::uint8_t NotALetter = 0xFF;
 using LetterTable = std::array<std::uint8_t, 256>;
 
-constexpr std::array<LetterTable, CodePageCount> BuildLetterTables() {
-  std::array<LetterTable, CodePageCount> tables{};
-  for (std::size_t page = 0; page < CodePageCount; ++page) {
+constexpr std::array<LetterTable, MemberPageCount> BuildLetterTables() {
+  std::array<LetterTable, MemberPageCount> tables{};
+  for (std::size_t page = 0; page < MemberPageCount; ++page) {
     tables[page].fill(NotALetter);
     for (std::size_t j = 0; j < LetterCount; ++j) {
       tables[page][CharsetRegistry[CodePages[page].entry].letterRow[j]] =
@@ -150,6 +150,6 @@ constexpr std::array<LetterTable, CodePageCount> BuildLetterTables() {
   return tables;
 }
 
-inline constexpr std::array<LetterTable, CodePageCount> LetterTables = BuildLetterTables();
+inline constexpr std::array<LetterTable, MemberPageCount> LetterTables = BuildLetterTables();
 
 }  // namespace korvane::core

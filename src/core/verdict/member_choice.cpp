@@ -206,8 +206,8 @@ long MemberScore(const VerdictCounts& counts, CodePageId page) {
 }  // namespace
 
 CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
-                        const std::array<bool, CodePageCount>& excluded,
-                        const std::array<CodePageId, CodePageCount>& preference) {
+                        const std::array<bool, MemberPageCount>& excluded,
+                        const std::array<CodePageId, MemberPageCount>& preference) {
   CodePageId chosen = page;
   long best = 0;
   bool any = false;

@@ -17,10 +17,10 @@ namespace korvane::core {
 // character.
 using HighByteSet = std::array<bool, 128>;
 
-constexpr std::array<HighByteSet, CodePageCount> BuildDifferingBytes() {
-  std::array<HighByteSet, CodePageCount> sets{};
-  for (std::size_t page = 0; page < CodePageCount; ++page) {
-    for (std::size_t other = 0; other < CodePageCount; ++other) {
+constexpr std::array<HighByteSet, MemberPageCount> BuildDifferingBytes() {
+  std::array<HighByteSet, MemberPageCount> sets{};
+  for (std::size_t page = 0; page < MemberPageCount; ++page) {
+    for (std::size_t other = 0; other < MemberPageCount; ++other) {
       if (CodePages[other].entry != CodePages[page].entry) {
         continue;
       }
@@ -34,7 +34,7 @@ constexpr std::array<HighByteSet, CodePageCount> BuildDifferingBytes() {
   return sets;
 }
 
-inline constexpr std::array<HighByteSet, CodePageCount> DifferingBytes = BuildDifferingBytes();
+inline constexpr std::array<HighByteSet, MemberPageCount> DifferingBytes = BuildDifferingBytes();
 
 // How plausible one character is as text between the given neighbours, in the weight units of
 // the verdict (quarters); what every member reads alike counts nothing.
@@ -44,7 +44,7 @@ int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Ne
 // byte present undefined); the first of preference on a tie, so the common member when nothing
 // the members differ on is present.
 CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
-                        const std::array<bool, CodePageCount>& excluded,
-                        const std::array<CodePageId, CodePageCount>& preference);
+                        const std::array<bool, MemberPageCount>& excluded,
+                        const std::array<CodePageId, MemberPageCount>& preference);
 
 }  // namespace korvane::core

@@ -12,7 +12,7 @@ namespace {
 
 // On equal evidence the common member goes first: 775 before 772 and 774, 771 before 773,
 // ISO-8859-13 before Windows-1257 (which wins only through bytes 0x80-0x9F).
-constexpr std::array<CodePageId, CodePageCount> Preference = {
+constexpr std::array<CodePageId, MemberPageCount> Preference = {
     Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
@@ -136,11 +136,11 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     return verdict;
   }
 
-  std::array<Evidence, CodePageCount> evidence{};
-  for (CodePageId page = 0; page < CodePageCount; ++page) {
+  std::array<Evidence, MemberPageCount> evidence{};
+  for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
   }
-  std::array<CodePageId, CodePageCount> ranked = Preference;
+  std::array<CodePageId, MemberPageCount> ranked = Preference;
   std::stable_sort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
     if (evidence[a].excluded != evidence[b].excluded) {
       return !evidence[a].excluded;
@@ -149,7 +149,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   });
   // Each entry competes once, through its best page, and so does each distinct reading of the
   // bytes; which member of the winning entry the bytes are in is decided after.
-  std::array<CodePageId, CodePageCount> readings{};
+  std::array<CodePageId, MemberPageCount> readings{};
   std::size_t readingCount = 0;
   for (const CodePageId page : ranked) {
     if (evidence[page].excluded) {
@@ -181,8 +181,8 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const bool clear = best.letters >= MinimumLetters &&
                      doubt <= best.letters * MaximumDoubtPerLetter &&
                      confidence >= MinimumConfidence;
-  std::array<bool, CodePageCount> excluded{};
-  for (CodePageId page = 0; page < CodePageCount; ++page) {
+  std::array<bool, MemberPageCount> excluded{};
+  for (CodePageId page = 0; page < MemberPageCount; ++page) {
     excluded[page] = evidence[page].excluded;
   }
   const auto member = [&](CodePageId page) {

@@ -122,7 +122,7 @@ void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neigh
 }
 
 void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
-  for (std::size_t page = 0; page < CodePageCount; ++page) {
+  for (std::size_t page = 0; page < MemberPageCount; ++page) {
     const auto a = static_cast<std::size_t>(ClassTables[page][first]);
     const auto c = static_cast<std::size_t>(ClassTables[page][second]);
     ++counts.pairs[page][a * CharacterClassCount + c];

@@ -46,7 +46,7 @@ struct VerdictCounts {
   // [byte - 0x80][ContextIndex(before, after)]
   std::array<std::array<std::uint64_t, ContextCount>, 128> contexts{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
-  std::array<ClassPairCounts, CodePageCount> pairs{};
+  std::array<ClassPairCounts, MemberPageCount> pairs{};
   std::uint64_t size = 0;
   std::uint64_t nulBytes = 0;
   std::uint64_t controlBytes = 0;  // below 0x20 other than tab, line and page ends, EOF, ESC

@@ -1,0 +1,85 @@
+#include "report.h"
+
+#include <array>
+#include <utility>
+
+#include "console_output.h"
+#include "json_output.h"
+
+namespace korvane::cli {
+namespace {
+
+// The "type" of each record in JSON, in the enum's order.
+constexpr std::array<std::string_view, 3> kTypeNames = {"file", "skipped", "error"};
+
+std::string_view TypeName(RecordType type) {
+  return kTypeNames[static_cast<std::size_t>(type)];
+}
+
+}  // namespace
+
+std::string Report::JsonRecord(RecordType type, std::string_view path,
+                               const nlohmann::ordered_json& fields) {
+  nlohmann::ordered_json object;
+  object["type"] = TypeName(type);
+  object["path"] = path.empty() ? nlohmann::ordered_json() : PathJson(path);
+  object.update(fields);
+  return JsonLine(object) + '\n';
+}
+
+Rendered Report::RenderError(std::string_view path, std::string_view why) const {
+  Rendered record;
+  record.outcome = Outcome::Failed;
+  record.counted = !path.empty();
+  record.err = "korvane: ";
+  if (!path.empty()) {
+    record.err += path;
+    record.err += ": ";
+  }
+  record.err += why;
+  record.err += '\n';
+  if (style_.json) {
+    record.out = JsonRecord(RecordType::Error, path, {{"message", std::string(why)}});
+  }
+  return record;
+}
+
+void Report::Emit(const Rendered& record) {
+  tally_.Note(record.outcome);
+  if (!record.out.empty()) {
+    progress_.BeforeLine();
+    WriteOutput(record.out);
+  }
+  if (!record.err.empty()) {
+    progress_.Erase();
+    FlushOutput();
+    WriteMessage(record.err);
+  }
+  if (record.counted && record.outcome != Outcome::Failed) {
+    progress_.FileDone(record.bytes);
+  }
+}
+
+int Report::Finish() {
+  progress_.Erase();
+  if (style_.json) {
+    nlohmann::ordered_json summary;
+    summary["type"] = "summary";
+    std::uint64_t files = 0;
+    for (const OutcomeRow& row : kOutcomes) {
+      files += tally_.Count(row.outcome);
+    }
+    summary["records"] = files;
+    for (const OutcomeRow& row : kOutcomes) {
+      summary[std::string(row.name)] = tally_.Count(row.outcome);
+    }
+    summary["status"] = tally_.Status();
+    WriteOutput(JsonLine(summary) + "\n");
+  }
+  if (!FinishOutput()) {
+    return kStatusError;
+  }
+  return tally_.Status();
+}
+
+}  // namespace korvane::cli

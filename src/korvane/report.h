@@ -1,0 +1,80 @@
+// What a command says about each file, as records: a line on standard output (TAB or colon
+// separated, ended by a newline or, with -0, a NUL), or with --json one JSON object a line.
+// Errors go to standard error as "korvane: PATH: WHY" and, with --json, to standard output as
+// objects too. A record is rendered on any thread (Render is const) and emitted on one, in
+// order; the report counts outcomes and ends a JSON run with a summary object.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "outcome.h"
+#include "progress.h"
+
+namespace korvane::cli {
+
+enum class RecordType { File, Skipped, Error };
+
+struct ReportStyle {
+  bool json = false;
+  bool nullEnded = false;  // -0: plain-text records end with NUL
+  bool quiet = false;      // only errors (and, with --json, the summary)
+};
+
+// One record ready for the streams.
+struct Rendered {
+  Outcome outcome = Outcome::Done;
+  bool counted = true;  // a file or a skipped name, not an error outside any file
+  std::uint64_t bytes = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+
+class Report {
+ public:
+  explicit Report(ReportStyle style) : style_(style) {}
+
+  // A file's record: line() gives the plain-text form (without its end), fields() what the JSON
+  // object holds after "type" and "path"; only the one the style needs is called.
+  template <typename Line, typename Fields>
+  Rendered Render(RecordType type, Outcome outcome, std::string_view path, std::uint64_t bytes,
+                  Line&& line, Fields&& fields) const {
+    Rendered record;
+    record.outcome = outcome;
+    record.bytes = bytes;
+    if (style_.quiet) {
+      return record;
+    }
+    if (style_.json) {
+      record.out = JsonRecord(type, path, fields());
+    } else {
+      record.out = line();
+      record.out += style_.nullEnded ? '\0' : '\n';
+    }
+    return record;
+  }
+  // An error about a path (empty: none), as "korvane: PATH: WHY".
+  Rendered RenderError(std::string_view path, std::string_view why) const;
+
+  void Emit(const Rendered& record);
+  void Error(std::string_view path, std::string_view why) { Emit(RenderError(path, why)); }
+
+  // Ends the output (the JSON summary, then a flush) and gives the exit status.
+  int Finish();
+
+  const ReportStyle& Style() const { return style_; }
+
+ private:
+  // {"type", "path", the fields...} and a newline.
+  static std::string JsonRecord(RecordType type, std::string_view path,
+                                const nlohmann::ordered_json& fields);
+
+  ReportStyle style_;
+  StatusTally tally_;
+  Progress progress_;
+};
+
+}  // namespace korvane::cli

@@ -1,0 +1,91 @@
+// The exit status, one case per row of the table in korvane(1): 0 when every file is done, 1
+// when some are left as they were and nothing failed, 2 after an error or a usage mistake.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sample_text.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using korvane_test::Iconv;
+using korvane_test::kPages;
+using korvane_test::SampleText;
+
+class KorvaneExitStatus : public korvane_test::ScratchFolderTest {
+ protected:
+  // The files every case may name: one of each kind.
+  void WriteKinds() const {
+    WriteFile("cp775.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    WriteFile("utf8.txt", SampleText(kPages[0]));
+    WriteFile("ascii.txt", "Labas rytas.\n");
+    WriteFile("unclear.txt", "Labas \xE8ia.\n");
+    WriteFile("no-letters.txt", "Kaina 5\xA0Lt.\n");
+    WriteFile("binary.dat", std::string("PK\x03\x04\0\0", 6));
+    WriteFile("tree/a.txt", "a\n");
+    WriteFile("tree/b.dat", std::string("\0\0\0", 3));
+    WriteFile("box.txt", *Iconv("Lentelė: ╔═╗\n", "UTF-8", "CP775"));
+    WriteFile("kept.txt.orig", "already here\n");
+    WriteFile("kept.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  }
+};
+
+struct Row {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+};
+
+TEST_F(KorvaneExitStatus, EachRowOfTheTable) {
+  const std::vector<Row> rows = {
+      {"detect: every file decided", {"detect", "cp775.txt", "utf8.txt", "ascii.txt"}, 0},
+      {"detect: binary is a verdict too", {"detect", "binary.dat", "ascii.txt"}, 0},
+      {"detect: a walk of decided files", {"detect", "-r", "tree"}, 0},
+      {"detect: an unclear file", {"detect", "cp775.txt", "unclear.txt"}, 1},
+      {"detect: a file without letters", {"detect", "no-letters.txt"}, 1},
+      {"detect: a file not found", {"detect", "missing.txt", "cp775.txt"}, 2},
+      {"detect: an error outweighs an unclear file", {"detect", "unclear.txt", "missing.txt"}, 2},
+      {"detect: a folder without -r", {"detect", "tree"}, 2},
+      {"detect: a usage mistake", {"detect", "--bogus", "cp775.txt"}, 2},
+      {"convert: converted or needing nothing",
+       {"convert", "-t", "utf-8", "cp775.txt", "utf8.txt", "ascii.txt"},
+       0},
+      {"convert: a dry run", {"convert", "-n", "-t", "utf-8", "cp775.txt"}, 0},
+      {"convert: an unclear file", {"convert", "-t", "utf-8", "unclear.txt", "cp775.txt"}, 1},
+      {"convert: a file without letters", {"convert", "-t", "utf-8", "no-letters.txt"}, 1},
+      {"convert: a binary file named", {"convert", "-t", "utf-8", "binary.dat"}, 1},
+      {"convert: a binary file met in a walk", {"convert", "-r", "-t", "utf-8", "tree"}, 1},
+      {"convert: no mapping", {"convert", "-f", "cp775", "-t", "iso-8859-13", "box.txt"}, 1},
+      {"convert: a backup already there", {"convert", "-t", "utf-8", "-b", ".orig", "kept.txt"}, 1},
+      {"convert: a file not found", {"convert", "-t", "utf-8", "missing.txt"}, 2},
+      {"convert: an error outweighs a refusal",
+       {"convert", "-t", "utf-8", "unclear.txt", "missing.txt"},
+       2},
+      {"convert: a folder without -r", {"convert", "-t", "utf-8", "tree"}, 2},
+      {"convert: a usage mistake", {"convert", "cp775.txt"}, 2},
+      {"charsets", {"charsets"}, 0},
+  };
+  for (const Row& row : rows) {
+    Clear();
+    WriteKinds();
+    const auto result = Run(row.args);
+    EXPECT_TRUE(result.exited) << row.what;
+    EXPECT_EQ(result.status, row.status) << row.what << "\n" << result;
+    // Status 2 always comes with a message on standard error, the others never do.
+    EXPECT_EQ(result.err.empty(), row.status != 2) << row.what << "\n" << result;
+  }
+}
+
+TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
+  WriteKinds();
+  korvane_test::RunOptions full;
+  full.stdout_to_dev_full = true;
+  const auto result = Run({"detect", "ascii.txt"}, full);
+  EXPECT_EQ(result.status, 2) << result;
+  EXPECT_NE(result.err.find("standard output"), std::string::npos) << result;
+}
+
+}  // namespace

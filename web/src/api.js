@@ -1,0 +1,322 @@
+// The JavaScript API over the WebAssembly module: a plain function, so the same text serves the
+// npm package (an ES module made around it) and the page's worker (a classic script).
+// korvaneBind(wasm) takes the instantiated module and returns the API.
+// eslint-disable-next-line no-unused-vars
+function korvaneBind(wasm) {
+  "use strict";
+  const UTF8 = -1;
+  // The library's statuses the API raises itself.
+  const INVALID_UTF8 = 68;
+  const TRUNCATED_UTF8 = 69;
+  const OUT_OF_MEMORY = 70;
+  // Bytes handed to the library at a time: large inputs pass through in pieces of this size.
+  const PIECE = 1 << 20;
+
+  const text = (pointer) => (pointer === 0 ? null : wasm.UTF8ToString(pointer));
+  const heap = () => wasm.HEAPU8;
+
+  const kindNames = [];
+  for (const unknown = text(wasm._korvane_verdict_kind_name(-1)); ; ) {
+    const name = text(wasm._korvane_verdict_kind_name(kindNames.length));
+    if (name === null || name === unknown) break;
+    kindNames.push(name);
+  }
+  const codepageCount = wasm._korvane_web_codepage_count();
+  const pages = [];
+  for (let page = 0; page < codepageCount; ++page) {
+    pages.push({
+      name: text(wasm._korvane_web_codepage_name(page)),
+      iconvName: text(wasm._korvane_web_codepage_iconv_name(page)),
+      entry: text(wasm._korvane_web_codepage_entry_name(page)),
+    });
+  }
+  const pageName = (page) => (page < 0 ? null : pages[page].name);
+
+  class KorvaneError extends Error {
+    constructor(status, offset, value) {
+      const what = text(wasm._korvane_status_text(status));
+      super(offset === undefined ? what : `${what} at byte ${offset}`);
+      this.name = "KorvaneError";
+      this.status = what;
+      this.offset = offset;
+      this.value = value;
+    }
+  }
+
+  // A charset name as korvane takes it: utf-8, or a code page under any of its spellings.
+  function charsetNumber(name) {
+    if (typeof name !== "string") throw new TypeError("a charset name is a string");
+    if (/^utf[-_]?8$/i.test(name)) return UTF8;
+    const size = wasm.lengthBytesUTF8(name) + 1;
+    const pointer = wasm._malloc(size);
+    wasm.stringToUTF8(name, pointer, size);
+    const page = wasm._korvane_web_codepage_find(pointer, size - 1);
+    wasm._free(pointer);
+    if (page < 0) throw new RangeError(`unknown charset '${name}'`);
+    return page;
+  }
+
+  function allocate(size) {
+    const pointer = wasm._malloc(size);
+    if (pointer === 0) throw new KorvaneError(OUT_OF_MEMORY);
+    return pointer;
+  }
+
+  // Calls each(pointer, size) for the bytes in pieces of at most PIECE, copied into the heap.
+  function inPieces(bytes, room, each) {
+    for (let start = 0; start < bytes.length; start += PIECE) {
+      const piece = bytes.subarray(start, Math.min(bytes.length, start + PIECE));
+      heap().set(piece, room);
+      each(room, piece.length);
+    }
+  }
+
+  function readVerdict(pointer) {
+    const kind = kindNames[wasm._korvane_web_verdict_kind(pointer)];
+    const page = wasm._korvane_web_verdict_codepage(pointer);
+    const runnerUp = wasm._korvane_web_verdict_runner_up(pointer);
+    const candidates = [];
+    const count = wasm._korvane_web_verdict_candidate_count(pointer);
+    for (let i = 0; i < count; ++i) {
+      candidates.push({
+        charset: text(wasm._korvane_web_entry_name(wasm._korvane_web_verdict_candidate_entry(pointer, i))),
+        percent: wasm._korvane_web_verdict_candidate_percent(pointer, i),
+      });
+    }
+    const charset = kind === "utf-8" ? "utf-8" : pageName(page);
+    return {
+      verdict: kind === "codepage" ? charset : kind,
+      kind,
+      charset,
+      confidence: wasm._korvane_web_verdict_confidence(pointer),
+      runnerUp: pageName(runnerUp),
+      runnerUpConfidence: runnerUp < 0 ? null : wasm._korvane_web_verdict_runner_up_confidence(pointer),
+      size: wasm._korvane_web_verdict_size(pointer),
+      candidates,
+    };
+  }
+
+  // The verdict on a stream fed in pieces of any size; finish() gives it and frees the detector.
+  class Detector {
+    constructor() {
+      this.detector = wasm._korvane_web_detector_create();
+      if (this.detector === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      this.room = allocate(PIECE);
+    }
+    push(bytes) {
+      if (this.detector === 0) throw new Error("the detector is finished");
+      inPieces(bytes, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
+    }
+    finish() {
+      const verdict = wasm._korvane_web_verdict_create();
+      if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      wasm._korvane_web_detector_finish(this.detector, verdict);
+      const result = readVerdict(verdict);
+      wasm._korvane_web_verdict_free(verdict);
+      this.free();
+      return result;
+    }
+    free() {
+      wasm._korvane_detector_free(this.detector);
+      wasm._free(this.room);
+      this.detector = 0;
+      this.room = 0;
+    }
+  }
+
+  function detect(bytes) {
+    const detector = new Detector();
+    try {
+      detector.push(bytes);
+    } catch (error) {
+      detector.free();
+      throw error;
+    }
+    return detector.finish();
+  }
+
+  // UTF-8 passing to UTF-8 is checked as it passes, as korvane does: the same stops.
+  class Utf8Check {
+    constructor() {
+      this.offset = 0;
+      this.expected = 0;
+      this.start = 0;
+      this.lowest = 0x80;
+      this.highest = 0xbf;
+    }
+    push(bytes) {
+      for (let i = 0; i < bytes.length; ++i) {
+        const byte = bytes[i];
+        if (this.expected > 0) {
+          if (byte < this.lowest || byte > this.highest) throw new KorvaneError(INVALID_UTF8, this.start, byte);
+          this.lowest = 0x80;
+          this.highest = 0xbf;
+          --this.expected;
+          continue;
+        }
+        this.start = this.offset + i;
+        if (byte < 0x80) continue;
+        if (byte >= 0xc2 && byte <= 0xdf) {
+          this.expected = 1;
+        } else if (byte >= 0xe0 && byte <= 0xef) {
+          this.expected = 2;
+          this.lowest = byte === 0xe0 ? 0xa0 : 0x80;
+          this.highest = byte === 0xed ? 0x9f : 0xbf;
+        } else if (byte >= 0xf0 && byte <= 0xf4) {
+          this.expected = 3;
+          this.lowest = byte === 0xf0 ? 0x90 : 0x80;
+          this.highest = byte === 0xf4 ? 0x8f : 0xbf;
+        } else {
+          throw new KorvaneError(INVALID_UTF8, this.start, byte);
+        }
+      }
+      this.offset += bytes.length;
+      return bytes.slice();
+    }
+    finish() {
+      if (this.expected > 0) throw new KorvaneError(TRUNCATED_UTF8, this.start, 0);
+      return new Uint8Array(0);
+    }
+    free() {}
+  }
+
+  function flagsOf(options) {
+    if (options.repair) throw new RangeError("repair is not in this build of the library");
+    return options.substitute ? 1 : 0;
+  }
+
+  // A conversion stream between two charsets: push() gives the converted bytes of each piece,
+  // finish() what is left (nothing, or a stop) and frees the converter.
+  class Converter {
+    constructor(options = {}) {
+      const from = charsetNumber(options.from ?? "utf-8");
+      const to = charsetNumber(options.to ?? "utf-8");
+      const flags = flagsOf(options);
+      this.from = from;
+      this.to = to;
+      if (from === UTF8 && to === UTF8) {
+        this.check = new Utf8Check();
+        return;
+      }
+      this.converter = wasm._korvane_web_converter_create(from, to, flags);
+      if (this.converter === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      this.capacity = wasm._korvane_web_converter_bound(this.converter, PIECE);
+      this.room = allocate(PIECE + this.capacity);
+    }
+    push(bytes) {
+      if (this.check) return this.check.push(bytes);
+      if (this.converter === 0) throw new Error("the converter is finished");
+      const pieces = [];
+      let total = 0;
+      inPieces(bytes, this.room, (pointer, size) => {
+        const out = this.room + PIECE;
+        const status = wasm._korvane_web_converter_feed(this.converter, pointer, size, out, this.capacity);
+        if (status !== 0) this.stop(status);
+        const produced = wasm._korvane_web_converter_produced(this.converter);
+        pieces.push(heap().slice(out, out + produced));
+        total += produced;
+      });
+      if (pieces.length === 1) return pieces[0];
+      const joined = new Uint8Array(total);
+      let at = 0;
+      for (const piece of pieces) {
+        joined.set(piece, at);
+        at += piece.length;
+      }
+      return joined;
+    }
+    finish() {
+      if (this.check) return this.check.finish();
+      const status = wasm._korvane_web_converter_finish(this.converter);
+      if (status !== 0) this.stop(status);
+      this.free();
+      return new Uint8Array(0);
+    }
+    stop(status) {
+      const error = new KorvaneError(
+        status,
+        wasm._korvane_web_converter_error_offset(this.converter),
+        wasm._korvane_web_converter_error_value(this.converter),
+      );
+      this.free();
+      throw error;
+    }
+    free() {
+      if (this.check || this.converter === 0) return;
+      wasm._korvane_web_converter_free(this.converter);
+      wasm._free(this.room);
+      this.converter = 0;
+      this.room = 0;
+    }
+  }
+
+  // The charset to read bytes as when none is named: the verdict's, where it names one.
+  function sourceOf(bytes, options) {
+    if (options.from !== undefined && options.from !== "auto") return options.from;
+    const verdict = detect(bytes);
+    if (verdict.charset !== null) return verdict.charset;
+    if (verdict.kind === "ascii") return "utf-8";
+    throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
+  }
+
+  function convert(bytes, options = {}) {
+    const converter = new Converter({ ...options, from: sourceOf(bytes, options) });
+    try {
+      const head = converter.push(bytes);
+      const tail = converter.finish();
+      if (tail.length === 0) return head;
+      const joined = new Uint8Array(head.length + tail.length);
+      joined.set(head);
+      joined.set(tail, head.length);
+      return joined;
+    } catch (error) {
+      converter.free();
+      throw error;
+    }
+  }
+
+  async function detectStream(source) {
+    const detector = new Detector();
+    try {
+      for await (const piece of source) detector.push(piece);
+    } catch (error) {
+      detector.free();
+      throw error;
+    }
+    return detector.finish();
+  }
+
+  async function* convertStream(source, options = {}) {
+    if (options.from === undefined || options.from === "auto") {
+      throw new RangeError("a stream is converted from a named charset");
+    }
+    const converter = new Converter(options);
+    try {
+      for await (const piece of source) {
+        const out = converter.push(piece);
+        if (out.length > 0) yield out;
+      }
+      const tail = converter.finish();
+      if (tail.length > 0) yield tail;
+    } finally {
+      converter.free();
+    }
+  }
+
+  function charsets() {
+    return [{ name: "utf-8", iconvName: "UTF-8", entry: null }, ...pages.map((page) => ({ ...page }))];
+  }
+
+  return {
+    version: text(wasm._korvane_version_string()),
+    verdictKinds: kindNames.slice(),
+    detect,
+    convert,
+    charsets,
+    detectStream,
+    convertStream,
+    Detector,
+    Converter,
+    KorvaneError,
+  };
+}

@@ -1,0 +1,98 @@
+// korvane: Lithuanian text in the old 8-bit charsets, in WebAssembly.
+
+/** The charset verdict on some bytes, as `korvane detect --json` gives it. */
+export interface Verdict {
+  /** The code page's name ("cp775") for a code page verdict, else the kind. */
+  verdict: string;
+  /** The kind, by the library's own name: "ascii", "utf-8", "codepage", "unclear", "binary", ... */
+  kind: string;
+  /** "utf-8", or the code page's name; null where the verdict names no charset. */
+  charset: string | null;
+  /** 0 to 100. */
+  confidence: number;
+  /** The next page that reads the bytes differently; for an unclear verdict the most likely. */
+  runnerUp: string | null;
+  runnerUpConfidence: number | null;
+  /** Bytes looked at. */
+  size: number;
+  /** The classic candidates: registry entries ("772/774/775") with their share of the letters. */
+  candidates: { charset: string; percent: number }[];
+}
+
+export interface Charset {
+  /** The name korvane prints ("cp775", "utf-8"). */
+  name: string;
+  /** The name iconv knows ("CP775"). */
+  iconvName: string;
+  /** The registry entry whose letter codes the page shares ("772/774/775"); null for UTF-8. */
+  entry: string | null;
+}
+
+export interface ConvertOptions {
+  /** The source charset; "auto" or left out: the verdict's. Any spelling korvane takes. */
+  from?: string;
+  /** The target charset; UTF-8 when left out. */
+  to?: string;
+  /** U+FFFD for an undefined byte and '?' for a character the target lacks, instead of a stop. */
+  substitute?: boolean;
+  /** Undo text decoded twice; throws a RangeError where the library built lacks it. */
+  repair?: boolean;
+}
+
+/** A stop: an undefined byte, a character the target lacks, bad or cut UTF-8. */
+export class KorvaneError extends Error {
+  /** The library's words for it ("no mapping", "invalid UTF-8"). */
+  status: string;
+  /** The input offset of the offending byte or character. */
+  offset?: number;
+  /** The byte, or the character. */
+  value?: number;
+}
+
+/** The verdict on a stream fed in pieces: the same as detect() on the whole. */
+export class Detector {
+  constructor();
+  push(bytes: Uint8Array): void;
+  /** The verdict; frees the detector. */
+  finish(): Verdict;
+  /** Frees the detector without a verdict. */
+  free(): void;
+}
+
+/** A conversion fed in pieces; `from` must be named. */
+export class Converter {
+  constructor(options: ConvertOptions & { from: string });
+  /** The converted bytes of the piece (a copy of its own). Throws a KorvaneError at a stop. */
+  push(bytes: Uint8Array): Uint8Array;
+  /** What is left at the end of the input; frees the converter. */
+  finish(): Uint8Array;
+  free(): void;
+}
+
+export const version: string;
+/** The verdict kinds the library knows, by name. */
+export const verdictKinds: readonly string[];
+export function detect(bytes: Uint8Array): Verdict;
+/** The whole input converted; throws a RangeError when `from` is left to an unclear verdict. */
+export function convert(bytes: Uint8Array, options?: ConvertOptions): Uint8Array;
+/** UTF-8 and the code pages, in the library's order. */
+export function charsets(): Charset[];
+export function detectStream(source: AsyncIterable<Uint8Array> | Iterable<Uint8Array>): Promise<Verdict>;
+export function convertStream(
+  source: AsyncIterable<Uint8Array> | Iterable<Uint8Array>,
+  options: ConvertOptions & { from: string },
+): AsyncGenerator<Uint8Array>;
+
+declare const korvane: {
+  version: typeof version;
+  verdictKinds: typeof verdictKinds;
+  detect: typeof detect;
+  convert: typeof convert;
+  charsets: typeof charsets;
+  detectStream: typeof detectStream;
+  convertStream: typeof convertStream;
+  Detector: typeof Detector;
+  Converter: typeof Converter;
+  KorvaneError: typeof KorvaneError;
+};
+export default korvane;

@@ -1,0 +1,381 @@
+// The page: files in, a verdict for each, a zip of UTF-8 files out. The bytes are read and
+// converted only in the worker (KORVANE_WORKER_SOURCE); this script keeps the table.
+/* global KORVANE_WORKER_SOURCE */
+(() => {
+  "use strict";
+
+  const words = {
+    en: {
+      title: "Korvane: old Lithuanian files to UTF-8",
+      language: "Language",
+      lead: "Tells which old code page each file is in and converts it to UTF-8. Nothing is uploaded: the files never leave this computer, and the originals stay as they are.",
+      drop: "Drop files or a folder here, or pick them:",
+      pickFiles: "Choose files",
+      pickFolder: "Choose a folder",
+      download: "Download the UTF-8 files",
+      clear: "Clear the list",
+      caption: "The files and their verdicts",
+      file: "File",
+      verdict: "Verdict",
+      charset: "Read as",
+      preview: "Preview",
+      auto: "as the verdict says",
+      readings: "Other readings",
+      lithuanian: "Lithuanian",
+      confidence: (n) => `confidence ${n}%`,
+      kinds: {
+        ascii: "plain ASCII, nothing to change",
+        "utf-8": "already UTF-8",
+        unclear: "unclear",
+        "no-letters": "no Lithuanian letters",
+        binary: "binary, not text",
+        "too-short": "too short to tell",
+        mojibake: "mojibake: text decoded twice",
+        "other-language": "another language",
+      },
+      plans: {
+        convert: (from) => `converted from ${from}`,
+        keep: "kept as it is",
+        skip: "left out",
+        choose: "left out: choose what to read it as",
+        refuse: "left out: it is already UTF-8",
+        failed: (why) => `left out: ${why}`,
+      },
+      reading: (n, total) => `Reading ${n} of ${total} files…`,
+      converting: "Converting…",
+      ready: (n, converted) => `${n} files: ${converted} to convert.`,
+      nothing: "No file to download.",
+      downloaded: (name) => `Downloaded ${name}.`,
+      failedStart: "The converter could not start in this browser.",
+    },
+    lt: {
+      title: "Korvane: seni lietuviški failai į UTF-8",
+      language: "Kalba",
+      lead: "Nustato, kokia senąja koduote parašytas kiekvienas failas, ir perrašo jį į UTF-8. Niekas neįkeliama: failai nepalieka šio kompiuterio, o originalai lieka nepakeisti.",
+      drop: "Nutempkite čia failus ar aplanką arba pasirinkite:",
+      pickFiles: "Pasirinkti failus",
+      pickFolder: "Pasirinkti aplanką",
+      download: "Atsisiųsti UTF-8 failus",
+      clear: "Išvalyti sąrašą",
+      caption: "Failai ir jų koduotės",
+      file: "Failas",
+      verdict: "Koduotė",
+      charset: "Skaityti kaip",
+      preview: "Peržiūra",
+      auto: "kaip nustatyta",
+      readings: "Kiti skaitymai",
+      lithuanian: "lietuvių kalba",
+      confidence: (n) => `tikimybė ${n} %`,
+      kinds: {
+        ascii: "tik ASCII, nėra ką keisti",
+        "utf-8": "jau UTF-8",
+        unclear: "neaišku",
+        "no-letters": "nėra lietuviškų raidžių",
+        binary: "dvejetainis, ne tekstas",
+        "too-short": "per trumpas nustatyti",
+        mojibake: "sugadintas tekstas: dukart perkoduotas",
+        "other-language": "kita kalba",
+      },
+      plans: {
+        convert: (from) => `perrašomas iš ${from}`,
+        keep: "paliekamas, koks yra",
+        skip: "praleidžiamas",
+        choose: "praleidžiamas: pasirinkite, kaip skaityti",
+        refuse: "praleidžiamas: jis jau UTF-8",
+        failed: (why) => `praleidžiamas: ${why}`,
+      },
+      reading: (n, total) => `Skaitoma ${n} iš ${total} failų…`,
+      converting: "Perrašoma…",
+      ready: (n, converted) => `Failų: ${n}, perrašyti: ${converted}.`,
+      nothing: "Nėra ko atsisiųsti.",
+      downloaded: (name) => `Atsisiųsta: ${name}.`,
+      failedStart: "Šioje naršyklėje perrašymo paleisti nepavyko.",
+    },
+  };
+
+  const $ = (selector) => document.querySelector(selector);
+  const table = $("#files");
+  const body = table.querySelector("tbody");
+  const progress = $("#progress");
+  const status = $("#status");
+  const languageChoice = $("#language");
+  const download = $("#download");
+
+  let language = (navigator.language || "en").toLowerCase().startsWith("lt") ? "lt" : "en";
+  let charsets = [];
+  let entries = []; // { id, file, path, verdict, override, row, failed }
+  let detecting = 0;
+  let statusWords = null; // the last status, said again in the other language
+
+  const worker = new Worker(URL.createObjectURL(new Blob([KORVANE_WORKER_SOURCE], { type: "text/javascript" })));
+  worker.onerror = () => say(() => w().failedStart);
+  const w = () => words[language];
+
+  function say(make) {
+    statusWords = make;
+    status.textContent = make();
+  }
+
+  function setLanguage(chosen) {
+    language = chosen;
+    languageChoice.value = chosen;
+    document.documentElement.lang = chosen;
+    document.title = w().title;
+    for (const element of document.querySelectorAll("[data-text]")) element.textContent = w()[element.dataset.text];
+    for (const entry of entries) renderRow(entry);
+    if (statusWords !== null) status.textContent = statusWords();
+  }
+
+  // What happens to a file when the zip is made, as korvane convert decides it: binary files are
+  // left out, plain ASCII and UTF-8 kept, a page converted; the rest waits for a choice.
+  function planFor(entry) {
+    const { verdict, override } = entry;
+    if (entry.failed) return { action: "failed", why: entry.failed };
+    if (!verdict) return null;
+    if (verdict.kind === "binary") return { action: "skip" };
+    if (verdict.kind === "ascii") return { action: "keep" };
+    const from = override ?? verdict.charset;
+    if (from === null) return { action: "choose" };
+    if (from === "utf-8") return { action: "keep" };
+    if (verdict.kind === "utf-8") return { action: "refuse" };
+    return { action: "convert", from };
+  }
+
+  // The charset the preview reads the file as: the user's choice, the verdict's, or for an unclear
+  // verdict its most likely page.
+  function shownCharset(entry) {
+    return entry.override ?? entry.verdict.charset ?? entry.verdict.runnerUp ?? "utf-8";
+  }
+
+  function verdictWords(verdict) {
+    if (verdict.kind === "codepage") {
+      return `${verdict.charset.toUpperCase()}, ${w().lithuanian}, ${w().confidence(verdict.confidence)}`;
+    }
+    const kind = w().kinds[verdict.kind] ?? verdict.kind;
+    return verdict.charset === null || verdict.kind === "utf-8" ? kind : `${kind}: ${verdict.charset.toUpperCase()}`;
+  }
+
+  function element(tag, properties = {}, children = []) {
+    const made = Object.assign(document.createElement(tag), properties);
+    made.append(...children);
+    return made;
+  }
+
+  function charsetSelect(entry) {
+    const select = element("select", { className: "override" });
+    select.setAttribute("aria-label", `${w().charset}: ${entry.path}`);
+    select.append(element("option", { value: "", textContent: w().auto }));
+    for (const charset of charsets) {
+      select.append(element("option", { value: charset.name, textContent: charset.name.toUpperCase() }));
+    }
+    select.value = entry.override ?? "";
+    select.disabled = !entry.verdict || entry.verdict.kind === "binary" || entry.verdict.kind === "ascii";
+    select.addEventListener("change", () => {
+      entry.override = select.value === "" ? null : select.value;
+      entry.failed = null;
+      const shown = shownCharset(entry);
+      worker.postMessage({ type: "preview", id: entry.id, file: entry.file, charset: shown });
+      renderRow(entry, true);
+      sayReady();
+    });
+    return select;
+  }
+
+  function renderRow(entry, keepSelect = false) {
+    const row = entry.row;
+    const plan = planFor(entry);
+    const verdict = entry.verdict;
+    row.dataset.path = entry.path;
+    row.dataset.verdict = verdict ? verdict.verdict : "";
+    row.dataset.charset = verdict && verdict.charset !== null ? verdict.charset : "";
+    row.dataset.confidence = verdict ? String(verdict.confidence) : "";
+    row.dataset.plan = plan ? plan.action : "";
+    const cells = row.children;
+    cells[0].dataset.label = w().file;
+    cells[0].textContent = entry.path;
+    cells[1].dataset.label = w().verdict;
+    cells[1].replaceChildren(
+      element("div", { className: "verdict", textContent: verdict ? verdictWords(verdict) : "…" }),
+      element("div", {
+        className: `plan${plan && ["choose", "refuse", "failed"].includes(plan.action) ? " refused" : ""}`,
+        textContent: plan ? planText(plan) : "",
+      }),
+    );
+    cells[2].dataset.label = w().charset;
+    if (!keepSelect) cells[2].replaceChildren(charsetSelect(entry));
+    cells[3].dataset.label = w().preview;
+    const preview = entry.preview ? [element("pre", { className: "preview", textContent: entry.preview })] : [];
+    if (entry.readings && entry.readings.length > 0 && entry.override === null) {
+      const details = element("details", {}, [element("summary", { textContent: w().readings })]);
+      for (const reading of entry.readings) {
+        details.append(
+          element("div", { className: "reading-name", textContent: reading.charset.toUpperCase() }),
+          element("pre", { className: "reading", textContent: reading.text }),
+        );
+      }
+      preview.push(details);
+    }
+    cells[3].replaceChildren(...preview);
+  }
+
+  function planText(plan) {
+    const texts = w().plans;
+    if (plan.action === "convert") return texts.convert(plan.from.toUpperCase());
+    if (plan.action === "failed") return texts.failed(plan.why);
+    return texts[plan.action];
+  }
+
+  function sayReady() {
+    const converted = entries.filter((entry) => planFor(entry)?.action === "convert").length;
+    const count = entries.length;
+    say(() => w().ready(count, converted));
+    download.disabled = detecting > 0 || !entries.some((entry) => ["convert", "keep"].includes(planFor(entry)?.action));
+  }
+
+  function addFiles(found) {
+    if (found.length === 0) return;
+    const start = entries.length;
+    const added = found.map(({ file, path }, index) => {
+      const row = element("tr", {}, [element("td", { className: "path" }), element("td"), element("td"), element("td")]);
+      const entry = { id: start + index, file, path, verdict: null, override: null, row, failed: null };
+      renderRow(entry);
+      return entry;
+    });
+    entries = entries.concat(added);
+    body.append(...added.map((entry) => entry.row));
+    table.classList.remove("hidden");
+    $("#actions").classList.remove("hidden");
+    detecting += added.length;
+    download.disabled = true;
+    progress.value = 0;
+    say(() => w().reading(entries.length - detecting, entries.length));
+    worker.postMessage({ type: "detect", items: added.map(({ id, file }) => ({ id, file })) });
+  }
+
+  // A dropped folder is read through its entries, each file with its path inside the drop.
+  async function filesOfEntry(entry, found) {
+    if (entry.isFile) {
+      const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+      found.push({ file, path: entry.fullPath.replace(/^\//, "") });
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) break;
+        for (const child of batch) await filesOfEntry(child, found);
+      }
+    }
+  }
+
+  function fromInput(input) {
+    addFiles([...input.files].map((file) => ({ file, path: file.webkitRelativePath || file.name })));
+    input.value = "";
+  }
+
+  function archiveName() {
+    const tops = new Set(entries.map((entry) => entry.path.split("/")[0]));
+    const single = tops.size === 1 && entries[0].path.includes("/") ? [...tops][0] : "korvane";
+    return `${single}-utf-8.zip`;
+  }
+
+  worker.onmessage = ({ data }) => {
+    switch (data.type) {
+      case "ready":
+        charsets = data.charsets;
+        document.body.dataset.ready = "true";
+        break;
+      case "progress":
+        progress.max = Math.max(1, data.total);
+        progress.value = data.done;
+        break;
+      case "verdict": {
+        const entry = entries[data.id];
+        if (data.error) entry.failed = data.error;
+        else Object.assign(entry, { verdict: data.verdict, preview: data.preview, readings: data.readings });
+        detecting -= 1;
+        renderRow(entry);
+        say(() => w().reading(entries.length - detecting, entries.length));
+        break;
+      }
+      case "detected":
+        if (detecting === 0) sayReady();
+        break;
+      case "preview": {
+        const entry = entries[data.id];
+        if (entry && shownCharset(entry) === data.charset) {
+          entry.preview = data.text;
+          renderRow(entry, true);
+        }
+        break;
+      }
+      case "converted":
+        for (const result of data.results) {
+          if (result.error) {
+            entries[result.id].failed = result.error;
+            renderRow(entries[result.id], true);
+          }
+        }
+        if (data.blob === null) {
+          say(() => w().nothing);
+        } else {
+          const link = element("a", { href: URL.createObjectURL(data.blob), download: data.name });
+          document.body.append(link);
+          link.click();
+          link.remove();
+          setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+          say(() => w().downloaded(data.name));
+        }
+        download.disabled = false;
+        break;
+    }
+  };
+
+  download.addEventListener("click", () => {
+    const items = [];
+    for (const entry of entries) {
+      const plan = planFor(entry);
+      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.path, from: plan.from });
+      else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null });
+    }
+    if (items.length === 0) {
+      say(() => w().nothing);
+      return;
+    }
+    download.disabled = true;
+    progress.value = 0;
+    say(() => w().converting);
+    worker.postMessage({ type: "convert", items, archiveName: archiveName() });
+  });
+
+  $("#clear").addEventListener("click", () => {
+    if (detecting > 0) return;
+    entries = [];
+    body.replaceChildren();
+    table.classList.add("hidden");
+    $("#actions").classList.add("hidden");
+    progress.value = 0;
+    say(() => "");
+  });
+
+  $("#pick-files").addEventListener("change", (event) => fromInput(event.target));
+  $("#pick-folder").addEventListener("change", (event) => fromInput(event.target));
+  const drop = $("#drop");
+  drop.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    drop.classList.add("over");
+  });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    drop.classList.remove("over");
+    const found = [];
+    const items = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
+    if (items.length > 0) for (const item of items) await filesOfEntry(item, found);
+    else for (const file of event.dataTransfer.files) found.push({ file, path: file.name });
+    addFiles(found);
+  });
+  languageChoice.addEventListener("change", () => setLanguage(languageChoice.value));
+
+  setLanguage(language);
+  worker.postMessage({ type: "hello" });
+})();

@@ -1,0 +1,157 @@
+// The page's worker: every byte of the user's files is read and converted here, so the page
+// stays responsive with a thousand files or one of 100 MiB. It runs after the WebAssembly module
+// (createKorvaneWasm), the API (korvaneBind) and the zip writer (KorvaneZip).
+/* global createKorvaneWasm, korvaneBind, KorvaneZip */
+"use strict";
+
+const korvaneReady = createKorvaneWasm().then(korvaneBind);
+// Read from a file at a time: large enough that the module's calls cost nothing, small enough
+// that memory stays flat.
+const READ_PIECE = 1 << 20;
+// The start of a file shown in the preview, as bytes of the file.
+const PREVIEW_BYTES = 4096;
+const PREVIEW_LINES = 8;
+
+async function* piecesOf(file) {
+  for (let start = 0; start < file.size; start += READ_PIECE) {
+    const piece = file.slice(start, Math.min(file.size, start + READ_PIECE));
+    yield new Uint8Array(await piece.arrayBuffer());
+  }
+}
+
+// The first lines of the head read as the charset, with U+FFFD where a byte means nothing there.
+function previewOf(korvane, head, charset) {
+  let text;
+  try {
+    text = new TextDecoder().decode(
+      charset === "utf-8" ? head : korvane.convert(head, { from: charset, substitute: true }),
+    );
+  } catch (error) {
+    return String(error.message);
+  }
+  const lines = text.split(/\r\n|\r|\n/);
+  if (lines.length > 1) lines.pop(); // the last one is cut by the window
+  return lines.slice(0, PREVIEW_LINES).join("\n");
+}
+
+// The readings shown beside an unclear verdict: its most likely page, then the first page of
+// each registry entry the classic candidates name.
+function readingsOf(korvane, verdict) {
+  const names = [];
+  if (verdict.runnerUp !== null) names.push(verdict.runnerUp);
+  for (const candidate of verdict.candidates) {
+    const page = korvane.charsets().find((charset) => charset.entry === candidate.charset);
+    if (page && !names.includes(page.name)) names.push(page.name);
+  }
+  return names.slice(0, 3);
+}
+
+let progressTotal = 0;
+let progressDone = 0;
+function progress(bytes) {
+  progressDone += bytes;
+  self.postMessage({ type: "progress", done: progressDone, total: progressTotal });
+}
+
+async function detectAll(korvane, items) {
+  progressTotal = items.reduce((sum, item) => sum + item.file.size, 0);
+  progressDone = 0;
+  for (const { id, file } of items) {
+    const detector = new korvane.Detector();
+    let head = new Uint8Array(0);
+    try {
+      for await (const piece of piecesOf(file)) {
+        if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
+        detector.push(piece);
+        progress(piece.length);
+      }
+    } catch (error) {
+      detector.free();
+      self.postMessage({ type: "verdict", id, error: String(error.message) });
+      continue;
+    }
+    const verdict = detector.finish();
+    const shown = verdict.kind === "binary" ? null : (verdict.charset ?? verdict.runnerUp ?? "utf-8");
+    self.postMessage({
+      type: "verdict",
+      id,
+      verdict,
+      preview: shown === null ? "" : previewOf(korvane, head, shown),
+      readings:
+        verdict.charset === null && verdict.kind !== "binary" && verdict.kind !== "ascii"
+          ? readingsOf(korvane, verdict).map((charset) => ({ charset, text: previewOf(korvane, head, charset) }))
+          : [],
+    });
+  }
+  self.postMessage({ type: "detected" });
+}
+
+async function previewAs(korvane, { id, file, charset }) {
+  const head = new Uint8Array(await file.slice(0, PREVIEW_BYTES).arrayBuffer());
+  self.postMessage({ type: "preview", id, charset, text: previewOf(korvane, head, charset) });
+}
+
+// Each item: { id, file, path, from }; from is a charset, or null to take the bytes as they are.
+// One item comes back as itself, more as a zip keeping their paths.
+async function convertAll(korvane, { items, archiveName }) {
+  progressTotal = items.reduce((sum, item) => sum + item.file.size, 0);
+  progressDone = 0;
+  const zip = new KorvaneZip.Writer();
+  const results = [];
+  let single = null;
+  for (const { id, file, path, from } of items) {
+    const out = [];
+    let converter = null;
+    try {
+      converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
+      for await (const piece of piecesOf(file)) {
+        const converted = converter === null ? piece : converter.push(piece);
+        if (converted.length > 0) out.push(converted);
+        progress(piece.length);
+      }
+      if (converter !== null) {
+        const tail = converter.finish();
+        if (tail.length > 0) out.push(tail);
+      }
+    } catch (error) {
+      if (converter !== null) converter.free();
+      results.push({ id, error: String(error.message) });
+      continue;
+    }
+    results.push({ id, converted: from !== null });
+    if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
+    else zip.add(path, out, new Date(file.lastModified));
+  }
+  let blob = null;
+  let name = archiveName;
+  if (single !== null) {
+    blob = new Blob(single.pieces, { type: "text/plain;charset=utf-8" });
+    name = single.name;
+  } else if (zip.count > 0) {
+    blob = new Blob(zip.finish(), { type: "application/zip" });
+  }
+  self.postMessage({ type: "converted", blob, name, results });
+}
+
+self.onmessage = async ({ data }) => {
+  const korvane = await korvaneReady;
+  switch (data.type) {
+    case "hello":
+      self.postMessage({
+        type: "ready",
+        version: korvane.version,
+        kinds: korvane.verdictKinds,
+        charsets: korvane.charsets(),
+      });
+      break;
+    case "detect":
+      await detectAll(korvane, data.items);
+      break;
+    case "preview":
+      await previewAs(korvane, data);
+      break;
+    case "convert":
+      await convertAll(korvane, data);
+      break;
+  }
+};

@@ -1,0 +1,128 @@
+// The npm package against iconv for every code page and against the native korvane on a mixed
+// folder: the same verdicts and the same bytes.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import assert from "node:assert/strict";
+import { after, describe, test } from "node:test";
+
+import { filesUnder, iconv, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
+
+const korvane = await import(join(webBuild, "package/korvane.mjs"));
+const pages = korvane.charsets().filter((charset) => charset.name !== "utf-8");
+
+function iconvDecodes(byte, charset) {
+  try {
+    return execFileSync("iconv", ["-f", charset, "-t", "UTF-8"], { input: Buffer.from([byte]), stdio: "pipe" });
+  } catch {
+    return null;
+  }
+}
+
+describe("every code page reads as iconv reads it", () => {
+  for (const page of pages) {
+    test(page.name, () => {
+      const defined = [];
+      for (let byte = 0; byte < 256; ++byte) {
+        let decoded = null;
+        try {
+          decoded = korvane.convert(Uint8Array.of(byte), { from: page.name });
+        } catch (error) {
+          assert.equal(error.status, "undefined byte");
+          assert.equal(error.offset, 0);
+          assert.equal(error.value, byte);
+          assert.equal(iconvDecodes(byte, page.iconvName), null, `byte ${byte} undefined here only`);
+          continue;
+        }
+        defined.push(byte);
+        assert.ok(decoded.length > 0);
+      }
+      const bytes = Uint8Array.from(defined);
+      const text = korvane.convert(bytes, { from: page.name });
+      assert.deepEqual(Buffer.from(text), execFileSync("iconv", ["-f", page.iconvName, "-t", "UTF-8"], { input: bytes }));
+      assert.deepEqual(korvane.convert(text, { from: "utf-8", to: page.name }), bytes, "back from UTF-8");
+      assert.deepEqual(korvane.convert(bytes, { from: page.name, to: page.name }), bytes);
+    });
+  }
+});
+
+describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
+  const scratch = mkdtempSync(join(tmpdir(), "korvane-web-"));
+  after(() => rmSync(scratch, { recursive: true, force: true }));
+  const folder = join(scratch, "in");
+  writeFolder(folder, mixedFiles());
+  const native = nativeVerdicts(folder);
+  const converted = nativeConversion(folder, join(scratch, "out"));
+
+  test("the verdicts", () => {
+    const kinds = new Set();
+    for (const [path, bytes] of filesUnder(folder)) {
+      const verdict = korvane.detect(bytes);
+      const expected = native.get(path);
+      kinds.add(verdict.kind);
+      assert.deepEqual(
+        [verdict.verdict, verdict.charset, verdict.confidence, verdict.runnerUp, verdict.runnerUpConfidence, verdict.size],
+        [expected.verdict, expected.charset, expected.confidence, expected.runner_up, expected.runner_up_confidence, expected.size],
+        path,
+      );
+      assert.deepEqual(verdict.candidates, expected.candidates.map(({ charset, percent }) => ({ charset, percent })), path);
+    }
+    assert.ok(kinds.size >= 5, `kinds met: ${[...kinds]}`);
+  });
+
+  test("the converted bytes", () => {
+    for (const [path, bytes] of filesUnder(folder)) {
+      const verdict = korvane.detect(bytes);
+      if (verdict.charset === null) {
+        assert.deepEqual(converted.get(path), bytes, `${path} is left as it was`);
+        continue;
+      }
+      assert.deepEqual(Buffer.from(korvane.convert(bytes)), converted.get(path), path);
+    }
+  });
+});
+
+describe("streams", () => {
+  const text = Buffer.from("Žąsys, „čiuožėjai“ ir ūkininkai – visi čia. ".repeat(40000), "utf8");
+  const bytes = iconv(text, "WINDOWS-1257");
+  const pieces = function* (of, size) {
+    for (let at = 0; at < of.length; at += size) yield of.subarray(at, at + size);
+  };
+
+  test("a stream in odd pieces gives the verdict and the bytes of the whole", async () => {
+    assert.deepEqual(await korvane.detectStream(pieces(bytes, 4093)), korvane.detect(bytes));
+    const out = [];
+    for await (const piece of korvane.convertStream(pieces(bytes, 65537), { from: "windows-1257" })) out.push(piece);
+    assert.deepEqual(Buffer.concat(out), text);
+    const back = [];
+    for await (const piece of korvane.convertStream(pieces(text, 7), { from: "utf-8", to: "cp1257" })) back.push(piece);
+    assert.deepEqual(Buffer.concat(back), bytes);
+  });
+
+  test("stops name the place in the whole stream", () => {
+    const cases = [
+      [{ from: "windows-1257" }, [Buffer.from("abc"), Buffer.from([0x41, 0x81])], "undefined byte", 4, 0x81],
+      [{ from: "cp775", to: "iso-8859-4" }, [Buffer.from("ab"), iconv("x ╔", "CP775")], "no mapping", 4, 0x2554],
+      [{ from: "utf-8", to: "cp775" }, [Buffer.from("ab"), Buffer.from([0xc5])], "truncated UTF-8", 2, 0xc5],
+      [{ from: "utf-8" }, [Buffer.from("ąb"), Buffer.from([0xe0, 0x80])], "invalid UTF-8", 3, 0x80],
+    ];
+    for (const [options, input, status, offset, value] of cases) {
+      const converter = new korvane.Converter(options);
+      assert.throws(
+        () => {
+          for (const piece of input) converter.push(piece);
+          converter.finish();
+        },
+        (error) => error instanceof korvane.KorvaneError && error.status === status && error.offset === offset && error.value === value,
+        JSON.stringify(options),
+      );
+    }
+    assert.deepEqual(Buffer.from(korvane.convert(Buffer.from([0x41, 0x81]), { from: "cp1257", substitute: true })), Buffer.from("A\uFFFD"));
+  });
+
+  test("unknown names and unclear verdicts are refused", () => {
+    assert.throws(() => korvane.convert(Buffer.from("x"), { from: "ebcdic-lt" }), RangeError);
+    assert.throws(() => korvane.convert(iconv("Ąž", "CP775")), /name the charset/);
+  });
+});

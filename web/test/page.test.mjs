@@ -1,0 +1,151 @@
+// The page in a real Chromium (Debian's, headless, driven by playwright-core), opened from disk:
+// a mixed folder in, the table against korvane detect, the zip against korvane convert.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { filesUnder, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
+
+function findChromium() {
+  if (process.env.KORVANE_CHROMIUM) return process.env.KORVANE_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch {
+      // not this one
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+const artifacts = join(webBuild, "test-artifacts");
+const pageUrl = pathToFileURL(join(webBuild, "page/index.html")).href;
+const top = "archyvas";
+// The file whose charset the test names itself: German, which the verdict calls unclear.
+const overridden = "vokiskai.txt";
+
+describe("the page in Chromium", { skip: chromiumPath === null && "no chromium on PATH" }, () => {
+  let browser;
+  let scratch;
+  let folder;
+  let native;
+  let converted;
+  const requests = [];
+
+  before(async () => {
+    const { chromium } = await import("playwright-core");
+    browser = await chromium.launch({
+      executablePath: chromiumPath,
+      args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"],
+    });
+    scratch = mkdtempSync(join(tmpdir(), "korvane-page-"));
+    folder = join(scratch, top);
+    writeFolder(folder, mixedFiles());
+    native = nativeVerdicts(folder);
+    converted = nativeConversion(folder, join(scratch, "converted"));
+    mkdirSync(artifacts, { recursive: true });
+  });
+  after(async () => {
+    await browser?.close();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  async function openPage(locale = "en-GB") {
+    const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+    const page = await context.newPage();
+    page.on("request", (request) => requests.push(request.url()));
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(pageUrl);
+    await page.waitForSelector("body[data-ready=true]");
+    return { page, errors };
+  }
+
+  async function tableOf(page) {
+    await page.waitForFunction(() => {
+      const rows = [...document.querySelectorAll("#files tbody tr")];
+      return rows.length > 0 && rows.every((row) => row.dataset.verdict !== "") && !document.querySelector("#download").disabled;
+    });
+    return page.$$eval("#files tbody tr", (rows) =>
+      rows.map((row) => ({ ...row.dataset, words: row.children[1].textContent, preview: row.children[3].textContent })),
+    );
+  }
+
+  async function downloadOf(page, name) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
+    const path = join(artifacts, download.suggestedFilename());
+    await download.saveAs(path);
+    assert.equal(download.suggestedFilename(), name);
+    return path;
+  }
+
+  test("a folder: the verdicts of korvane detect, the zip of korvane convert, an override", async () => {
+    const { page, errors } = await openPage();
+    await page.setInputFiles("#pick-folder", folder);
+    const rows = await tableOf(page);
+    const paths = [...native.keys()].sort();
+    assert.deepEqual(rows.map((row) => row.path.slice(top.length + 1)).sort(), paths);
+    for (const row of rows) {
+      const expected = native.get(row.path.slice(top.length + 1));
+      assert.deepEqual([row.verdict, row.charset || null, Number(row.confidence)], [expected.verdict, expected.charset, expected.confidence], row.path);
+    }
+    const byPath = new Map(rows.map((row) => [row.path.slice(top.length + 1), row]));
+    assert.match(byPath.get("laiskai/mociute-775.txt").words, /^CP775, Lithuanian, confidence \d+%converted from CP775$/);
+    assert.match(byPath.get("laiskai/mociute-775.txt").preview, /^Šiandien žąsys skrido/);
+    assert.match(byPath.get("duomenys.bin").words, /binary/);
+    assert.match(byPath.get("trumpas.txt").words, /choose what to read it as/);
+
+    // The German file, read as ISO-8859-1 by the user's choice, converted as korvane does.
+    const select = page.locator(`#files tbody tr[data-path="${top}/${overridden}"] select`);
+    await select.selectOption("iso-8859-1");
+    await page.waitForFunction((path) => document.querySelector(`tr[data-path="${path}"]`).dataset.plan === "convert", `${top}/${overridden}`);
+    await page.waitForFunction((path) => document.querySelector(`tr[data-path="${path}"] pre`).textContent.startsWith("Grüße"), `${top}/${overridden}`);
+    await page.screenshot({ path: join(artifacts, "page.png"), fullPage: true });
+
+    const zip = await downloadOf(page, `${top}-utf-8.zip`);
+    const unpacked = join(scratch, "unpacked");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    const got = filesUnder(join(unpacked, top));
+    const expected = new Map();
+    for (const [path, verdict] of native) {
+      if (["ascii", "utf-8"].includes(verdict.verdict) || verdict.charset !== null) expected.set(path, converted.get(path));
+    }
+    const germanCopy = join(scratch, "german");
+    expected.set(overridden, nativeConversion(folder, germanCopy, ["--from", "iso-8859-1"]).get(overridden));
+    assert.deepEqual([...got.keys()].sort(), [...expected.keys()].sort());
+    for (const [path, bytes] of got) assert.deepEqual(bytes, expected.get(path), path);
+    assert.deepEqual(filesUnder(folder), new Map(mixedFiles().map(([path, bytes]) => [path, bytes])), "the originals are untouched");
+    assert.deepEqual(errors, []);
+  });
+
+  test("one file downloads as itself", async () => {
+    const { page } = await openPage();
+    await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+    await tableOf(page);
+    const path = await downloadOf(page, "kbl.txt");
+    assert.deepEqual(readFileSync(path), converted.get("laiskai/kbl.txt"));
+  });
+
+  test("in Lithuanian, from the browser's language or chosen", async () => {
+    const { page } = await openPage("lt-LT");
+    assert.equal(await page.getAttribute("html", "lang"), "lt");
+    await page.setInputFiles("#pick-files", join(folder, "laiskai/mociute-775.txt"));
+    await tableOf(page);
+    assert.equal(await page.textContent("#files th:first-child"), "Failas");
+    assert.match(await page.textContent("#files tbody td:nth-child(2)"), /^CP775, lietuvių kalba, tikimybė \d+ %perrašomas iš CP775$/);
+    await page.selectOption("#language", "en");
+    assert.equal(await page.textContent("#files th:first-child"), "File");
+    assert.match(await page.textContent("#status"), /^1 files: 1 to convert\.$/);
+  });
+
+  test("no request leaves the machine", () => {
+    assert.ok(requests.length > 0);
+    assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url)), []);
+  });
+});
+

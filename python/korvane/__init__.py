@@ -1,28 +1,49 @@
-"""Lithuanian text in the legacy 8-bit charsets, through libkorvane.
+"""Lithuanian text in the legacy 8-bit code pages, through libkorvane.
 
-detect(data)                    the charset verdict, with the rows of the detection report
+detect(data)                    the verdict on bytes: also a chardet-style mapping
+from_path(path), from_fp(file)  the verdict on a file, read in pieces
+Detector()                      the verdict on a stream: feed(), close(), result
+decode(data, charset="auto")    bytes to text, by the verdict or the code page named
+encode(text, charset)           text to code page bytes
 report(data)                    the detection report, the bytes vrk prints
 translate(data, source, target) the 18 letter codes of one charset replaced by another's
-decode(data, charset="auto")    code page bytes to text
-encode(text, charset)           text to code page bytes
+codepages()                     the code pages the library knows
 
-Importing the module also registers the codecs Python lacks: cp770, cp771, kbl (another name
-for cp771), cp772, cp773 and cp774, so that b"...".decode("cp771") works.
+Importing the module also registers codecs for the library's code pages that Python lacks
+(cp770, cp771 also as kbl, cp772, cp773, cp774), so that open(path, encoding="cp771") works.
+
+>>> import korvane
+>>> result = korvane.detect("Labas, žąsiai".encode())
+>>> result["encoding"], result["confidence"]
+('utf-8', 1.0)
+>>> korvane.decode(b"\\xdc\\xfduolas", "kbl")
+'Ąžuolas'
+
+Errors are korvane.Error: UnknownCharsetError (also LookupError) for a name no code page has,
+UndetectableError when the bytes name no charset; text where bytes belong is a TypeError.
 """
 
 import codecs
+import os
+from collections.abc import Iterator, Mapping
 from dataclasses import dataclass, field
-from typing import List, Optional
+from typing import Any, BinaryIO, Dict, List, Optional, Tuple, Union
 
 from . import _native
 
 __all__ = [
+    "Detector",
+    "Error",
     "Row",
+    "UndetectableError",
+    "UnknownCharsetError",
     "Verdict",
     "codepages",
     "decode",
     "detect",
     "encode",
+    "from_fp",
+    "from_path",
     "report",
     "translate",
     "__version__",
@@ -30,10 +51,49 @@ __all__ = [
 
 __version__ = _native.version()
 
+# How much from_path and from_fp read at a time.
+_PIECE = 1 << 16
+_BOM = codecs.BOM_UTF8
+
+
+class Error(Exception):
+    """The root of the module's own exceptions.
+
+    >>> try:
+    ...     korvane.encode("x", "cp999")
+    ... except korvane.Error as error:
+    ...     print(type(error).__name__)
+    UnknownCharsetError
+    """
+
+
+class UnknownCharsetError(Error, LookupError, ValueError):
+    """No code page (or charset) has this name: a LookupError, as codecs.lookup raises.
+
+    >>> korvane.decode(b"x", "cp999")
+    Traceback (most recent call last):
+      ...
+    korvane.UnknownCharsetError: unknown code page: cp999
+    """
+
+
+class UndetectableError(Error, ValueError):
+    """The bytes name no charset (binary, or no letter tells the page); name one instead.
+
+    >>> korvane.decode(b"\\x00\\x00\\x00\\x00")
+    Traceback (most recent call last):
+      ...
+    korvane.UndetectableError: the charset cannot be told: the verdict is binary
+    """
+
 
 @dataclass(frozen=True)
 class Row:
-    """One line of the detection report: a charset and its share of the letter bytes seen."""
+    """One line of the detection report: a charset and its share of the letter bytes seen.
+
+    >>> korvane.detect(open("laiskas-775.txt", "rb").read()).rows[0].charset
+    '772/774/775'
+    """
 
     charset: str  # as the report names it: "772/774/775"
     percent: int
@@ -43,10 +103,25 @@ class Row:
     seen: bytes  # its letter codes where seen (in its own charset), "." elsewhere
 
 
-@dataclass(frozen=True)
-class Verdict:
-    """What the bytes are: kind is "ascii", "utf-8", "codepage", "unclear", "no-letters" or
-    "binary"; for "codepage", codepage names it ("cp775"), with a confidence of 0 to 100."""
+_KEYS = ("encoding", "confidence", "language")
+
+
+@dataclass(frozen=True, eq=True)
+class Verdict(Mapping):  # type: ignore[type-arg]
+    """What the bytes are, as attributes and as chardet's mapping.
+
+    kind is "ascii", "utf-8", "codepage", "unclear", "no-letters" or "binary" (more may come);
+    codepage names the page for "codepage" ("cp775"), with a confidence of 0 to 100. As a
+    mapping it is {"encoding", "confidence", "language"}: encoding a Python codec name that
+    open() takes ("cp775", "cp1257", "utf-8", "utf-8-sig", "ascii"), or None when nothing can
+    be said; confidence from 0.0 to 1.0.
+
+    >>> result = korvane.detect(open("laiskas-775.txt", "rb").read())
+    >>> result.kind, result.codepage, result.confidence
+    ('codepage', 'cp775', 100)
+    >>> dict(result)
+    {'encoding': 'cp775', 'confidence': 1.0, 'language': 'Lithuanian'}
+    """
 
     kind: str
     codepage: Optional[str]
@@ -56,9 +131,40 @@ class Verdict:
     size: int  # bytes looked at
     letters: int  # letter bytes seen
     rows: List[Row] = field(default_factory=list)
+    language: str = ""  # the language the letters are of, "" when none is told
+    bom: bool = False  # the bytes begin with the UTF-8 byte order mark
 
-    def __str__(self):
-        if self.kind != "codepage":
+    @property
+    def encoding(self) -> Optional[str]:
+        """The Python codec name to open the bytes with, or None."""
+        if self.kind == "ascii":
+            return "ascii"
+        if self.kind == "utf-8":
+            return "utf-8-sig" if self.bom else "utf-8"
+        page = self.codepage if self.kind == "codepage" else None
+        if self.kind == "unclear":
+            page = self.runner_up
+        return None if page is None else _python_names()[page]
+
+    def __getitem__(self, key: str) -> Any:
+        if key == "encoding":
+            return self.encoding
+        if key == "confidence":
+            if self.kind == "unclear":
+                return self.runner_up_confidence / 100 if self.runner_up else 0.0
+            return self.confidence / 100 if self.encoding is not None else 0.0
+        if key == "language":
+            return self.language
+        raise KeyError(key)
+
+    def __iter__(self) -> Iterator[str]:
+        return iter(_KEYS)
+
+    def __len__(self) -> int:
+        return len(_KEYS)
+
+    def __str__(self) -> str:
+        if self.kind != "codepage" or self.codepage is None:
             return self.kind
         text = f"{self.codepage.upper()} ({self.confidence}%"
         if self.runner_up is not None and self.runner_up_confidence > 0:
@@ -66,87 +172,249 @@ class Verdict:
         return text + ")"
 
 
-def detect(data) -> Verdict:
-    """The verdict on a whole bytes-like object."""
-    kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = (
-        _native.detect(data)
-    )
+def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
+    kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = values
+    language = "Lithuanian" if kind == "codepage" else ""
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
-                   [Row(*row) for row in rows])
+                   [Row(*row) for row in rows], language, bom)
 
 
-def report(data, whole_file: bool = True) -> bytes:
+def _bytes(data: Any) -> memoryview:
+    """The bytes of a bytes-like object; a TypeError for text and anything else."""
+    if isinstance(data, str):
+        raise TypeError("expected a bytes-like object, got str")
+    try:
+        return memoryview(data)
+    except TypeError:
+        raise TypeError(f"expected a bytes-like object, got {type(data).__name__}") from None
+
+
+def detect(data: Any) -> Verdict:
+    """The verdict on a whole bytes-like object (bytes, bytearray, memoryview, mmap).
+
+    >>> korvane.detect(b"Labas")["encoding"]
+    'ascii'
+    >>> korvane.detect("Ąžuolas".encode("cp1257")).kind
+    'unclear'
+    """
+    view = _bytes(data)
+    return _verdict(_native.detect(view), bytes(view[:3]) == _BOM)
+
+
+class Detector:
+    """The verdict on a stream fed in pieces of any size, in constant memory: the same as
+    detect() gives on the whole.
+
+    >>> detector = korvane.Detector()
+    >>> for line in open("laiskas-775.txt", "rb"):
+    ...     detector.feed(line)
+    >>> detector.close()["encoding"]
+    'cp775'
+    >>> detector.result.kind
+    'codepage'
+    """
+
+    def __init__(self) -> None:
+        self._native = _native.Detector()
+        self._start = b""
+        self._result: Optional[Verdict] = None
+
+    def feed(self, data: Any) -> None:
+        """Add the next piece; after close() it changes nothing until reset()."""
+        view = _bytes(data)
+        if self._result is not None:
+            return
+        if len(self._start) < 3:
+            self._start += bytes(view[:3 - len(self._start)])
+        self._native.feed(view)
+
+    def close(self) -> Verdict:
+        """End the stream and give the verdict (again the same one when called again)."""
+        if self._result is None:
+            self._result = _verdict(self._native.finish(), self._start == _BOM)
+        return self._result
+
+    @property
+    def done(self) -> bool:
+        """Whether close() has ended the stream."""
+        return self._result is not None
+
+    @property
+    def result(self) -> Optional[Verdict]:
+        """The verdict once close() has been called, else None."""
+        return self._result
+
+    def reset(self) -> None:
+        """Start another stream."""
+        self._native.reset()
+        self._start = b""
+        self._result = None
+
+
+def from_fp(file: BinaryIO) -> Verdict:
+    """The verdict on what a binary file object gives, read in pieces of 64 KiB.
+
+    >>> with open("laiskas-775.txt", "rb") as file:
+    ...     korvane.from_fp(file).codepage
+    'cp775'
+    """
+    detector = Detector()
+    while True:
+        piece = file.read(_PIECE)
+        if not piece:
+            return detector.close()
+        detector.feed(piece)
+
+
+def from_path(path: Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes]) -> Verdict:
+    """The verdict on a file, read in pieces, never whole.
+
+    >>> korvane.from_path("laiskas-775.txt")["encoding"]
+    'cp775'
+    """
+    with open(path, "rb") as file:
+        return from_fp(file)
+
+
+def report(data: Any, whole_file: bool = True) -> bytes:
     """The detection report, byte for byte as vrk prints it for one file (the letter codes seen
     are in their own charsets, lines end in CR LF); whole_file=False words the no-letters line
-    as vrk -q does."""
-    return _native.report(data, whole_file)
+    as vrk -q does.
+
+    >>> korvane.report(b"Labas")
+    b'No Lithuanian letters found\\r\\n'
+    """
+    return bytes(_native.report(_bytes(data), whole_file))
 
 
-def translate(data, source: str, target: str) -> bytes:
+def translate(data: Any, source: str, target: str) -> bytes:
     """What vrk -c source target writes: the source charset's letter codes replaced by the
-    target's, every other byte kept. Names as vrk takes them ("775", "lat7", "kbl", "ascii")."""
-    return _native.translate(data, source, target)
+    target's, every other byte kept. Names as vrk takes them ("775", "lat7", "kbl", "ascii").
+
+    >>> korvane.translate("Ąžuolas".encode("cp775"), "775", "ascii")
+    b'Azuolas'
+    """
+    view = _bytes(data)
+    try:
+        return bytes(_native.translate(view, source, target))
+    except ValueError as error:
+        if str(error).startswith("unknown"):
+            raise UnknownCharsetError(str(error)) from None
+        raise
 
 
-def decode(data, charset: str = "auto", errors: str = "strict") -> str:
-    """Code page bytes to text. charset is a code page name ("cp775", "ISO-8859-13", "cp1257",
-    "kbl", ...) or "auto", which takes the verdict: ASCII, UTF-8 or a code page, and raises
-    ValueError when the verdict names none. errors is "strict" (UnicodeDecodeError at a byte
-    the code page leaves undefined) or "replace" (U+FFFD)."""
-    substitute = _substitute(errors)
+def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:
+    """Bytes to text. charset is a code page name ("cp775", "ISO-8859-13", "cp1257", "kbl", ...)
+    or "auto", which takes the verdict: ASCII, UTF-8 (a byte order mark dropped, as utf-8-sig
+    does) or a code page, and raises UndetectableError when it names none. errors is any error
+    handler the codecs take ("strict", "replace", "ignore", "backslashreplace", ...).
+
+    >>> korvane.decode("Ąžuolas".encode("cp775"), "cp775")
+    'Ąžuolas'
+    >>> korvane.decode(b"\\xef\\xbb\\xbfLabas")
+    'Labas'
+    """
+    view = _bytes(data)
+    codecs.lookup_error(errors)  # a LookupError for a handler Python has not got
     if charset.lower() == "auto":
-        verdict = detect(data)
+        verdict = detect(view)
         if verdict.kind in ("ascii", "utf-8"):
-            return bytes(data).decode(verdict.kind, errors)
-        if verdict.kind != "codepage":
-            raise ValueError(f"the charset cannot be told: the verdict is {verdict.kind}")
+            return codecs.decode(view, "utf-8-sig" if verdict.kind == "utf-8" else "ascii", errors)
+        if verdict.kind != "codepage" or verdict.codepage is None:
+            raise UndetectableError(f"the charset cannot be told: the verdict is {verdict.kind}")
         charset = verdict.codepage
-    return _native.decode(data, charset, substitute)
+    page = _find(charset)
+    if errors in ("strict", "replace"):
+        return str(_native.decode(view, charset, errors == "replace"))
+    return codecs.charmap_decode(view, errors, _tables(page)[0])[0]
 
 
 def encode(text: str, charset: str, errors: str = "strict") -> bytes:
-    """Text to code page bytes. errors is "strict" (UnicodeEncodeError at a character the code
-    page lacks) or "replace" ("?")."""
-    return _native.encode(text, charset, _substitute(errors))
+    """Text to code page bytes. errors is any error handler the codecs take: "strict"
+    (UnicodeEncodeError at a character the code page lacks), "replace" ("?"), "ignore",
+    "xmlcharrefreplace", ...
+
+    >>> korvane.encode("Ąžuolas", "cp771")
+    b'\\xdc\\xfduolas'
+    >>> korvane.encode("5 €", "cp775", errors="xmlcharrefreplace")
+    b'5 &#8364;'
+    """
+    if not isinstance(text, str):
+        raise TypeError(f"expected str, got {type(text).__name__}")
+    codecs.lookup_error(errors)
+    page = _find(charset)
+    if errors in ("strict", "replace"):
+        return bytes(_native.encode(text, charset, errors == "replace"))
+    return codecs.charmap_encode(text, errors, _tables(page)[1])[0]
 
 
-def codepages():
-    """The code pages the library knows, as (name, iconv name, Python codec name)."""
-    return [_native.codepage(i)[:3] for i in range(_native.codepage_count)]
+def codepages() -> List[Tuple[str, str, str]]:
+    """The code pages the library knows, as (name, iconv name, Python codec name).
+
+    >>> ("cp771", "CP771", "cp771") in korvane.codepages()
+    True
+    """
+    return [_pages()[i][:3] for i in range(_native.codepage_count)]
 
 
-def _substitute(errors: str) -> bool:
-    if errors not in ("strict", "replace"):
-        raise ValueError(f'errors must be "strict" or "replace", not "{errors}"')
-    return errors == "replace"
+_cache: Dict[str, Any] = {}
 
 
-def _codec(name: str, characters) -> codecs.CodecInfo:
+def _pages() -> List[Tuple[Any, ...]]:
+    if "pages" not in _cache:
+        _cache["pages"] = [tuple(_native.codepage(i)) for i in range(_native.codepage_count)]
+    pages: List[Tuple[Any, ...]] = _cache["pages"]
+    return pages
+
+
+def _python_names() -> Dict[str, str]:
+    return {page[0]: page[2] for page in _pages()}
+
+
+def _find(charset: str) -> int:
+    try:
+        return int(_native.find_codepage(charset))
+    except ValueError:
+        raise UnknownCharsetError(f"unknown code page: {charset}") from None
+
+
+def _tables(page: int) -> Tuple[str, Any]:
+    """The decoding table of a code page (U+FFFE where a byte is undefined), and its encoding
+    table, for Python's charmap codec."""
+    key = f"table{page}"
+    if key not in _cache:
+        characters = _pages()[page][4]
+        decoding = "".join("\ufffe" if c is None else chr(c) for c in characters)
+        _cache[key] = (decoding, codecs.charmap_build(decoding))
+    tables: Tuple[str, Any] = _cache[key]
+    return tables
+
+
+def _codec(name: str, page: int) -> codecs.CodecInfo:
     # A charmap codec over the library's own table: every error handler works, as with the
     # code pages Python has.
-    decoding_table = "".join("\ufffe" if c is None else chr(c) for c in characters)
-    encoding_table = codecs.charmap_build(decoding_table)
+    decoding_table, encoding_table = _tables(page)
 
-    def encode_text(text, errors="strict"):
+    def encode_text(text: str, errors: str = "strict") -> Tuple[bytes, int]:
         return codecs.charmap_encode(text, errors, encoding_table)
 
-    def decode_bytes(data, errors="strict"):
+    def decode_bytes(data: bytes, errors: str = "strict") -> Tuple[str, int]:
         return codecs.charmap_decode(data, errors, decoding_table)
 
     class IncrementalEncoder(codecs.IncrementalEncoder):
-        def encode(self, text, final=False):
+        def encode(self, text: str, final: bool = False) -> bytes:
             return codecs.charmap_encode(text, self.errors, encoding_table)[0]
 
     class IncrementalDecoder(codecs.IncrementalDecoder):
-        def decode(self, data, final=False):
+        def decode(self, data: bytes, final: bool = False) -> str:
             return codecs.charmap_decode(data, self.errors, decoding_table)[0]
 
     class StreamWriter(codecs.StreamWriter):
-        def encode(self, text, errors="strict"):
+        def encode(self, text: str, errors: str = "strict") -> Tuple[bytes, int]:
             return encode_text(text, errors)
 
     class StreamReader(codecs.StreamReader):
-        def decode(self, data, errors="strict"):
+        def decode(self, data: bytes, errors: str = "strict") -> Tuple[str, int]:
             return decode_bytes(data, errors)
 
     return codecs.CodecInfo(name=name, encode=encode_text, decode=decode_bytes,
@@ -155,23 +423,29 @@ def _codec(name: str, characters) -> codecs.CodecInfo:
                             streamwriter=StreamWriter, streamreader=StreamReader)
 
 
-def _register_codecs():
-    # The code pages whose Python name no codec of Python's own answers to; kbl is cp771's.
-    tables = {}
-    for i in range(_native.codepage_count):
-        name, _, python_name, _, characters = _native.codepage(i)
-        if name in ("cp770", "cp771", "cp772", "cp773", "cp774"):
-            tables[python_name] = characters
-    if "cp771" in tables:
-        tables["kbl"] = tables["cp771"]
-    found = {}
+def _key(name: str) -> str:
+    return name.lower().replace("-", "").replace("_", "")
 
-    def search(name):
-        key = name.lower().replace("-", "").replace("_", "")
-        if key not in tables:
+
+def _register_codecs() -> None:
+    # Every code page of the library whose Python name no codec of Python's own answers to;
+    # kbl is another name for cp771.
+    pages: Dict[str, Tuple[str, int]] = {}
+    for page, (name, _, python_name, _, _) in enumerate(_pages()):
+        try:
+            codecs.lookup(python_name)
+        except LookupError:
+            pages[_key(python_name)] = (python_name, page)
+    if "cp771" in pages:
+        pages["kbl"] = pages["cp771"]
+    found: Dict[str, codecs.CodecInfo] = {}
+
+    def search(name: str) -> Optional[codecs.CodecInfo]:
+        key = _key(name)
+        if key not in pages:
             return None
         if key not in found:
-            found[key] = _codec("cp771" if key == "kbl" else key, tables[key])
+            found[key] = _codec(*pages[key])
         return found[key]
 
     codecs.register(search)

@@ -2,6 +2,7 @@
 // (korvane/__init__.py) shapes the results and registers the codecs.
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,14 +34,6 @@ class ByteView {
  private:
   Py_buffer view_{};
 };
-
-korvane_codepage_info DescribeCodepage(int codepage) {
-  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
-  if (korvane_codepage_describe(codepage, &info) != KORVANE_OK) {
-    throw py::index_error("no such code page");
-  }
-  return info;
-}
 
 const char* CodepageName(int codepage) {
   korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
@@ -115,6 +108,13 @@ py::list ReportRows(const korvane_report& report) {
 
 // (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
 // row (entry, percent, score, unique, exclusive, seen).
+py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
+  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
+                        verdict.confidence, OptionalCodepage(verdict.runner_up),
+                        verdict.runner_up_confidence, verdict.input_size, report.total,
+                        ReportRows(report));
+}
+
 py::tuple Detect(const py::buffer& data) {
   const ByteView bytes(data);
   korvane_verdict verdict = KORVANE_VERDICT_INIT;
@@ -133,11 +133,43 @@ py::tuple Detect(const py::buffer& data) {
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
-                        verdict.confidence, OptionalCodepage(verdict.runner_up),
-                        verdict.runner_up_confidence, verdict.input_size, report.total,
-                        ReportRows(report));
+  return VerdictTuple(verdict, report);
 }
+
+// The C detector over a stream, owned by the Python object.
+class Detector {
+ public:
+  Detector() {
+    if (korvane_detector_create(&detector_) != KORVANE_OK) {
+      throw std::bad_alloc();
+    }
+  }
+  Detector(const Detector&) = delete;
+  Detector& operator=(const Detector&) = delete;
+  ~Detector() { korvane_detector_free(detector_); }
+
+  void Feed(const py::buffer& data) {
+    const ByteView bytes(data);
+    const py::gil_scoped_release unlocked;
+    korvane_detector_feed(detector_, bytes.data(), bytes.size());
+  }
+  py::tuple Finish() {
+    korvane_verdict verdict = KORVANE_VERDICT_INIT;
+    korvane_report report = KORVANE_REPORT_INIT;
+    korvane_status status = korvane_detector_finish(detector_, &verdict);
+    if (status == KORVANE_OK) {
+      status = korvane_detector_report(detector_, &report);
+    }
+    if (status != KORVANE_OK) {
+      throw std::runtime_error(korvane_status_text(status));
+    }
+    return VerdictTuple(verdict, report);
+  }
+  void Reset() { korvane_detector_reset(detector_); }
+
+ private:
+  korvane_detector* detector_ = nullptr;
+};
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
   const ByteView bytes(data);
@@ -181,14 +213,28 @@ py::bytes Translate(const py::buffer& data, const std::string& source, const std
 py::str Decode(const py::buffer& data, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
   const Converter converter(codepage, KORVANE_UTF8, substitute);
-  const ByteView bytes(data);
-  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
-  std::size_t produced = 0;
   korvane_status status = KORVANE_OK;
+  const ByteView bytes(data);
+  // Decoded a piece at a time into a string that grows with what is made: every byte gives at
+  // least one, so the input's size is reserved, not the bound of three times it.
+  std::string out;
+  out.reserve(bytes.size());
+  constexpr std::size_t kPiece = 16384;
+  std::array<char, KORVANE_CONVERT_BOUND(kPiece)> piece{};
+  const auto* next = static_cast<const char*>(bytes.data());
+  std::size_t left = bytes.size();
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_convert(converter.get(), bytes.data(), bytes.size(), nullptr, out.data(),
-                             out.size(), &produced, KORVANE_FLUSH);
+    while (status == KORVANE_OK && left > 0) {
+      std::size_t consumed = 0;
+      std::size_t made = 0;
+      const std::size_t size = std::min(left, kPiece);
+      status = korvane_convert(converter.get(), next, size, &consumed, piece.data(), piece.size(),
+                               &made, size == left ? KORVANE_FLUSH : 0);
+      out.append(piece.data(), made);
+      next += consumed;
+      left -= consumed;
+    }
   }
   if (status == KORVANE_ERROR_UNDEFINED_BYTE) {
     const auto offset = static_cast<Py_ssize_t>(converter.ErrorOffset());
@@ -204,7 +250,7 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(produced), "strict");
+  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()), "strict");
   if (text == nullptr) {
     ThrowPythonError();
   }
@@ -253,10 +299,10 @@ py::bytes Encode(const py::str& text, const std::string& charset, bool substitut
 
 // (name, iconv name, Python name, registry entry, the 256 characters with None where undefined).
 py::tuple Codepage(int codepage) {
-  if (codepage < 0) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  if (codepage < 0 || korvane_codepage_describe(codepage, &info) != KORVANE_OK) {
     throw py::index_error("no such code page");
   }
-  const korvane_codepage_info info = DescribeCodepage(codepage);
   py::list characters;
   for (unsigned byte = 0; byte < 256; ++byte) {
     std::uint32_t value = 0;
@@ -279,5 +325,10 @@ PYBIND11_MODULE(_native, module) {
   module.def("decode", &Decode, py::arg("data"), py::arg("charset"), py::arg("substitute"));
   module.def("encode", &Encode, py::arg("text"), py::arg("charset"), py::arg("substitute"));
   module.def("codepage", &Codepage, py::arg("codepage"));
+  py::class_<Detector>(module, "Detector")
+      .def(py::init<>())
+      .def("feed", &Detector::Feed, py::arg("data"))
+      .def("finish", &Detector::Finish)
+      .def("reset", &Detector::Reset);
   module.def("find_codepage", &FindCodepage, py::arg("name"));
 }

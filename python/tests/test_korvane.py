@@ -132,17 +132,67 @@ def test_encode_errors_name_the_character_and_its_index():
         korvane.encode("a\udc80", "cp775")
 
 
-def test_unknown_names_and_error_modes_are_refused():
-    with pytest.raises(ValueError):
-        korvane.decode(b"x", "cp999")
-    with pytest.raises(ValueError):
-        korvane.encode("x", "775")  # a registry entry, not a code page
-    with pytest.raises(ValueError):
-        korvane.decode(b"x", "cp775", errors="ignore")
-    with pytest.raises(TypeError):
-        korvane.detect("text, not bytes")
+@pytest.mark.parametrize("call", [
+    lambda: korvane.decode(b"x", "cp999"),
+    lambda: korvane.encode("x", "775"),  # a registry entry, not a code page
+    lambda: korvane.translate(b"x", "775", "cp999"),
+    lambda: korvane.translate(b"x", "ascii", "775"),  # ascii only as the target
+])
+def test_unknown_names_are_lookup_errors_rooted_in_korvane_error(call):
+    with pytest.raises(korvane.UnknownCharsetError) as error:
+        call()
+    assert isinstance(error.value, LookupError)
+    assert isinstance(error.value, ValueError)  # what the module raised before
+    assert isinstance(error.value, korvane.Error)
+
+
+@pytest.mark.parametrize("call", [korvane.detect, korvane.report, korvane.decode,
+                                  lambda data: korvane.Detector().feed(data)])
+def test_text_where_bytes_belong_is_a_type_error_that_says_so(call):
+    with pytest.raises(TypeError, match="^expected a bytes-like object, got str$"):
+        call("text, not bytes")
+    with pytest.raises(TypeError, match="^expected a bytes-like object, got int$"):
+        call(5)
+
+
+def test_unknown_error_handlers_and_strided_buffers_are_refused():
+    with pytest.raises(LookupError):
+        korvane.decode(b"x", "cp775", errors="no-such-handler")
     with pytest.raises(BufferError):
         korvane.detect(memoryview(b"not contiguous")[::2])
+    with pytest.raises(TypeError):
+        korvane.encode(b"bytes", "cp775")
+
+
+@pytest.mark.parametrize("errors", ["strict", "replace", "ignore", "backslashreplace",
+                                    "surrogateescape"])
+@pytest.mark.parametrize("charset, python_codec", [("cp1257", "cp1257"),
+                                                   ("cp775", "cp775")])
+def test_decode_takes_every_error_handler_as_pythons_codecs_do(errors, charset, python_codec):
+    data, _ = defined_bytes(charset)
+    undefined = next(b for b in range(256) if b not in data) if charset == "cp1257" else None
+    sample = b"Labas " + (bytes([undefined]) if undefined is not None else b"") + "žąsie".encode(
+        python_codec)
+    try:
+        expected = sample.decode(python_codec, errors)
+    except UnicodeDecodeError:
+        with pytest.raises(UnicodeDecodeError):
+            korvane.decode(sample, charset, errors)
+        return
+    assert korvane.decode(sample, charset, errors) == expected
+
+
+@pytest.mark.parametrize("errors", ["ignore", "xmlcharrefreplace", "backslashreplace"])
+def test_encode_takes_every_error_handler_as_pythons_codecs_do(errors):
+    assert korvane.encode("Ąžuolas 5 €", "cp775", errors) == "Ąžuolas 5 €".encode("cp775", errors)
+    assert korvane.encode("Ąžuolas 5 €", "cp771", errors) == "Ąžuolas 5 €".encode("cp771", errors)
+
+
+def test_decode_drops_a_utf8_byte_order_mark_as_utf8_sig_does():
+    data = codecs.BOM_UTF8 + "Ąžuolas".encode()
+    assert korvane.decode(data) == "Ąžuolas"
+    assert korvane.detect(data)["encoding"] == "utf-8-sig"
+    assert korvane.detect("Ąžuolas".encode())["encoding"] == "utf-8"
 
 
 @pytest.mark.parametrize("name", NEW_CODECS + ["CP771", "KBL", "cp-773"])
@@ -182,3 +232,100 @@ def test_pages_python_has_decode_as_pythons_own_codec():
     for name, _, python_name in korvane.codepages()[9:]:
         assert korvane.decode(every_byte, name, errors="replace") == every_byte.decode(
             python_name, errors="replace"), name
+
+
+SAMPLES = pathlib.Path(__file__).parents[2] / "samples"
+
+
+@pytest.mark.parametrize("name, encoding, language", [
+    ("laiskas-775.txt", "cp775", "Lithuanian"),
+    ("kvietimas-1257.txt", "cp1257", "Lithuanian"),
+    ("pasaka-771.txt", "cp771", "Lithuanian"),
+    ("sarasas-utf8.txt", "utf-8", ""),
+])
+def test_the_verdict_reads_as_chardets_mapping_and_opens_the_file(name, encoding, language):
+    path = SAMPLES / name
+    result = korvane.detect(path.read_bytes())
+    assert dict(result) == {"encoding": encoding, "confidence": 1.0, "language": language}
+    assert result["encoding"] == result.encoding
+    with open(path, encoding=result["encoding"], newline="") as file:
+        assert file.read() == korvane.decode(path.read_bytes())
+    assert korvane.from_path(path) == result
+    assert korvane.from_path(str(path)) == result
+
+
+@pytest.mark.parametrize("data, encoding, confidence", [
+    (b"", "ascii", 1.0),
+    (b"Labas", "ascii", 1.0),
+    (b"\x00\x00\x00\x00", None, 0.0),
+    (b"price \xa4\xa4 5", None, 0.0),  # high bytes, no letter code
+])
+def test_the_mapping_says_none_only_when_nothing_can_be_said(data, encoding, confidence):
+    result = korvane.detect(data)
+    assert (result["encoding"], result["confidence"]) == (encoding, confidence)
+    with pytest.raises(KeyError):
+        result["charset"]
+
+
+def test_an_unclear_verdict_still_names_its_likeliest_page_with_a_low_confidence():
+    result = korvane.detect("Ąžuolas".encode("cp1257"))
+    assert result.kind == "unclear"
+    assert result["encoding"] is not None
+    codecs.lookup(result["encoding"])
+    assert 0.0 <= result["confidence"] < 1.0
+
+
+class Pieces(io.RawIOBase):
+    """A file that gives at most `limit` bytes a read and remembers the largest read asked."""
+
+    def __init__(self, data, limit):
+        self.data, self.limit, self.largest = io.BytesIO(data), limit, 0
+
+    def readable(self):
+        return True
+
+    def read(self, size=-1):
+        self.largest = max(self.largest, size)
+        assert size > 0, "the whole file was asked for"
+        return self.data.read(min(size, self.limit))
+
+
+def test_the_stream_verdict_is_the_whole_buffers_in_any_pieces():
+    data = SAMPLE * 300
+    whole = korvane.detect(data)
+    detector = korvane.Detector()
+    assert detector.result is None
+    for i in range(0, len(data), 97):
+        detector.feed(data[i:i + 97])
+    assert detector.close() == whole and detector.result == whole and detector.done
+    detector.feed(b"\x00\x00\x00\x00")  # after close, until reset
+    assert detector.close() == whole
+    detector.reset()
+    detector.feed(codecs.BOM_UTF8[:1])
+    detector.feed(codecs.BOM_UTF8[1:] + "žąsis".encode())
+    assert detector.close()["encoding"] == "utf-8-sig"
+    file = Pieces(data, 1000)
+    assert korvane.from_fp(file) == whole
+    assert file.largest <= 1 << 16
+
+
+def test_help_shows_an_example_for_every_public_call():
+    for name in korvane.__all__:
+        if name == "__version__":
+            continue
+        assert ">>> " in (getattr(korvane, name).__doc__ or ""), name
+    assert ">>> " in korvane.__doc__
+
+
+def test_the_examples_in_the_docstrings_run(monkeypatch):
+    import doctest
+    monkeypatch.chdir(SAMPLES)
+    failed, attempted = doctest.testmod(korvane, extraglobs={"korvane": korvane})
+    assert attempted > 20 and failed == 0
+
+
+def test_the_registered_codecs_are_the_library_pages_python_lacks():
+    lacking = {"cp770", "cp771", "cp772", "cp773", "cp774"}
+    for _, _, python_name in korvane.codepages():
+        ours = codecs.lookup(python_name).encode.__module__ == "korvane"
+        assert ours == (python_name in lacking), python_name

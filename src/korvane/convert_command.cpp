@@ -48,8 +48,7 @@ bool Same(Encoding a, Encoding b) {
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
 int MemberOf(int entry, const InputVerdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
-      EntryOf(verdict.codepage) == entry) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -132,9 +131,7 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options),
-        detector_(CreateDetector(), &korvane_detector_free),
-        in_(kPieceSize) {}
+      : options_(options), detector_(CreateDetector(), &korvane_detector_free), in_(kPieceSize) {}
 
   int Run() {
     if (!detector_) {

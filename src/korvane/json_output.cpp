@@ -10,7 +10,6 @@
 namespace korvane::cli {
 namespace {
 
-
 constexpr std::string_view kBase64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 

@@ -97,6 +97,8 @@ if [ "$with_python" = ON ]; then
     'Depends: .*python3 (>= 3'
   check_contents python3-korvane \
     '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/__init__.py' \
+    '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/__init__.pyi' \
+    '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/py.typed' \
     '-rw-r--r-- root/root .* ./usr/lib/python3/dist-packages/korvane/_native\.cpython-.*\.so'
 fi
 

@@ -182,7 +182,8 @@ TEST(ConverterApi, EncodingErrorsSayWhereAndWhat) {
         EXPECT_EQ(outcome.status, row.status) << row.input << " cut " << cut;
         EXPECT_EQ(outcome.errorOffset, row.offset) << row.input << " cut " << cut;
         EXPECT_EQ(outcome.errorValue, row.value) << row.input << " cut " << cut;
-        EXPECT_EQ(outcome.bytes, row.input.substr(0, row.offset)) << row.input << " cut " << cut;
+        EXPECT_EQ(outcome.bytes, row.input.substr(0, static_cast<std::size_t>(row.offset)))
+            << row.input << " cut " << cut;
       }
     }
   }

@@ -11,9 +11,10 @@
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "json_output.h"
 #include "outcome.h"
-#include "progress.h"
 #include "replace_file.h"
+#include "report.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -134,12 +135,13 @@ class ConvertRun {
   explicit ConvertRun(const Options& options)
       : options_(options),
         detector_(korvane_detector_create(), &korvane_detector_free),
-        in_(kPieceSize) {}
+        in_(kPieceSize),
+        report_({options.json, options.nullEnded, options.quiet}) {}
 
   int Run() {
     if (!detector_) {
-      WriteMessage("korvane: out of memory\n");
-      return 1;
+      report_.Error("", "out of memory");
+      return report_.Finish();
     }
     if (options_.paths.size() == 1 && options_.paths.front() == "-") {
       Filter();
@@ -148,22 +150,38 @@ class ConvertRun {
         Path(path);
       }
     }
-    progress_.Erase();
-    return FinishOutput() ? tally_.Status() : kStatusError;
+    return report_.Finish();
   }
 
  private:
-  void Line(const std::string& path, const std::string& words) {
-    progress_.BeforeLine();
-    const std::string line = path + ": " + words + "\n";
-    WriteOutput(line);
+  // A file's record: PATH: WORDS, or its JSON object.
+  void Line(const std::string& path, const std::string& words, Outcome outcome,
+            const ConvertFacts& facts) {
+    report_.Emit(report_.Render(
+        RecordType::File, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] { return ConvertJson(facts, words); }));
+  }
+
+  // A name met and not read: PATH: REASON, skipped.
+  void Skipped(const std::string& path, std::string_view reason) {
+    report_.Emit(report_.Render(
+        RecordType::Skipped, Outcome::Left, path, 0,
+        [&] { return path + ": " + std::string(reason) + ", skipped"; },
+        [&] {
+          return nlohmann::ordered_json{{"reason", reason}};
+        }));
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
-    progress_.Erase();
-    FlushOutput();
-    WriteMessage("korvane: " + path + ": " + why + "\n");
-    tally_.Note(outcome);
+    report_.Emit(report_.RenderError(path, why, outcome));
+  }
+
+  ConvertFacts Facts(ConvertAction action, const korvane_verdict& verdict) const {
+    ConvertFacts facts;
+    facts.action = action;
+    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.dryRun = options_.dryRun;
+    return facts;
   }
 
   // An I/O error while converting: the file is left whole and the run ends here.
@@ -187,11 +205,11 @@ class ConvertRun {
       Fail(path, "not a regular file, not converted");
     } else {
       File file = input.file;
+      size_ = input.size;
       ConvertFile(path, file);
       if (file.native != File{}.native) {
         korvane::platform::CloseFile(file);
       }
-      progress_.FileDone(input.size);
     }
   }
 
@@ -201,8 +219,7 @@ class ConvertRun {
         Fail(entry.path, entry.error);
         break;
       case WalkKind::Other:
-        Line(entry.path, "not a regular file, skipped");
-        tally_.Note(Outcome::Left);
+        Skipped(entry.path, "not a regular file");
         break;
       case WalkKind::File:
         Path(entry.path);
@@ -219,14 +236,15 @@ class ConvertRun {
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
-      Line(path, plan.words);
-      tally_.Note(plan.action == Action::Refuse ? Outcome::Left : Outcome::Done);
+      const bool nothing = plan.action == Action::Nothing;
+      Line(path, plan.words, nothing ? Outcome::Done : Outcome::Left,
+           Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict));
       return;
     }
     const std::string backup = options_.backupSuffix.empty() ? "" : path + options_.backupSuffix;
     if (!backup.empty() && korvane::platform::NameExists(backup)) {
-      Line(path, "backup " + backup + " already exists, not converted");
-      tally_.Note(Outcome::Left);
+      Line(path, "backup " + backup + " already exists, not converted", Outcome::Left,
+           Facts(ConvertAction::Left, verdict));
       return;
     }
     error = korvane::platform::SeekTo(file, 0);
@@ -246,26 +264,31 @@ class ConvertRun {
       if (!options_.dryRun) {
         korvane::platform::AbandonReplacement(replacement);
       }
-      Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
-      tally_.Note(Outcome::Left);
+      Line(path, StopText(stop, plan.from, plan.to) + ", not converted", Outcome::Left,
+           Facts(ConvertAction::Left, verdict));
       return;
     }
+    ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
+    converted.from = NameOf(plan.from);
+    converted.to = NameOf(plan.to);
+    converted.backup = backup;
+    converted.substitutions = substitutions_;
     if (options_.dryRun) {
-      Line(path, done + " (dry run)");
+      Line(path, done + " (dry run)", Outcome::Done, converted);
       return;
     }
     korvane::platform::CloseFile(file);
     file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + backup + " already exists, not converted");
-      tally_.Note(Outcome::Left);
+      Line(path, "backup " + backup + " already exists, not converted", Outcome::Left,
+           Facts(ConvertAction::Left, verdict));
       return;
     }
     if (error != 0) {
       Halt(path, "cannot replace it", error);
     }
-    Line(path, done);
+    Line(path, done, Outcome::Done, converted);
   }
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or
@@ -282,6 +305,7 @@ class ConvertRun {
         Halt(path, "cannot read", piece.error);
       }
       if (piece.count == 0) {
+        substitutions_ = transcoder.Substitutions();
         return transcoder.Finish();
       }
       std::span<const unsigned char> out;
@@ -378,8 +402,9 @@ class ConvertRun {
   const Options& options_;
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
-  Progress progress_;
-  StatusTally tally_;
+  Report report_;
+  std::uint64_t size_ = 0;           // of the file in hand, for the progress line
+  std::uint64_t substitutions_ = 0;  // made in the file in hand
 };
 
 }  // namespace

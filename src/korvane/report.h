@@ -56,8 +56,10 @@ class Report {
     }
     return record;
   }
-  // An error about a path (empty: none), as "korvane: PATH: WHY".
-  Rendered RenderError(std::string_view path, std::string_view why) const;
+  // An error about a path (empty: none), as "korvane: PATH: WHY"; Left for a refusal that has
+  // no line of its own (standard input).
+  Rendered RenderError(std::string_view path, std::string_view why,
+                       Outcome outcome = Outcome::Failed) const;
 
   void Emit(const Rendered& record);
   void Error(std::string_view path, std::string_view why) { Emit(RenderError(path, why)); }

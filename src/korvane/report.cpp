@@ -49,6 +49,9 @@ void Report::Emit(const Rendered& record) {
   if (!record.out.empty()) {
     progress_.BeforeLine();
     WriteOutput(record.out);
+    if (style_.flushEach) {
+      FlushOutput();
+    }
   }
   if (!record.err.empty()) {
     progress_.Erase();

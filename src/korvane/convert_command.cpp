@@ -14,8 +14,8 @@
 #include "file_verdict.h"
 #include "json_output.h"
 #include "outcome.h"
-#include "report.h"
 #include "replace_file.h"
+#include "report.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -189,7 +189,9 @@ class ConvertRun {
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
     report_.Emit(report_.Render(
         RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
-        [&] { return nlohmann::ordered_json{{"reason", Reason(words)}}; }));
+        [&] {
+          return nlohmann::ordered_json{{"reason", Reason(words)}};
+        }));
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {

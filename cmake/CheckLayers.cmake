@@ -55,7 +55,7 @@ set(c_headers
   signal.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h string.h time.h
   uchar.h wchar.h wctype.h)
 # Compiler intrinsics: vector instructions, no library behind them.
-set(intrinsic_header_pattern "^([a-z0-9]*intrin\\.h|arm_neon\\.h)$")
+set(intrinsic_header_pattern "^([a-z0-9]*intrin\\.h|arm_neon\\.h|wasm_simd128\\.h)$")
 set(third_party_header_pattern "^(CLI|nlohmann)/")
 
 if(NOT SOURCE_DIR)

@@ -167,7 +167,7 @@ function korvaneBind(wasm) {
         }
       }
       this.offset += bytes.length;
-      return bytes.slice();
+      return bytes;
     }
     finish() {
       if (this.expected > 0) throw new KorvaneError(5, this.start, 0);
@@ -199,8 +199,15 @@ function korvaneBind(wasm) {
       this.capacity = wasm._korvane_web_converter_bound(this.converter, PIECE);
       this.room = allocate(PIECE + this.capacity);
     }
-    push(bytes) {
-      if (this.check) return this.check.push(bytes);
+    // With a sink, each piece of output is handed to it as a view into the module's memory,
+    // valid only until the sink returns (so nothing is copied that the sink does not copy).
+    push(bytes, sink) {
+      if (this.check) {
+        const checked = this.check.push(bytes);
+        if (!sink) return checked;
+        sink(checked);
+        return undefined;
+      }
       if (this.converter === 0) throw new Error("the converter is finished");
       const pieces = [];
       let total = 0;
@@ -209,9 +216,14 @@ function korvaneBind(wasm) {
         const status = wasm._korvane_web_converter_feed(this.converter, pointer, size, out, this.capacity);
         if (status !== 0) this.stop(status);
         const produced = wasm._korvane_web_converter_produced(this.converter);
+        if (sink) {
+          sink(heap().subarray(out, out + produced));
+          return;
+        }
         pieces.push(heap().slice(out, out + produced));
         total += produced;
       });
+      if (sink) return undefined;
       if (pieces.length === 1) return pieces[0];
       const joined = new Uint8Array(total);
       let at = 0;

@@ -62,8 +62,12 @@ export class Detector {
 /** A conversion fed in pieces; `from` must be named. */
 export class Converter {
   constructor(options: ConvertOptions & { from: string });
-  /** The converted bytes of the piece (a copy of its own). Throws a KorvaneError at a stop. */
+  /** The converted bytes of the piece (its own copy; for UTF-8 to UTF-8 the piece itself, once
+   * checked). Throws a KorvaneError at a stop. */
   push(bytes: Uint8Array): Uint8Array;
+  /** Hands each piece of output to the sink as a view into the module's memory, valid only until
+   * the sink returns: nothing is copied that the sink does not copy. */
+  push(bytes: Uint8Array, sink: (piece: Uint8Array) => void): void;
   /** What is left at the end of the input; frees the converter. */
   finish(): Uint8Array;
   free(): void;

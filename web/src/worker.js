@@ -100,19 +100,24 @@ async function convertAll(korvane, { items, archiveName }) {
   const results = [];
   let single = null;
   for (const { id, file, path, from } of items) {
+    // Each piece of output becomes a Blob part as it comes: the one copy made of it.
     const out = [];
+    let crc = 0;
+    let size = 0;
+    const keep = (bytes) => {
+      crc = KorvaneZip.crc32(crc, bytes);
+      size += bytes.length;
+      if (bytes.length > 0) out.push(new Blob([bytes]));
+    };
     let converter = null;
     try {
       converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
       for await (const piece of piecesOf(file)) {
-        const converted = converter === null ? piece : converter.push(piece);
-        if (converted.length > 0) out.push(converted);
+        if (converter === null) keep(piece);
+        else converter.push(piece, keep);
         progress(piece.length);
       }
-      if (converter !== null) {
-        const tail = converter.finish();
-        if (tail.length > 0) out.push(tail);
-      }
+      if (converter !== null) keep(converter.finish());
     } catch (error) {
       if (converter !== null) converter.free();
       results.push({ id, error: String(error.message) });
@@ -120,7 +125,7 @@ async function convertAll(korvane, { items, archiveName }) {
     }
     results.push({ id, converted: from !== null });
     if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
-    else zip.add(path, out, new Date(file.lastModified));
+    else zip.add(path, out, size, crc, new Date(file.lastModified));
   }
   let blob = null;
   let name = archiveName;

@@ -1,7 +1,7 @@
 // A zip writer of stored entries (no compression: the files are text the user wants back as
 // they are, and the archive is only a way to download a folder), names in UTF-8, CRC-32 of each.
-// Entries are added as lists of byte pieces, so no file is joined in memory; the result is a
-// list of pieces for a Blob. Sizes stay under 4 GiB (no zip64).
+// Entries are added as lists of Blob parts, so no file is joined in memory; the result is a
+// list of parts for a Blob. Sizes stay under 4 GiB (no zip64).
 // eslint-disable-next-line no-unused-vars
 const KorvaneZip = (() => {
   "use strict";
@@ -12,6 +12,7 @@ const KorvaneZip = (() => {
     crcTable[n] = c >>> 0;
   }
 
+  // The CRC-32 of bytes following those whose CRC-32 is crc (0 to start).
   function crc32(crc, bytes) {
     let c = ~crc;
     for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
@@ -35,15 +36,10 @@ const KorvaneZip = (() => {
       this.count = 0;
     }
 
-    // name: the path inside the archive, '/' between folders; pieces: Uint8Arrays.
-    add(name, pieces, modified = new Date()) {
+    // name: the path inside the archive, '/' between folders; parts: what a Blob takes (the
+    // bytes themselves), of size bytes with that CRC-32 (see crc32).
+    add(name, parts, size, crc, modified = new Date()) {
       const nameBytes = new TextEncoder().encode(name);
-      let crc = 0;
-      let size = 0;
-      for (const piece of pieces) {
-        crc = crc32(crc, piece);
-        size += piece.length;
-      }
       if (size >= 0xffffffff || this.offset + size >= 0xffffffff) throw new RangeError("the archive would pass 4 GiB");
       const { time, date } = dosTime(modified);
       const local = new DataView(new ArrayBuffer(30));
@@ -72,7 +68,7 @@ const KorvaneZip = (() => {
       central.setUint16(28, nameBytes.length, true);
       central.setUint32(38, (0o100644 << 16) >>> 0, true); // a regular file, rw-r--r--
       central.setUint32(42, this.offset, true);
-      this.parts.push(new Uint8Array(local.buffer), nameBytes, ...pieces);
+      this.parts.push(new Uint8Array(local.buffer), nameBytes, ...parts);
       this.directory.push(new Uint8Array(central.buffer), nameBytes);
       this.offset += 30 + nameBytes.length + size;
       this.count += 1;

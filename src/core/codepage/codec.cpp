@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace korvane::core {
@@ -20,6 +22,8 @@ inline unsigned HighBits(const std::uint8_t* p) {
 #if defined(__SSE2__)
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return static_cast<unsigned>(_mm_movemask_epi8(chunk));
+#elif defined(__wasm_simd128__)
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_v128_load(p)));
 #else
   std::uint64_t lo = 0;
   std::uint64_t hi = 0;

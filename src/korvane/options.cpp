@@ -42,6 +42,12 @@ std::string ExampleOf(std::string_view command) {
   return "";
 }
 
+#ifdef _WIN32
+constexpr const char* kSuffixSeparators = "/\\:";
+#else
+constexpr const char* kSuffixSeparators = "/";
+#endif
+
 int UsageError(const std::string& message) {
   WriteMessage("korvane: " + message + "\n" + kUsageLines);
   return kUsageError;
@@ -186,6 +192,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     options.from = *FindCharsetName(from, true);
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
+      return parsed;
+    }
+    if (options.backupSuffix.find_first_of(kSuffixSeparators) != std::string::npos) {
+      parsed.exitStatus = UsageError("the backup suffix '" + options.backupSuffix +
+                                     "' holds a path separator; a backup stays beside its file");
       return parsed;
     }
   }

@@ -42,8 +42,9 @@ if $all; then
   packages+=(clang-format clang-tidy)
   # libkorvane: the examples built against the installed library (a C compiler, pkg-config,
   # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
-  # python3.
-  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
+  # python3: installed with pip into a fresh venv, built as a wheel, its types checked by mypy.
+  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest python3-venv
+    python3-build mypy)
   # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
   # playwright-core from npm; npm itself where no other Node installation brings it.
   packages+=(emscripten chromium nodejs)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,10 @@
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "json_output.h"
 #include "outcome.h"
-#include "progress.h"
 #include "replace_file.h"
+#include "report.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -26,6 +28,12 @@ using korvane::platform::File;
 
 // A pipe's charset is decided on its first MiB.
 constexpr std::size_t kPipeWindow = std::size_t{1} << 20;
+
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
 
 using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
 
@@ -128,15 +136,24 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
   return plan;
 }
 
+// The name's last part: what a folder entry is called.
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of(kSeparators);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), detector_(CreateDetector(), &korvane_detector_free), in_(kPieceSize) {}
+      : options_(options),
+        detector_(CreateDetector(), &korvane_detector_free),
+        in_(kPieceSize),
+        report_({options.json, options.nullEnded, options.quiet, true}) {}
 
   int Run() {
     if (!detector_) {
-      WriteMessage("korvane: out of memory\n");
-      return 1;
+      report_.Error("", "out of memory");
+      return report_.Finish();
     }
     if (options_.paths.size() == 1 && options_.paths.front() == "-") {
       Filter();
@@ -145,140 +162,228 @@ class ConvertRun {
         Path(path);
       }
     }
-    progress_.Erase();
-    return FinishOutput() ? tally_.Status() : kStatusError;
+    return report_.Finish();
   }
 
  private:
-  void Line(const std::string& path, const std::string& words) {
-    progress_.BeforeLine();
-    const std::string line = path + ": " + words + "\n";
-    WriteOutput(line);
+  // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
+  // so a run broken off has told of every file it did.
+  void Line(const std::string& path, const std::string& words, const ConvertFacts& facts) {
+    const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
+    report_.Emit(report_.Render(
+        RecordType::File, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] { return ConvertJson(facts, words); }));
+  }
+
+  // The words of a skipped name without their ", skipped", as detect gives them.
+  static std::string Reason(std::string_view words) {
+    constexpr std::string_view kSkipped = ", skipped";
+    if (words.ends_with(kSkipped)) {
+      words.remove_suffix(kSkipped.size());
+    }
+    return std::string(words);
+  }
+
+  // A name left with a line on standard output, not read for converting.
+  void Tell(const std::string& path, const std::string& words, Outcome outcome) {
+    report_.Emit(report_.Render(
+        RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] {
+          return nlohmann::ordered_json{{"reason", Reason(words)}};
+        }));
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
-    progress_.Erase();
-    FlushOutput();
-    WriteMessage("korvane: " + path + ": " + why + "\n");
-    tally_.Note(outcome);
+    report_.Emit(report_.RenderError(path, why, outcome));
   }
 
-  // An I/O error while converting: the file is left whole and the run ends here.
-  [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
-    Fail(path, what + ": " + ErrorText(error));
-    std::exit(kStatusError);
+  // What the record of a file read tells beside its words.
+  ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
+    ConvertFacts facts;
+    facts.action = action;
+    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.dryRun = options_.dryRun;
+    return facts;
+  }
+
+  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
+  bool IsBackup(const std::string& path) const {
+    const std::string& suffix = options_.backupSuffix;
+    if (suffix.empty() || path.size() <= suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      return false;
+    }
+    const std::string original = path.substr(0, path.size() - suffix.size());
+    return !BaseName(original).empty() && korvane::platform::NameExists(original);
   }
 
   void Path(const std::string& path) {
-    const korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.error != 0) {
-      Fail(path, ErrorText(input.error));
-    } else if (input.isDirectory) {
-      if (options_.recursive) {
-        WalkTree(path, [this](const WalkEntry& entry) { Visit(entry); });
-      } else {
+    korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
+    if (input.kind == korvane::platform::InputKind::Directory) {
+      if (!options_.recursive) {
         Fail(path, "is a directory (-r walks it)");
+        return;
       }
-    } else if (!input.isRegular) {
-      korvane::platform::CloseFile(input.file);
-      Fail(path, "not a regular file, not converted");
-    } else {
-      File file = input.file;
-      ConvertFile(path, file);
-      if (file.native != File{}.native) {
-        korvane::platform::CloseFile(file);
-      }
-      progress_.FileDone(input.size);
+      const std::string within = korvane::platform::ResolvedFolder(path);
+      WalkTree(path, [this, &within](const WalkEntry& entry) { Visit(entry, within); });
+      return;
     }
+    Opened(path, input);
   }
 
-  void Visit(const WalkEntry& entry) {
+  void Visit(const WalkEntry& entry, const std::string& within) {
     switch (entry.kind) {
       case WalkKind::Error:
         Fail(entry.path, entry.error);
-        break;
+        return;
       case WalkKind::Other:
-        Line(entry.path, "not a regular file, skipped");
-        tally_.Note(Outcome::Left);
-        break;
+        Tell(entry.path, "not a regular file, skipped", Outcome::Left);
+        return;
       case WalkKind::File:
-        Path(entry.path);
         break;
     }
+    korvane::platform::OpenedInput input = korvane::platform::OpenInput(entry.path, within);
+    Opened(entry.path, input);
+  }
+
+  void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+    size_ = input.stamp.size;
+    using korvane::platform::InputKind;
+    switch (input.kind) {
+      case InputKind::Missing:
+        Fail(path, ErrorText(input.error));
+        return;
+      case InputKind::Directory:
+        // A link met in a walk that now leads to a folder: walks never follow those.
+        return;
+      case InputKind::Other:
+        Tell(path, "not a regular file, skipped", Outcome::Left);
+        return;
+      case InputKind::LinkOwnerDiffers:
+        Tell(path, "link owned by another user than its target, skipped", Outcome::Left);
+        return;
+      case InputKind::OutsideFolder:
+        Tell(path, "link to a file outside the folder, skipped", Outcome::Left);
+        return;
+      case InputKind::Regular:
+        break;
+    }
+    if (korvane::platform::IsTemporaryName(BaseName(path)) ||
+        korvane::platform::IsTemporaryName(input.name)) {
+      Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
+    } else if (IsBackup(path)) {
+      Tell(path, "a backup, skipped", Outcome::Done);
+    } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
+      Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
+    } else {
+      ConvertFile(path, input);
+    }
+    korvane::platform::CloseInput(input);
+  }
+
+  using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+  static FileIdentity Identity(const korvane::platform::FileStamp& stamp) {
+    return {stamp.device, stamp.inode};
+  }
+
+  Outcome Failure(const std::string& path, const std::string& what, int error) {
+    Fail(path, what + ": " + ErrorText(error));
+    return Outcome::Failed;
   }
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file.
-  void ConvertFile(const std::string& path, File& file) {
+  Outcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input) {
     InputVerdict verdict;
-    int error = VerdictOfInput(file, false, detector_.get(), in_, verdict);
+    int error = VerdictOfInput(input.file, false, detector_.get(), in_, verdict);
     if (error != 0) {
-      Halt(path, "cannot read", error);
+      return Failure(path, "cannot read", error);
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
-      Line(path, plan.words);
-      tally_.Note(plan.action == Action::Refuse ? Outcome::Left : Outcome::Done);
-      return;
+      const bool nothing = plan.action == Action::Nothing;
+      Line(path, plan.words,
+           Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict));
+      if (nothing) {
+        done_.emplace(Identity(input.stamp), path);
+        return Outcome::Done;
+      }
+      return Outcome::Left;
     }
-    const std::string backup = options_.backupSuffix.empty() ? "" : path + options_.backupSuffix;
-    if (!backup.empty() && korvane::platform::NameExists(backup)) {
-      Line(path, "backup " + backup + " already exists, not converted");
-      tally_.Note(Outcome::Left);
-      return;
+    const std::string backup =
+        options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
+    const std::string shownBackup = input.directory + backup;
+    if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
+      return Outcome::Left;
     }
-    error = korvane::platform::SeekTo(file, 0);
+    error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
-      Halt(path, "cannot read", error);
+      return Failure(path, "cannot read", error);
     }
     korvane::platform::Replacement replacement;
-    if (!options_.dryRun) {
-      error = korvane::platform::BeginReplacement(path, replacement);
-      if (error != 0) {
-        Halt(path, "cannot create a temporary file beside it", error);
-      }
-    }
-    const Stop stop = Transcode(path, file, plan, replacement);
-    const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
-    if (stop.kind != StopKind::None) {
-      if (!options_.dryRun) {
-        korvane::platform::AbandonReplacement(replacement);
-      }
-      Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
-      tally_.Note(Outcome::Left);
-      return;
-    }
-    if (options_.dryRun) {
-      Line(path, done + " (dry run)");
-      return;
-    }
-    korvane::platform::CloseFile(file);
-    file = File{};
-    error = korvane::platform::CommitReplacement(replacement, backup);
-    if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + backup + " already exists, not converted");
-      tally_.Note(Outcome::Left);
-      return;
-    }
+    error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
     if (error != 0) {
-      Halt(path, "cannot replace it", error);
+      return Failure(path,
+                     options_.dryRun ? "cannot write in its folder"
+                                     : "cannot create a temporary file beside it",
+                     error);
     }
-    Line(path, done);
+    const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
+    std::string failure;
+    const Stop stop = Transcode(input.file, plan, replacement, failure);
+    if (!failure.empty()) {
+      korvane::platform::AbandonReplacement(replacement);
+      Fail(path, failure);
+      return Outcome::Failed;
+    }
+    if (stop.kind != StopKind::None) {
+      korvane::platform::AbandonReplacement(replacement);
+      Line(path, StopText(stop, plan.from, plan.to) + ", not converted",
+           Facts(ConvertAction::Left, verdict));
+      return Outcome::Left;
+    }
+    ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
+    converted.from = NameOf(plan.from);
+    converted.to = NameOf(plan.to);
+    converted.backup = backup.empty() ? "" : shownBackup;
+    converted.substitutions = substitutions_;
+    korvane::platform::CloseFile(input.file);
+    input.file = File{};
+    error = korvane::platform::CommitReplacement(replacement, backup);
+    Outcome outcome = Outcome::Done;
+    if (error == EEXIST && !backup.empty()) {
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
+      outcome = Outcome::Left;
+    } else if (error == korvane::platform::ChangedError) {
+      Line(path, "changed while it was converted, not converted",
+           Facts(ConvertAction::Left, verdict));
+      outcome = Outcome::Left;
+    } else if (error != 0) {
+      outcome = Failure(path, "cannot replace it", error);
+    } else {
+      done_.emplace(Identity(input.stamp), path);
+      done_.emplace(Identity(replacement.made), path);
+      Line(path, options_.dryRun ? done + " (dry run)" : done, converted);
+    }
+    korvane::platform::ReleaseSignals();
+    return outcome;
   }
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or
-  // nowhere, in a dry run).
-  Stop Transcode(const std::string& path, File file, const Plan& plan,
-                 korvane::platform::Replacement& replacement) {
+  // nowhere, in a dry run). A system error is put in `failure`.
+  Stop Transcode(File file, const Plan& plan, korvane::platform::Replacement& replacement,
+                 std::string& failure) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     for (;;) {
       const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, in_);
       if (piece.error != 0) {
-        if (!options_.dryRun) {
-          korvane::platform::AbandonReplacement(replacement);
-        }
-        Halt(path, "cannot read", piece.error);
+        failure = "cannot read: " + ErrorText(piece.error);
+        return {};
       }
       if (piece.count == 0) {
+        substitutions_ = transcoder.Substitutions();
         return transcoder.Finish();
       }
       std::span<const unsigned char> out;
@@ -289,16 +394,27 @@ class ConvertRun {
       if (!options_.dryRun) {
         const int error = korvane::platform::WriteReplacement(replacement, out);
         if (error != 0) {
-          korvane::platform::AbandonReplacement(replacement);
-          Halt(path, "cannot write the converted file", error);
+          failure = "cannot write the converted file: " + ErrorText(error);
+          return {};
         }
       }
     }
   }
 
+  // An I/O error of the filter: the run ends here.
+  [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
+    Fail(path, what + ": " + ErrorText(error));
+    std::exit(kStatusError);
+  }
+
   // Standard input to standard output: the charset decided on the first MiB, then streamed.
   void Filter() {
     const std::string name = "standard input";
+    if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
+                                             korvane::platform::StandardOutput())) {
+      report_.Error("", "input is output", Outcome::Left);
+      return;
+    }
     std::vector<unsigned char> window(kPipeWindow);
     const korvane::platform::ReadResult first =
         ReadFull(korvane::platform::StandardInput(), window);
@@ -352,8 +468,11 @@ class ConvertRun {
   const Options& options_;
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
-  Progress progress_;
-  StatusTally tally_;
+  Report report_;
+  std::uint64_t size_ = 0;           // of the file in hand, for the progress line
+  std::uint64_t substitutions_ = 0;  // made in the file in hand
+  // Each file done in this run, by device and inode (its converted form too), with its name.
+  std::map<FileIdentity, std::string> done_;
 };
 
 }  // namespace

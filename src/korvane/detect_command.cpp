@@ -27,6 +27,7 @@ using korvane::platform::File;
 constexpr std::array<int, 2> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_NO_LETTERS};
 
 constexpr std::string_view kNotRegular = "not a regular file";
+constexpr std::string_view kLinkOwner = "link owned by another user than its target";
 
 Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
@@ -130,22 +131,28 @@ class DetectRun {
       case Job::Kind::Error:
         return report_.RenderError(job.path, job.error);
       case Job::Kind::Skip:
-        return report_.Render(
-            RecordType::Skipped, Outcome::Left, job.path, 0,
-            [&job] { return job.path + "\tskipped\t" + std::string(kNotRegular); },
-            [] {
-              return nlohmann::ordered_json{{"reason", kNotRegular}};
-            });
+        return Skipped(job.path, kNotRegular);
       case Job::Kind::Open: {
-        const korvane::platform::OpenedInput input = korvane::platform::OpenInput(job.path);
-        if (input.error != 0) {
-          return report_.RenderError(job.path, korvane::platform::ErrorText(input.error));
+        korvane::platform::OpenedInput input = korvane::platform::OpenInput(job.path);
+        using korvane::platform::InputKind;
+        switch (input.kind) {
+          case InputKind::Missing:
+            return report_.RenderError(job.path, korvane::platform::ErrorText(input.error));
+          case InputKind::Directory:
+            return report_.RenderError(job.path, "is a directory (-r walks it)");
+          case InputKind::Other:
+            return Skipped(job.path, kNotRegular);
+          case InputKind::LinkOwnerDiffers:
+            return Skipped(job.path, kLinkOwner);
+          case InputKind::OutsideFolder:
+          case InputKind::Regular:
+            break;
         }
-        if (input.isDirectory) {
-          return report_.RenderError(job.path, "is a directory (-r walks it)");
-        }
+        // Only the file is kept: the folder is for replacing, which detect never does.
         job.file = input.file;
-        job.size = input.size;
+        input.file = File{};
+        korvane::platform::CloseInput(input);
+        job.size = input.stamp.size;
         break;
       }
       case Job::Kind::Opened:
@@ -165,6 +172,16 @@ class DetectRun {
         RecordType::File, OutcomeOf(verdict), job.path, job.size,
         [&] { return job.path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict); },
         [&] { return VerdictJson(verdict); });
+  }
+
+  // A name listed but not read: PATH TAB skipped TAB why.
+  Rendered Skipped(const std::string& path, std::string_view why) {
+    return report_.Render(
+        RecordType::Skipped, Outcome::Left, path, 0,
+        [&] { return path + "\tskipped\t" + std::string(why); },
+        [why] {
+          return nlohmann::ordered_json{{"reason", why}};
+        });
   }
 
   const Options& options_;

@@ -81,6 +81,14 @@ Stop Transcoder::Finish() {
   return Convert({}, out, KORVANE_FLUSH);
 }
 
+std::uint64_t Transcoder::Substitutions() const {
+  std::uint64_t count = 0;
+  if (converter_ != nullptr) {
+    korvane_converter_substitutions(converter_, &count);
+  }
+  return count;
+}
+
 Stop Transcoder::Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,
                          unsigned flags) {
   const std::size_t capacity = KORVANE_CONVERT_BOUND(in.size());

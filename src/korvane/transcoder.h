@@ -45,6 +45,8 @@ class Transcoder {
   Stop Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out);
   // After the last piece: a character left unfinished is a stop.
   Stop Finish();
+  // How many characters or bytes were written as ? or U+FFFD so far (with substitute only).
+  std::uint64_t Substitutions() const;
 
  private:
   Stop Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,

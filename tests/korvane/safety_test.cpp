@@ -73,7 +73,8 @@ TEST_F(KorvaneSafety, OtherHardLinksKeepTheOldContent) {
   EXPECT_EQ(StatOf("b.txt").st_nlink, 1u);
 }
 
-TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
+// A failure of one file leaves that file whole and the run goes on with the next.
+TEST_F(KorvaneSafety, AFileSizeLimitLeavesTheOriginalAndTheRunGoesOn) {
   ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(std::size_t{256} << 10);
   WriteFile("big.txt", big);
@@ -83,10 +84,10 @@ TEST_F(KorvaneSafety, AFileSizeLimitStopsTheRunAndLeavesTheOriginal) {
   const auto result = Run({"convert", "--to", "utf-8", "big.txt", "next.txt"}, options);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, "next.txt: cp775 -> utf-8\n");
   EXPECT_EQ(result.err, "korvane: big.txt: cannot write the converted file: File too large\n");
   EXPECT_TRUE(SameBytes(big, ReadFile("big.txt")));
-  EXPECT_EQ(ReadFile("next.txt"), bytes_);
+  EXPECT_EQ(ReadFile("next.txt"), text_);
   EXPECT_EQ(Listing(), (std::set<std::string>{"big.txt", "next.txt"}));
 }
 

@@ -10,7 +10,15 @@
  *   KORVANE_FAULT_LOG=PATH       one line per injected fault is appended there
  *
  * A random fault is an error the call can really return, a short count for read and write, or
- * EINTR; close closes the descriptor before it reports its error, as Linux does. */
+ * EINTR; close closes the descriptor before it reports its error, as Linux does.
+ *
+ * A race made certain: before the K-th call to NAME the program pauses while a shell command
+ * runs (in its working directory, without this library), as another user or program would act at
+ * that moment; then the call goes on.
+ *
+ *   KORVANE_PAUSE_CALL=NAME      pause before calls to NAME (as above)
+ *   KORVANE_PAUSE_NTH=K          before the K-th such call, counted from 0 (default 0)
+ *   KORVANE_PAUSE_RUN=COMMAND    the command, run once by /bin/sh */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -21,6 +29,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -35,6 +44,10 @@ static int random_faults;
 static uint64_t random_state;
 static unsigned rate_per_mille = 20;
 static const char* log_path;
+static const char* pause_call;
+static long pause_nth;
+static long pause_count;
+static const char* pause_command;
 
 static void Configure(void) {
   if (configured) {
@@ -61,6 +74,36 @@ static void Configure(void) {
     rate_per_mille = (unsigned)strtoul(text, NULL, 10);
   }
   log_path = getenv("KORVANE_FAULT_LOG");
+  pause_call = getenv("KORVANE_PAUSE_CALL");
+  text = getenv("KORVANE_PAUSE_NTH");
+  if (text != NULL) {
+    pause_nth = strtol(text, NULL, 10);
+  }
+  pause_command = getenv("KORVANE_PAUSE_RUN");
+}
+
+/* Runs the step of a paused call once; the step's own processes run without this library. */
+static void MaybePause(const char* call) {
+  if (pause_call == NULL || pause_command == NULL || strcmp(pause_call, call) != 0) {
+    return;
+  }
+  if (pause_count++ != pause_nth) {
+    return;
+  }
+  const int saved = errno;
+  /* Not system(), which ignores SIGINT while it waits: a step may interrupt the program. */
+  const pid_t child = fork();
+  if (child == 0) {
+    unsetenv("LD_PRELOAD");
+    execl("/bin/sh", "sh", "-c", pause_command, (char*)NULL);
+    _exit(127);
+  }
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  errno = saved;
 }
 
 static uint64_t NextRandom(void) {
@@ -105,6 +148,7 @@ enum { FaultNone = 0, FaultShort = 1000 };
  * number, or FaultShort. */
 static int Decide(const char* call, const int* errors, int can_be_short) {
   Configure();
+  MaybePause(call);
   if (chosen_call != NULL) {
     if (strcmp(chosen_call, call) != 0) {
       return 0;
@@ -158,6 +202,8 @@ static const int ModeErrors[] = {EIO, EPERM, 0};
 static const int GetAttributeErrors[] = {EIO, ENOMEM, 0};
 static const int SetAttributeErrors[] = {EIO, ENOSPC, EDQUOT, ENOTSUP, 0};
 static const int CwdErrors[] = {EACCES, ENOENT, 0};
+static const int SyncErrors[] = {EIO, ENOSPC, EDQUOT, 0};
+static const int ListAttributeErrors[] = {EIO, ENOMEM, 0};
 
 static int OpenWith(const char* name, const char* path, int flags, mode_t mode) {
   const int fault = Decide(name, OpenErrors, 0);
@@ -414,4 +460,87 @@ char* getcwd(char* buffer, size_t size) {
     return NULL;
   }
   return real_getcwd(buffer, size);
+}
+
+static int OpenAtWith(const char* name, int folder, const char* path, int flags, mode_t mode) {
+  const int fault = Decide("openat", OpenErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  typedef int (*OpenAt)(int, const char*, int, ...);
+  OpenAt real = (OpenAt)dlsym(RTLD_NEXT, name);
+  return real(folder, path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = (mode_t)va_arg(arguments, int);
+    va_end(arguments);
+  }
+  return OpenAtWith("openat", folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = (mode_t)va_arg(arguments, int);
+    va_end(arguments);
+  }
+  return OpenAtWith("openat64", folder, path, flags, mode);
+}
+
+int fsync(int fd) {
+  REAL(fsync);
+  const int fault = Decide("fsync", SyncErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  return real_fsync(fd);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  REAL(renameat);
+  const int fault = Decide("renameat", RenameErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  return real_renameat(from_dir, from, to_dir, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  REAL(linkat);
+  const int fault = Decide("linkat", LinkErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  return real_linkat(from_dir, from, to_dir, to, flags);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  REAL(unlinkat);
+  const int fault = Decide("unlinkat", UnlinkErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  return real_unlinkat(folder, path, flags);
+}
+
+ssize_t flistxattr(int fd, char* names, size_t size) {
+  REAL(flistxattr);
+  const int fault = Decide("flistxattr", ListAttributeErrors, 0);
+  if (fault != 0) {
+    errno = fault;
+    return -1;
+  }
+  return real_flistxattr(fd, names, size);
 }

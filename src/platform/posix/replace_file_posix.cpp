@@ -1,15 +1,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "replace_file.h"
 
@@ -17,22 +22,34 @@ namespace korvane::platform {
 namespace {
 
 // The one temporary file in progress, for the signal handler: a handler can reach nothing else,
-// so these are the program's only mutable globals. The names are written only while the signals
-// are blocked.
+// so these are the program's only mutable globals. They are written only while the signals are
+// blocked.
+using NameBuffer = std::array<char, PATH_MAX + 64>;
 volatile std::sig_atomic_t gTemporaryActive = 0;
-std::array<char, PATH_MAX + 64> gTemporary{};
-std::array<char, PATH_MAX + 64> gTarget{};
+volatile std::sig_atomic_t gBackupActive = 0;
+volatile std::sig_atomic_t gConvertedActive = 0;
+volatile std::sig_atomic_t gFolder = -1;
+NameBuffer gTemporary{};
+NameBuffer gBackup{};
+NameBuffer gShown{};
+sigset_t gHeldMask{};
+bool gHeld = false;
 
 constexpr std::array<int, 4> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t CleanupSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanupSignals) {
+    sigaddset(&set, sig);
+  }
+  return set;
+}
 
 class SignalsBlocked {
  public:
   SignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kCleanupSignals) {
-      sigaddset(&set, sig);
-    }
+    const sigset_t set = CleanupSet();
     ::sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   SignalsBlocked(const SignalsBlocked&) = delete;
@@ -43,7 +60,15 @@ class SignalsBlocked {
   sigset_t previous_{};
 };
 
-void CopyName(std::array<char, PATH_MAX + 64>& into, std::string_view name) {
+void HoldSignals() {
+  if (!gHeld) {
+    const sigset_t set = CleanupSet();
+    ::sigprocmask(SIG_BLOCK, &set, &gHeldMask);
+    gHeld = true;
+  }
+}
+
+void CopyName(NameBuffer& into, std::string_view name) {
   const std::size_t n = std::min(name.size(), into.size() - 1);
   std::memcpy(into.data(), name.data(), n);
   into[n] = '\0';
@@ -55,29 +80,54 @@ void WriteText(const char* text) {
 
 void OnSignal(int sig) {
   if (gTemporaryActive != 0) {
-    ::unlink(gTemporary.data());
+    ::unlinkat(gFolder, gTemporary.data(), 0);
+    if (gBackupActive != 0) {
+      ::unlinkat(gFolder, gBackup.data(), 0);
+    }
     WriteText("korvane: ");
-    WriteText(gTarget.data());
+    WriteText(gShown.data());
     WriteText(": interrupted, the file is left as it was\n");
+  } else if (gConvertedActive != 0) {
+    WriteText("korvane: interrupted; ");
+    WriteText(gShown.data());
+    WriteText(" was converted\n");
   }
   static_cast<void>(::signal(sig, SIG_DFL));
   static_cast<void>(::raise(sig));
 }
 
-void Register(const std::string& temporary, const std::string& target) {
-  SignalsBlocked blocked;
+// Called with the signals blocked.
+void Register(int folder, const std::string& temporary, const std::string& shown) {
+  gFolder = folder;
   CopyName(gTemporary, temporary);
-  CopyName(gTarget, target);
+  CopyName(gShown, shown);
+  gBackupActive = 0;
+  gConvertedActive = 0;
   gTemporaryActive = 1;
 }
 
 void Unregister() {
   SignalsBlocked blocked;
   gTemporaryActive = 0;
+  gBackupActive = 0;
 }
 
 int Descriptor(File file) {
   return static_cast<int>(file.native);
+}
+
+std::int64_t Nanoseconds(const struct timespec& when) {
+  return static_cast<std::int64_t>(when.tv_sec) * 1000000000 + when.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = Nanoseconds(st.st_mtim);
+  stamp.changed = Nanoseconds(st.st_ctim);
+  return stamp;
 }
 
 int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
@@ -94,27 +144,194 @@ int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
   return 0;
 }
 
-// A second name for the original; a copy where the file system has no hard links.
-int MakeBackup(const std::string& target, const std::string& backup) {
-  if (::link(target.c_str(), backup.c_str()) == 0) {
-    return 0;
+int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A folder, open so that files can be made in it and it can be flushed; one that may be searched
+// but not read is still held, as a path.
+int OpenFolder(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd = -1;
+  do {
+    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+#ifdef O_PATH
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  if (errno == EEXIST) {
-    return EEXIST;
+#endif
+  return fd;
+}
+
+// A change of owner or group the process is not allowed to make, or an id the file system or
+// user namespace cannot hold.
+bool IsRefusal(int error) {
+  return error == EPERM || error == EINVAL;
+}
+
+bool NoAttributes(int error) {
+  return error == ENODATA || error == ENOTSUP;
+}
+
+// The value of an extended attribute, or an error number.
+int ReadAttribute(int fd, const char* name, std::vector<char>& value) {
+  for (;;) {
+    const ssize_t needed = ::fgetxattr(fd, name, nullptr, 0);
+    if (needed < 0) {
+      return errno;
+    }
+    value.resize(static_cast<std::size_t>(needed));
+    const ssize_t size = ::fgetxattr(fd, name, value.data(), value.size());
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      return 0;
+    }
+    if (errno != ERANGE) {
+      return errno;
+    }
   }
-  const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The permission bits of the owning group's own entry of an ACL in the kernel's form (a version
+// word, then entries of tag, permission and id), or -1 when there is none.
+int GroupEntryOf(const std::vector<char>& acl) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  constexpr unsigned kGroupObject = 0x04;
+  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(acl[at + i]); };
+    const unsigned tag = byte(0) | (static_cast<unsigned>(byte(1)) << 8U);
+    const unsigned permissions = byte(2) | (static_cast<unsigned>(byte(3)) << 8U);
+    if (tag == kGroupObject) {
+      return static_cast<int>(permissions & 7U);
+    }
+  }
+  return -1;
+}
+
+// Copies the user.* attributes. 0 or an error number.
+int CopyUserAttributes(int from, int to) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t needed = ::flistxattr(from, nullptr, 0);
+    if (needed < 0) {
+      return NoAttributes(errno) ? 0 : errno;
+    }
+    names.resize(static_cast<std::size_t>(needed));
+    const ssize_t size = ::flistxattr(from, names.data(), names.size());
+    if (size >= 0) {
+      names.resize(static_cast<std::size_t>(size));
+      break;
+    }
+    if (errno != ERANGE) {
+      return errno;
+    }
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.rfind("user.", 0) != 0) {
+      continue;
+    }
+    const int error = ReadAttribute(from, name.c_str(), value);
+    if (error == ENODATA) {
+      continue;
+    }
+    if (error != 0) {
+      return error;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Gives a new file what the original has: owner and group where the process may set them (else
+// the group alone, else as created), the permission bits (set-id bits only with owner and group
+// kept; the group's bits from the ACL's own group entry, never from its mask), the access ACL
+// whole and the user.* attributes. 0 or an error number.
+int CopyAttributes(int from, int to) {
+  struct stat original {};
+  if (::fstat(from, &original) != 0) {
+    return errno;
+  }
+  if (::fchown(to, original.st_uid, original.st_gid) != 0) {
+    if (!IsRefusal(errno)) {
+      return errno;
+    }
+    if (::fchown(to, static_cast<uid_t>(-1), original.st_gid) != 0 && !IsRefusal(errno)) {
+      return errno;
+    }
+  }
+  struct stat now {};
+  if (::fstat(to, &now) != 0) {
+    return errno;
+  }
+  mode_t mode = original.st_mode & 07777;
+  if (now.st_uid != original.st_uid || now.st_gid != original.st_gid) {
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  std::vector<char> acl;
+  const int aclError = ReadAttribute(from, kAccessAcl, acl);
+  if (aclError != 0 && !NoAttributes(aclError)) {
+    return aclError;
+  }
+  const bool hasAcl = aclError == 0;
+  if (hasAcl) {
+    const int group = GroupEntryOf(acl);
+    if (group >= 0) {
+      mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (static_cast<mode_t>(group) << 3U);
+    }
+  }
+  if (::fchmod(to, mode) != 0) {
+    return errno;
+  }
+  if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+    return errno;
+  }
+  return CopyUserAttributes(from, to);
+}
+
+// Letters and digits that differ from run to run and from call to call.
+std::string RandomPart(unsigned attempt) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return TemporaryRandomPart(static_cast<std::uint64_t>(Nanoseconds(now)) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 32U) ^ attempt);
+}
+
+// A copy of the original as the backup, where the file system has no hard links: the original
+// opened without following a link and checked to be the file read.
+int CopyBackup(const Replacement& replacement, const std::string& backup) {
+  const int folder = Descriptor(replacement.folder);
+  const int in = OpenAt(folder, replacement.target, O_RDONLY | O_NONBLOCK);
   if (in < 0) {
     return errno;
   }
   struct stat st {};
-  ::fstat(in, &st);
-  const int out =
-      ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  const int checked = ::fstat(in, &st) != 0              ? errno
+                      : StampOf(st) != replacement.stamp ? ChangedError
+                                                         : 0;
+  if (checked != 0) {
+    ::close(in);
+    return checked;
+  }
+  const int out = OpenAt(folder, backup, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
   if (out < 0) {
     const int e = errno;
     ::close(in);
     return e;
   }
+  gBackupActive = 1;
   std::array<unsigned char, 1 << 16> buffer{};
   int error = 0;
   for (;;) {
@@ -131,6 +348,9 @@ int MakeBackup(const std::string& target, const std::string& backup) {
       break;
     }
   }
+  if (error == 0) {
+    error = CopyAttributes(in, out);
+  }
   if (error == 0 && ::fsync(out) != 0) {
     error = errno;
   }
@@ -138,95 +358,197 @@ int MakeBackup(const std::string& target, const std::string& backup) {
     error = errno;
   }
   ::close(in);
-  if (error != 0) {
-    ::unlink(backup.c_str());
-  }
   return error;
 }
 
-void SyncFolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+// Is the name in the folder still the file as it was read?
+int CheckUnchanged(int folder, const std::string& name, const FileStamp& stamp, bool withChange) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? ChangedError : errno;
   }
+  FileStamp now = StampOf(st);
+  if (!withChange) {
+    now.changed = stamp.changed;
+  }
+  return S_ISREG(st.st_mode) && now == stamp ? 0 : ChangedError;
+}
+
+// A second name for the original beside it; a copy where the file system has no hard links.
+// Called with the signals held.
+int MakeBackup(const Replacement& replacement, const std::string& backup) {
+  const int folder = Descriptor(replacement.folder);
+  CopyName(gBackup, backup);
+  if (::linkat(folder, replacement.target.c_str(), folder, backup.c_str(), 0) == 0) {
+    gBackupActive = 1;
+    // The link was made by name: it must be the file read, and that file still unchanged (its
+    // change time moved with the link).
+    struct stat st {};
+    if (::fstatat(folder, backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno;
+    }
+    FileStamp linked = StampOf(st);
+    linked.changed = replacement.stamp.changed;
+    return linked == replacement.stamp ? 0 : ChangedError;
+  }
+  if (errno == EEXIST) {
+    return EEXIST;
+  }
+  return CopyBackup(replacement, backup);
+}
+
+// Removes a name made here; a failure is tried again, as the file would otherwise stay.
+void RemoveMade(int folder, const std::string& name) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) {
+      return;
+    }
+  }
+}
+
+void SplitPath(const std::string& path, std::string& directory, std::string& base) {
+  const auto slash = path.rfind('/');
+  directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsBelow(const std::string& path, std::string_view folder) {
+  if (folder.empty()) {
+    return true;
+  }
+  if (folder == "/") {
+    return true;
+  }
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
 }
 
 }  // namespace
 
-OpenedInput OpenInput(std::string_view name) {
+std::string ResolvedFolder(std::string_view name) {
+  char* resolved = ::realpath(std::string(name).c_str(), nullptr);
+  if (resolved == nullptr) {
+    return {};
+  }
+  std::string path(resolved);
+  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc)
+  return path;
+}
+
+OpenedInput OpenInput(std::string_view name, std::string_view within) {
   OpenedInput input;
-  const std::string path(name);
+  std::string path(name);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     input.error = errno;
     return input;
+  }
+  bool viaLink = false;
+  uid_t linkOwner = 0;
+  if (S_ISLNK(st.st_mode)) {
+    // Resolved once: from here on only the resolved folder and name are used.
+    viaLink = true;
+    linkOwner = st.st_uid;
+    const std::string resolved = ResolvedFolder(path);
+    if (resolved.empty() || ::lstat(resolved.c_str(), &st) != 0) {
+      input.error = errno;
+      return input;
+    }
+    path = resolved;
   }
   if (S_ISDIR(st.st_mode)) {
-    input.isDirectory = true;
+    input.kind = InputKind::Directory;
     return input;
   }
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  if (!S_ISREG(st.st_mode)) {
+    input.kind = InputKind::Other;
+    return input;
+  }
+  if (viaLink && !IsBelow(path, within)) {
+    input.kind = InputKind::OutsideFolder;
+    return input;
+  }
+  SplitPath(path, input.directory, input.name);
+  const int folder = OpenFolder(input.directory);
+  if (folder < 0) {
     input.error = errno;
     return input;
   }
-  ::fstat(fd, &st);
+  const int fd = OpenAt(folder, input.name, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    input.error = errno;
+    ::close(folder);
+    return input;
+  }
+  if (::fstat(fd, &st) != 0) {
+    input.error = errno;
+    ::close(fd);
+    ::close(folder);
+    return input;
+  }
+  input.folder = File{folder};
   input.file = File{fd};
-  input.isRegular = S_ISREG(st.st_mode);
-  input.size = static_cast<std::uint64_t>(st.st_size);
+  if (!S_ISREG(st.st_mode)) {
+    input.kind = InputKind::Other;
+  } else if (viaLink && st.st_uid != linkOwner) {
+    input.kind = InputKind::LinkOwnerDiffers;
+  } else {
+    input.kind = InputKind::Regular;
+    input.stamp = StampOf(st);
+    return input;
+  }
+  CloseInput(input);
   return input;
 }
 
-int BeginReplacement(std::string_view name, Replacement& replacement) {
-  std::string target(name);
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) {
-    return errno;
+void CloseInput(OpenedInput& input) {
+  if (input.file.native >= 0) {
+    ::close(Descriptor(input.file));
+    input.file = File{};
   }
-  if (S_ISLNK(st.st_mode)) {
-    char* resolved = ::realpath(target.c_str(), nullptr);
-    if (resolved == nullptr) {
-      return errno;
-    }
-    target = resolved;
-    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc)
-    if (::stat(target.c_str(), &st) != 0) {
-      return errno;
-    }
+  if (input.folder.native >= 0) {
+    ::close(Descriptor(input.folder));
+    input.folder = File{};
   }
-  if (!S_ISREG(st.st_mode)) {
-    return EINVAL;
-  }
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + base + ".korvane-XXXXXX";
+}
 
-  SignalsBlocked blocked;
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return errno;
+int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
+                     Replacement& replacement) {
+  const int folder = Descriptor(input.folder);
+  replacement.folder = input.folder;
+  replacement.target = input.name;
+  replacement.shownName = std::string(shownName);
+  replacement.stamp = input.stamp;
+  replacement.dryRun = dryRun;
+  if (dryRun) {
+    return ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
   }
-  Register(temporary, std::string(name));
-  // The owner first: changing it may clear the set-id bits that the mode then restores.
-  if ((::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) ||
-      ::fchmod(fd, st.st_mode & 07777) != 0) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    Unregister();
-    return e;
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string temporary = TemporaryName(input.name, RandomPart(attempt));
+    SignalsBlocked blocked;
+    const int fd = OpenAt(folder, temporary, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) {
+        continue;
+      }
+      return errno;
+    }
+    Register(folder, temporary, replacement.shownName);
+    // The owner first: changing it may clear the set-id bits that the mode then restores.
+    const int error = CopyAttributes(Descriptor(input.file), fd);
+    if (error != 0) {
+      ::close(fd);
+      RemoveMade(folder, temporary);
+      gTemporaryActive = 0;
+      return error;
+    }
+    struct stat made {};
+    ::fstat(fd, &made);
+    replacement.made = StampOf(made);
+    replacement.file = File{fd};
+    replacement.temporary = std::move(temporary);
+    return 0;
   }
-  replacement.file = File{fd};
-  replacement.target = std::move(target);
-  replacement.temporary = std::move(temporary);
-  return 0;
 }
 
 int WriteReplacement(const Replacement& replacement, std::span<const unsigned char> bytes) {
@@ -234,40 +556,76 @@ int WriteReplacement(const Replacement& replacement, std::span<const unsigned ch
 }
 
 int CommitReplacement(Replacement& replacement, std::string_view backupName) {
+  const int folder = Descriptor(replacement.folder);
+  const std::string backup(backupName);
+  if (replacement.dryRun) {
+    return CheckUnchanged(folder, replacement.target, replacement.stamp, true);
+  }
   const int fd = Descriptor(replacement.file);
   int error = ::fsync(fd) != 0 ? errno : 0;
   if (::close(fd) != 0 && error == 0) {
     error = errno;
   }
   replacement.file = File{};
-  const std::string backup(backupName);
+  if (error == 0) {
+    error = CheckUnchanged(folder, replacement.target, replacement.stamp, true);
+  }
+  HoldSignals();
   bool backedUp = false;
   if (error == 0 && !backup.empty()) {
-    error = MakeBackup(replacement.target, backup);
-    backedUp = error == 0;
+    error = MakeBackup(replacement, backup);
+    backedUp = gBackupActive != 0;
+    if (error == 0) {
+      error = CheckUnchanged(folder, replacement.target, replacement.stamp, false);
+    }
   }
-  if (error == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+  if (error == 0 &&
+      ::renameat(folder, replacement.temporary.c_str(), folder, replacement.target.c_str()) != 0) {
     error = errno;
   }
   if (error != 0) {
-    ::unlink(replacement.temporary.c_str());
+    RemoveMade(folder, replacement.temporary);
     if (backedUp) {
-      ::unlink(backup.c_str());
+      RemoveMade(folder, backup);
     }
-  } else {
-    SyncFolderOf(replacement.target);
+    // A signal held till now still says, truly, that the file is left as it was.
+    gBackupActive = 0;
+    ReleaseSignals();
+    Unregister();
+    return error;
   }
-  Unregister();
-  return error;
+  gTemporaryActive = 0;
+  gBackupActive = 0;
+  gConvertedActive = 1;
+  ::fsync(folder);
+  return 0;
 }
 
 void AbandonReplacement(Replacement& replacement) {
+  if (replacement.dryRun) {
+    return;
+  }
   if (replacement.file.native >= 0) {
     ::close(Descriptor(replacement.file));
     replacement.file = File{};
   }
-  ::unlink(replacement.temporary.c_str());
+  RemoveMade(Descriptor(replacement.folder), replacement.temporary);
   Unregister();
+}
+
+void ReleaseSignals() {
+  if (gHeld) {
+    gHeld = false;
+    ::sigprocmask(SIG_SETMASK, &gHeldMask, nullptr);
+  }
+  SignalsBlocked blocked;
+  gConvertedActive = 0;
+}
+
+bool NameExistsBeside(const OpenedInput& input, std::string_view name) {
+  struct stat st {};
+  return ::fstatat(Descriptor(input.folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+         0;
 }
 
 bool NameExists(std::string_view name) {
@@ -294,6 +652,9 @@ void InstallReplacementCleanup() {
 std::string ErrorText(int error) {
   if (error == ShortWriteError) {
     error = ENOSPC;
+  }
+  if (error == ChangedError) {
+    return "changed while it was converted";
   }
   return std::generic_category().message(error);
 }

@@ -34,16 +34,24 @@ int LastError() {
   return static_cast<int>(GetLastError());
 }
 
+// Set from the rename of a file until its line is written: the handler then says it was done.
+std::atomic<bool> gConverted = false;
+bool gHeld = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
 BOOL WINAPI OnControl(DWORD /*event*/) {
+  // Waits while a rename and its record are in progress (the lock is held from the backup on).
   EnterCriticalSection(&gLock);
+  std::string text;
   if (gTemporaryActive) {
     // Opened with delete sharing: the name goes now, the file when the process ends.
     DeleteFileW(gTemporary.c_str());
-    const std::string text = "korvane: " + gTarget + ": interrupted, the file is left as it was\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
+    text = "korvane: " + gTarget + ": interrupted, the file is left as it was\n";
+  } else if (gConverted) {
+    text = "korvane: interrupted; " + gTarget + " was converted\n";
   }
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+            nullptr);
   ExitProcess(130);
 }
 
@@ -52,6 +60,7 @@ void Register(const std::string& temporary, const std::string& target) {
   EnterCriticalSection(&gLock);
   gTemporary = std::move(wide);
   gTarget = target;
+  gConverted = false;
   gTemporaryActive = true;
   LeaveCriticalSection(&gLock);
 }
@@ -64,51 +73,178 @@ void Unregister() {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+std::int64_t TimeOf(const LARGE_INTEGER& when) {
+  return when.QuadPart;
+}
+
+// The identity and times of an open file; false when the system cannot tell.
+bool StampOf(HANDLE handle, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandle(handle, &information) == 0 ||
+      GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0) {
+    return false;
+  }
+  stamp.device = information.dwVolumeSerialNumber;
+  stamp.inode =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) | information.nFileIndexLow;
+  stamp.size =
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32U) | information.nFileSizeLow;
+  stamp.modified = TimeOf(basic.LastWriteTime);
+  stamp.changed = TimeOf(basic.ChangeTime);
+  return true;
+}
+
+// A name's final path, links and junctions resolved, in the form the program prints.
+std::string FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length + 1);
+  }
+  std::wstring_view view(path);
+  if (view.substr(0, 8) == L"\\\\?\\UNC\\") {
+    return "\\\\" + Utf8Name(view.substr(8));
+  }
+  if (view.substr(0, 4) == L"\\\\?\\") {
+    view.remove_prefix(4);
+  }
+  return Utf8Name(view);
+}
+
+bool IsBelow(const std::string& path, std::string_view folder) {
+  if (folder.empty()) {
+    return true;
+  }
+  if (path.size() <= folder.size() || (path[folder.size()] != '\\' && folder.back() != '\\')) {
+    return false;
+  }
+  const std::wstring head = WideName(path.substr(0, folder.size()));
+  const std::wstring root = WideName(folder);
+  return CompareStringOrdinal(head.c_str(), static_cast<int>(head.size()), root.c_str(),
+                              static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Is the name still the file as it was read? 0, ChangedError or the system's error.
+int CheckUnchanged(const std::string& name, const FileStamp& stamp, bool withChange) {
+  HANDLE handle = CreateFileW(WideName(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = LastError();
+    return error == ERROR_FILE_NOT_FOUND ? ChangedError : error;
+  }
+  FileStamp now;
+  const bool known = StampOf(handle, now);
+  CloseHandle(handle);
+  if (!withChange) {
+    now.changed = stamp.changed;
+  }
+  return known && now == stamp ? 0 : ChangedError;
+}
+
+void HoldSignals() {
+  if (!gHeld) {
+    EnterCriticalSection(&gLock);
+    gHeld = true;
+  }
+}
+
 }  // namespace
 
-OpenedInput OpenInput(std::string_view name) {
+std::string ResolvedFolder(std::string_view name) {
+  HANDLE handle = CreateFileW(WideName(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  std::string path = FinalPath(handle);
+  CloseHandle(handle);
+  return path;
+}
+
+OpenedInput OpenInput(std::string_view name, std::string_view within) {
   OpenedInput input;
-  const std::wstring path = WideName(name);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  std::string path(name);
+  const DWORD attributes = GetFileAttributesW(WideName(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     input.error = LastError();
     return input;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    input.isDirectory = true;
+  const bool viaLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (viaLink) {
+    // Resolved once: from here on only the final path is used.
+    HANDLE resolved = CreateFileW(WideName(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (resolved == INVALID_HANDLE_VALUE) {
+      input.error = LastError();
+      return input;
+    }
+    path = FinalPath(resolved);
+    CloseHandle(resolved);
+    if (path.empty()) {
+      input.error = LastError();
+      return input;
+    }
+  }
+  const DWORD final = viaLink ? GetFileAttributesW(WideName(path).c_str()) : attributes;
+  if (final != INVALID_FILE_ATTRIBUTES && (final & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    input.kind = InputKind::Directory;
     return input;
   }
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (viaLink && !IsBelow(path, within)) {
+    input.kind = InputKind::OutsideFolder;
+    return input;
+  }
+  HANDLE handle =
+      CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     input.error = LastError();
     return input;
   }
   input.file = FromHandle(handle);
-  input.isRegular = GetFileType(handle) == FILE_TYPE_DISK;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(handle, &size) != 0) {
-    input.size = static_cast<std::uint64_t>(size.QuadPart);
+  input.name = path;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !StampOf(handle, input.stamp)) {
+    input.kind = InputKind::Other;
+    CloseInput(input);
+    return input;
   }
+  input.kind = InputKind::Regular;
   return input;
 }
 
-int BeginReplacement(std::string_view name, Replacement& replacement) {
-  const std::string target(name);
-  const DWORD attributes = GetFileAttributesW(WideName(target).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return LastError();
+void CloseInput(OpenedInput& input) {
+  if (input.file.native != File{}.native) {
+    CloseHandle(Handle(input.file));
+    input.file = File{};
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return ERROR_INVALID_PARAMETER;
+}
+
+int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
+                     Replacement& replacement) {
+  replacement.target = input.name;
+  replacement.shownName = std::string(shownName);
+  replacement.stamp = input.stamp;
+  replacement.dryRun = dryRun;
+  if (dryRun) {
+    return 0;
   }
+  const std::string& target = input.name;
   const auto slash = target.find_last_of("\\/:");
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string temporary = folder + "." + base + ".korvane-" +
-                                  std::to_string(GetCurrentProcessId()) + "-" +
-                                  std::to_string(attempt);
+    const std::uint64_t seed =
+        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32U) ^ GetTickCount64() ^ attempt;
+    const std::string temporary = folder + TemporaryName(base, TemporaryRandomPart(seed));
     HANDLE handle = CreateFileW(WideName(temporary).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -118,9 +254,9 @@ int BeginReplacement(std::string_view name, Replacement& replacement) {
       }
       return error;
     }
-    Register(temporary, target);
+    Register(temporary, replacement.shownName);
+    StampOf(handle, replacement.made);
     replacement.file = FromHandle(handle);
-    replacement.target = target;
     replacement.temporary = temporary;
     return 0;
   }
@@ -142,11 +278,18 @@ int WriteReplacement(const Replacement& replacement, std::span<const unsigned ch
 }
 
 int CommitReplacement(Replacement& replacement, std::string_view backupName) {
+  if (replacement.dryRun) {
+    return CheckUnchanged(replacement.target, replacement.stamp, true);
+  }
   int error = FlushFileBuffers(Handle(replacement.file)) == 0 ? LastError() : 0;
   if (CloseHandle(Handle(replacement.file)) == 0 && error == 0) {
     error = LastError();
   }
   replacement.file = File{};
+  if (error == 0) {
+    error = CheckUnchanged(replacement.target, replacement.stamp, true);
+  }
+  HoldSignals();
   const std::wstring backup = WideName(backupName);
   const std::wstring target = WideName(replacement.target);
   const std::wstring temporary = WideName(replacement.temporary);
@@ -156,6 +299,7 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
         (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS &&
          CopyFileW(target.c_str(), backup.c_str(), TRUE) != 0)) {
       backedUp = true;
+      error = CheckUnchanged(replacement.target, replacement.stamp, false);
     } else {
       error = LastError();
     }
@@ -169,18 +313,37 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     if (backedUp) {
       DeleteFileW(backup.c_str());
     }
+    ReleaseSignals();
+    Unregister();
+    return error;
   }
-  Unregister();
-  return error;
+  gTemporaryActive = false;
+  gConverted = true;
+  return 0;
 }
 
 void AbandonReplacement(Replacement& replacement) {
+  if (replacement.dryRun) {
+    return;
+  }
   if (replacement.file.native != File{}.native) {
     CloseHandle(Handle(replacement.file));
     replacement.file = File{};
   }
   DeleteFileW(WideName(replacement.temporary).c_str());
   Unregister();
+}
+
+void ReleaseSignals() {
+  if (gHeld) {
+    gHeld = false;
+    LeaveCriticalSection(&gLock);
+  }
+  gConverted = false;
+}
+
+bool NameExistsBeside(const OpenedInput& /*input*/, std::string_view name) {
+  return NameExists(name);
 }
 
 bool NameExists(std::string_view name) {
@@ -195,6 +358,9 @@ void InstallReplacementCleanup() {
 std::string ErrorText(int error) {
   if (error == ShortWriteError) {
     error = ERROR_DISK_FULL;
+  }
+  if (error == ChangedError) {
+    return "changed while it was converted";
   }
   // In UTF-8 like the names beside it, whatever the language of the system's messages.
   wchar_t* words = nullptr;

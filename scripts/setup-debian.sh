@@ -20,8 +20,9 @@ esac
 # korvane's command line (CLI11) and JSON output (nlohmann-json) are header-only and small.
 packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 if $all; then
-  # The unit and end-to-end tests.
-  packages+=(libgtest-dev)
+  # The unit and end-to-end tests; korvane's JSON Lines checked against its schema by a
+  # validator written apart from the program.
+  packages+=(libgtest-dev python3-jsonschema)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.

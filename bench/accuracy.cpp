@@ -35,7 +35,7 @@ struct SampleSet {
   std::string kind;
   std::string charset;
   int page = -1;
-  int language = -1;  // for the other languages' text
+  std::string language;  // the tag, for the other languages' text
   std::string bytes;
 };
 
@@ -43,10 +43,14 @@ struct SampleSet {
 constexpr std::array<std::string_view, 8> Columns = {"lt",   "other", "utf8",  "ascii",
                                                      "uncl", "short", "nolet", "bin"};
 
+bool IsLithuanian(const korvane_verdict& verdict) {
+  return std::string_view(verdict.language) == "lt" || verdict.language[0] == '\0';
+}
+
 std::size_t ColumnOf(const korvane_verdict& verdict) {
   switch (verdict.kind) {
     case KORVANE_VERDICT_CODEPAGE:
-      return verdict.language > 0 ? 1 : 0;
+      return IsLithuanian(verdict) ? 0 : 1;
     case KORVANE_VERDICT_UTF8:
       return 2;
     case KORVANE_VERDICT_ASCII:
@@ -69,12 +73,14 @@ bool Undecided(const korvane_verdict& verdict) {
 }
 
 std::string Decode(int page, std::string_view bytes) {
-  korvane_stream stream;
-  korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE);
-  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
-  std::size_t consumed = 0;
+  korvane_converter* converter = nullptr;
+  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
   std::size_t produced = 0;
-  korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(), &produced);
+  if (korvane_converter_create(page, KORVANE_UTF8, KORVANE_SUBSTITUTE, &converter) == KORVANE_OK) {
+    korvane_convert(converter, bytes.data(), bytes.size(), nullptr, out.data(), out.size(),
+                    &produced, KORVANE_FLUSH);
+    korvane_converter_free(converter);
+  }
   out.resize(produced);
   return out;
 }
@@ -112,13 +118,12 @@ Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdi
     }
     return Undecided(verdict) ? Outcome::Undecided : Outcome::Wrong;
   }
-  if (set.language > 0) {
+  if (!set.language.empty()) {
     if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
-      if (Decode(verdict.codepage, sample) != Decode(set.page, sample) ||
-          verdict.language == KORVANE_LITHUANIAN) {
+      if (Decode(verdict.codepage, sample) != Decode(set.page, sample) || IsLithuanian(verdict)) {
         return Outcome::Wrong;
       }
-      return verdict.language == set.language ? Outcome::Right : Outcome::Undecided;
+      return set.language == verdict.language ? Outcome::Right : Outcome::Undecided;
     }
     return Undecided(verdict) ? Outcome::Undecided : Outcome::Wrong;
   }
@@ -126,7 +131,7 @@ Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdi
     // A page is right only when it reads the sample as its own charset does, and is no
     // Lithuanian one.
     if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
-      return set.page >= 0 && verdict.language != KORVANE_LITHUANIAN &&
+      return set.page >= 0 && !IsLithuanian(verdict) &&
                      Decode(verdict.codepage, sample) == Decode(set.page, sample)
                  ? Outcome::Right
                  : Outcome::Wrong;
@@ -195,10 +200,11 @@ int main(int argc, char** argv) {
       SampleSet set;
       set.kind = argument.substr(0, first);
       set.charset = argument.substr(first + 1, second - first - 1);
-      set.page = korvane_find_codepage(set.charset.data(), set.charset.size());
-      for (int language = 1; language < KORVANE_LANGUAGE_COUNT; ++language) {
-        if (set.kind == korvane_language_name(language)) {
-          set.language = language;
+      set.page = -1;
+      korvane_codepage_find(set.charset.data(), set.charset.size(), 0, &set.page);
+      for (const char* tag : {"lv", "ru", "pl", "de", "en"}) {
+        if (set.kind == korvane_language_name(tag)) {
+          set.language = tag;
         }
       }
       const std::string path(argument.substr(second + 1));
@@ -207,7 +213,7 @@ int main(int argc, char** argv) {
       std::ifstream file(path, std::ios::binary);
       set.bytes.assign(std::istreambuf_iterator<char>(file), {});
       if (set.bytes.size() < 2 * lengths.back() ||
-          ((set.kind == "lt" || set.language > 0) && set.page < 0)) {
+          ((set.kind == "lt" || !set.language.empty()) && set.page < 0)) {
         (void)std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
         return 2;
       }
@@ -241,8 +247,8 @@ int main(int argc, char** argv) {
         const std::size_t offset =
             (static_cast<std::size_t>(k) * 2654435761U + length * 97U) % span;
         const std::string_view sample = Cut(set, offset, length);
-        korvane_verdict verdict;
-        korvane_detect(sample.data(), sample.size(), &verdict);
+        korvane_verdict verdict = KORVANE_VERDICT_INIT;
+        korvane_detect(sample.data(), sample.size(), 0, &verdict);
         ++row.counts[ColumnOf(verdict)];
         const Outcome outcome = Judge(set, sample, verdict);
         if (show &&
@@ -252,7 +258,7 @@ int main(int argc, char** argv) {
           std::replace(text.begin(), text.end(), '\n', ' ');
           std::replace(text.begin(), text.end(), '\r', ' ');
           (void)std::fprintf(stderr,
-                             "== %s %s %zu: %s %d %d (%u), runner-up %d (%u) rival %d\n%s\n",
+                             "== %s %s %zu: %s %d %s (%u), runner-up %d (%u) rival %d\n%s\n",
                              set.kind.c_str(), set.charset.c_str(), length,
                              korvane_verdict_kind_name(verdict.kind), verdict.codepage,
                              verdict.language, verdict.confidence, verdict.runner_up,
@@ -279,7 +285,7 @@ int main(int argc, char** argv) {
         summary.ltRight += row.right;
         summary.ltWrong += row.wrong;
         summary.ltUndecided += row.total - row.right - row.wrong;
-      } else if (set.language > 0) {
+      } else if (!set.language.empty()) {
         summary.langTotal += row.total;
         summary.langRight += row.right;
         summary.langWrong += row.wrong;

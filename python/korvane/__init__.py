@@ -175,9 +175,9 @@ class Verdict(Mapping):  # type: ignore[type-arg]
 
 def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
     kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = values[:8]
-    # chardet's spelling: "Lithuanian", "Russian"; the classic verdict weighs Lithuanian only.
-    told = values[8] if len(values) > 8 and values[8] else "lithuanian"
-    language = told.capitalize() if kind == "codepage" else ""
+    # A language the library names comes after the report's rows; until then a code page's
+    # verdict is on Lithuanian letters.
+    language = values[8] if len(values) > 8 and kind == "codepage" else ""
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
                    [Row(*row) for row in rows], language, bom)
 

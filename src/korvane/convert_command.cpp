@@ -12,9 +12,10 @@
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "json_output.h"
 #include "outcome.h"
-#include "progress.h"
 #include "replace_file.h"
+#include "report.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -54,9 +55,8 @@ bool Same(Encoding a, Encoding b) {
 }
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
-int MemberOf(int entry, const korvane_verdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
-      korvane_codepage_entry(verdict.codepage) == entry) {
+int MemberOf(int entry, const InputVerdict& verdict) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -67,7 +67,7 @@ Encoding TargetOf(const Options& options, Encoding from) {
     case CharsetKind::Codepage:
       return Encoding{options.to.value};
     case CharsetKind::Entry:
-      if (!from.IsUtf8() && korvane_codepage_entry(from.codepage) == options.to.value) {
+      if (!from.IsUtf8() && EntryOf(from.codepage) == options.to.value) {
         return from;
       }
       return Encoding{CommonMember(options.to.value)};
@@ -78,12 +78,12 @@ Encoding TargetOf(const Options& options, Encoding from) {
   return kUtf8;
 }
 
-std::string AskForFrom(const korvane_verdict& verdict) {
+std::string AskForFrom(const InputVerdict& verdict) {
   return VerdictName(verdict) + " (" + VerdictDetail(verdict) + "), " + VerdictAdvice(verdict);
 }
 
 // wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
-Plan PlanFor(const Options& options, const korvane_verdict& verdict, bool wholeInput) {
+Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
   Plan plan;
   const bool namedSource = options.from.kind != CharsetKind::Auto;
   switch (namedSource && !wholeInput ? KORVANE_VERDICT_CODEPAGE : verdict.kind) {
@@ -143,13 +143,14 @@ class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
       : options_(options),
-        detector_(korvane_detector_create(), &korvane_detector_free),
-        in_(kPieceSize) {}
+        detector_(CreateDetector(), &korvane_detector_free),
+        in_(kPieceSize),
+        report_({options.json, options.nullEnded, options.quiet, true}) {}
 
   int Run() {
     if (!detector_) {
-      WriteMessage("korvane: out of memory\n");
-      return 1;
+      report_.Error("", "out of memory");
+      return report_.Finish();
     }
     if (options_.paths.size() == 1 && options_.paths.front() == "-") {
       Filter();
@@ -158,30 +159,48 @@ class ConvertRun {
         Path(path);
       }
     }
-    progress_.Erase();
-    return FinishOutput() ? tally_.Status() : kStatusError;
+    return report_.Finish();
   }
 
  private:
-  // Each line goes out as it is made, so a run broken off has told of every file it did.
-  void Line(const std::string& path, const std::string& words) {
-    progress_.BeforeLine();
-    const std::string line = path + ": " + words + "\n";
-    WriteOutput(line);
-    FlushOutput();
+  // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
+  // so a run broken off has told of every file it did.
+  void Line(const std::string& path, const std::string& words, const ConvertFacts& facts) {
+    const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
+    report_.Emit(report_.Render(
+        RecordType::File, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] { return ConvertJson(facts, words); }));
   }
 
-  // A file left with a line on standard output.
+  // The words of a skipped name without their ", skipped", as detect gives them.
+  static std::string Reason(std::string_view words) {
+    constexpr std::string_view kSkipped = ", skipped";
+    if (words.ends_with(kSkipped)) {
+      words.remove_suffix(kSkipped.size());
+    }
+    return std::string(words);
+  }
+
+  // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    Line(path, words);
-    tally_.Note(outcome);
+    report_.Emit(report_.Render(
+        RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] {
+          return nlohmann::ordered_json{{"reason", Reason(words)}};
+        }));
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
-    progress_.Erase();
-    FlushOutput();
-    WriteMessage("korvane: " + path + ": " + why + "\n");
-    tally_.Note(outcome);
+    report_.Emit(report_.RenderError(path, why, outcome));
+  }
+
+  // What the record of a file read tells beside its words.
+  ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
+    ConvertFacts facts;
+    facts.action = action;
+    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.dryRun = options_.dryRun;
+    return facts;
   }
 
   // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
@@ -225,6 +244,7 @@ class ConvertRun {
   }
 
   void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+    size_ = input.stamp.size;
     using korvane::platform::InputKind;
     switch (input.kind) {
       case InputKind::Missing:
@@ -253,10 +273,9 @@ class ConvertRun {
     } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
       Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
     } else {
-      tally_.Note(ConvertFile(path, input));
+      ConvertFile(path, input);
     }
     korvane::platform::CloseInput(input);
-    progress_.FileDone(input.stamp.size);
   }
 
   using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
@@ -271,15 +290,17 @@ class ConvertRun {
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file.
   Outcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input) {
-    korvane_verdict verdict{};
+    InputVerdict verdict;
     int error = VerdictOfInput(input.file, false, detector_.get(), in_, verdict);
     if (error != 0) {
       return Failure(path, "cannot read", error);
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
-      Line(path, plan.words);
-      if (plan.action == Action::Nothing) {
+      const bool nothing = plan.action == Action::Nothing;
+      Line(path, plan.words,
+           Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict));
+      if (nothing) {
         done_.emplace(Identity(input.stamp), path);
         return Outcome::Done;
       }
@@ -289,7 +310,8 @@ class ConvertRun {
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
-      Line(path, "backup " + shownBackup + " already exists, not converted");
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
     }
     error = korvane::platform::SeekTo(input.file, 0);
@@ -314,25 +336,33 @@ class ConvertRun {
     }
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
-      Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
+      Line(path, StopText(stop, plan.from, plan.to) + ", not converted",
+           Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
     }
+    ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
+    converted.from = NameOf(plan.from);
+    converted.to = NameOf(plan.to);
+    converted.backup = backup.empty() ? "" : shownBackup;
+    converted.substitutions = substitutions_;
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
     Outcome outcome = Outcome::Done;
     if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + shownBackup + " already exists, not converted");
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
       outcome = Outcome::Left;
     } else if (error == korvane::platform::ChangedError) {
-      Line(path, "changed while it was converted, not converted");
+      Line(path, "changed while it was converted, not converted",
+           Facts(ConvertAction::Left, verdict));
       outcome = Outcome::Left;
     } else if (error != 0) {
       outcome = Failure(path, "cannot replace it", error);
     } else {
       done_.emplace(Identity(input.stamp), path);
       done_.emplace(Identity(replacement.made), path);
-      Line(path, options_.dryRun ? done + " (dry run)" : done);
+      Line(path, options_.dryRun ? done + " (dry run)" : done, converted);
     }
     korvane::platform::ReleaseSignals();
     return outcome;
@@ -350,6 +380,7 @@ class ConvertRun {
         return {};
       }
       if (piece.count == 0) {
+        substitutions_ = transcoder.Substitutions();
         return transcoder.Finish();
       }
       std::span<const unsigned char> out;
@@ -378,9 +409,7 @@ class ConvertRun {
     const std::string name = "standard input";
     if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
                                              korvane::platform::StandardOutput())) {
-      FlushOutput();
-      WriteMessage("korvane: input is output\n");
-      tally_.Note(Outcome::Left);
+      report_.Error("", "input is output", Outcome::Left);
       return;
     }
     std::vector<unsigned char> window(kPipeWindow);
@@ -390,8 +419,7 @@ class ConvertRun {
       Halt(name, "cannot read", first.error);
     }
     window.resize(first.count);
-    korvane_verdict verdict{};
-    korvane_detect(window.data(), WholeCharacters(window), &verdict);
+    const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
     Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
       Fail(name, plan.words, Outcome::Left);
@@ -434,33 +462,12 @@ class ConvertRun {
     }
   }
 
-  // The window up to the last whole UTF-8 character, so a cut at its end does not look invalid.
-  static std::size_t WholeCharacters(const std::vector<unsigned char>& window) {
-    if (window.size() < kPipeWindow) {
-      return window.size();
-    }
-    std::size_t end = window.size();
-    for (std::size_t back = 1; back <= 4 && back <= window.size(); ++back) {
-      const unsigned char byte = window[window.size() - back];
-      if (byte < 0x80) {
-        break;
-      }
-      if (byte >= 0xC0) {
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        if (length > back) {
-          end = window.size() - back;
-        }
-        break;
-      }
-    }
-    return end;
-  }
-
   const Options& options_;
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
-  Progress progress_;
-  StatusTally tally_;
+  Report report_;
+  std::uint64_t size_ = 0;           // of the file in hand, for the progress line
+  std::uint64_t substitutions_ = 0;  // made in the file in hand
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
 };

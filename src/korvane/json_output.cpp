@@ -10,9 +10,12 @@
 namespace korvane::cli {
 namespace {
 
-// The 18 letters in the order of the report's letter columns.
-constexpr std::array<std::string_view, KORVANE_LETTER_COUNT> kLetters = {
-    "Ą", "Č", "Ę", "Ė", "Į", "Š", "Ų", "Ū", "Ž", "ą", "č", "ę", "ė", "į", "š", "ų", "ū", "ž"};
+// The "action" of each ConvertAction, in the enum's order.
+constexpr std::array<std::string_view, 3> kActionNames = {"converted", "unchanged", "left"};
+
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
 
 constexpr std::string_view kBase64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -20,8 +23,9 @@ constexpr std::string_view kBase64Digits =
 // The letters an entry explains, '.' for those not seen: readable, unlike their codes.
 std::string SeenLetters(const korvane_report_row& row) {
   std::string letters;
-  for (std::size_t i = 0; i < kLetters.size(); ++i) {
-    letters += row.seen[i] == '.' ? std::string_view(".") : kLetters[i];
+  const std::array<std::string_view, KORVANE_LETTER_COUNT> names = EntryLetters(row.entry);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    letters += row.seen[i] == '.' ? std::string_view(".") : names[i];
   }
   return letters;
 }
@@ -95,7 +99,20 @@ std::string JsonLine(const nlohmann::ordered_json& object) {
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {
+nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view words) {
+  nlohmann::ordered_json object;
+  object["action"] = kActionNames[static_cast<std::size_t>(facts.action)];
+  object["dry_run"] = facts.dryRun;
+  object["verdict"] = TextOrNull(facts.verdict);
+  object["from"] = TextOrNull(facts.from);
+  object["to"] = TextOrNull(facts.to);
+  object["message"] = std::string(words);
+  object["backup"] = facts.backup.empty() ? nlohmann::ordered_json() : PathJson(facts.backup);
+  object["substitutions"] = facts.substitutions;
+  return object;
+}
+
+nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   nlohmann::ordered_json object;
   object["verdict"] = VerdictName(verdict);
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
@@ -114,16 +131,19 @@ nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {
     object["runner_up_confidence"] = nullptr;
   }
   object["detail"] = VerdictDetail(verdict);
-  const char* language = korvane_language_name(verdict.language);
-  object["language"] = language == nullptr ? nlohmann::json(nullptr) : nlohmann::json(language);
-  object["rival"] = verdict.rival >= 0 ? nlohmann::json(std::string(CodepageName(verdict.rival)))
-                                       : nlohmann::json(nullptr);
-  object["size"] = verdict.size;
+  // The language's tag ("ru") where the verdict tells one, the competing page of an unclear one.
+  object["language"] = verdict.language != nullptr && verdict.language[0] != '\0'
+                           ? nlohmann::ordered_json(verdict.language)
+                           : nlohmann::ordered_json(nullptr);
+  object["rival"] = verdict.rival >= 0
+                        ? nlohmann::ordered_json(std::string(CodepageName(verdict.rival)))
+                        : nlohmann::ordered_json(nullptr);
+  object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;
-  for (std::size_t i = 0; i < report.row_count && i < 5; ++i) {
+  for (std::size_t i = 0; i < report.row_count; ++i) {
     const korvane_report_row& row = report.rows[i];
-    candidates.push_back({{"charset", korvane_entry_display_name(row.entry)},
+    candidates.push_back({{"charset", EntryName(row.entry)},
                           {"percent", row.percent},
                           {"unique", row.unique != 0},
                           {"exclusive", row.exclusive != 0},

@@ -1,5 +1,7 @@
 #include "verdict_words.h"
 
+#include <string_view>
+
 #include "charset_names.h"
 
 namespace korvane::cli {
@@ -9,35 +11,32 @@ std::string Percent(unsigned value) {
   return std::to_string(value) + "%";
 }
 
-// "cp775 or cp774": the readings an unclear verdict could not choose between.
-std::string Competing(const korvane_verdict& verdict) {
-  std::string text(CodepageName(verdict.runner_up));
-  if (verdict.rival >= 0 && verdict.rival != verdict.runner_up) {
-    text += " or " + std::string(CodepageName(verdict.rival));
+// "russian text, " where the verdict tells another language than Lithuanian.
+std::string OtherLanguage(const InputVerdict& verdict) {
+  const char* name = korvane_language_name(verdict.language);
+  if (name == nullptr || std::string_view(verdict.language) == "lt") {
+    return "";
   }
-  return text;
+  return std::string(name) + " text, ";
 }
 
 }  // namespace
 
-std::string VerdictName(const korvane_verdict& verdict) {
+std::string VerdictName(const InputVerdict& verdict) {
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
     return std::string(CodepageName(verdict.codepage));
   }
   return korvane_verdict_kind_name(verdict.kind);
 }
 
-std::string VerdictDetail(const korvane_verdict& verdict) {
+std::string VerdictDetail(const InputVerdict& verdict) {
   switch (verdict.kind) {
     case KORVANE_VERDICT_ASCII:
       return "no byte above 0x7F";
     case KORVANE_VERDICT_UTF8:
       return "valid UTF-8 with multi-byte characters";
     case KORVANE_VERDICT_CODEPAGE: {
-      std::string text = "confidence " + Percent(verdict.confidence);
-      if (verdict.language > KORVANE_LITHUANIAN) {
-        text = std::string(korvane_language_name(verdict.language)) + " text, " + text;
-      }
+      std::string text = OtherLanguage(verdict) + "confidence " + Percent(verdict.confidence);
       if (verdict.runner_up >= 0) {
         text += ", runner-up " + std::string(CodepageName(verdict.runner_up)) + " at " +
                 Percent(verdict.runner_up_confidence);
@@ -48,24 +47,26 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
     }
     case KORVANE_VERDICT_UNCLEAR: {
       // The pages whose readings compete, and no percentage that would invite picking one.
-      std::string text = "readings differ";
-      if (verdict.language > KORVANE_LITHUANIAN) {
-        text = std::string(korvane_language_name(verdict.language)) + " text, " + text;
+      std::string text = OtherLanguage(verdict) + "readings differ";
+      if (verdict.runner_up >= 0) {
+        text += ": " + std::string(CodepageName(verdict.runner_up));
+        if (verdict.rival >= 0 && verdict.rival != verdict.runner_up) {
+          text += " or " + std::string(CodepageName(verdict.rival));
+        }
       }
-      return verdict.runner_up >= 0 ? text + ": " + Competing(verdict) : text;
+      return text;
     }
     case KORVANE_VERDICT_NO_LETTERS:
       return "bytes above 0x7F but no Lithuanian letter code";
     case KORVANE_VERDICT_BINARY:
       return "NUL bytes or other signs of non-text";
     case KORVANE_VERDICT_TOO_SHORT:
-      return "too short to tell: " + std::to_string(verdict.letters) +
-             (verdict.letters == 1 ? " letter" : " letters") + " above 0x7F, at least 3 needed";
+      return "too short to tell: fewer than 3 letters above 0x7F";
   }
   return "";
 }
 
-std::string VerdictAdvice(const korvane_verdict& verdict) {
+std::string VerdictAdvice(const InputVerdict& verdict) {
   const std::string advice = "not converted; name the charset with --from";
   return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;
 }

@@ -155,8 +155,8 @@ TEST_F(KorvaneConvert, TooShortAsksForTheCharset) {
   const auto result = Run({"convert", "--to", "utf-8", "f.txt"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
-            "f.txt: too-short (too short to tell: 1 letter above 0x7F, at least 3 "
-            "needed), not converted; name the charset with --from if you know it\n");
+            "f.txt: too-short (too short to tell: fewer than 3 letters above 0x7F), "
+            "not converted; name the charset with --from if you know it\n");
   EXPECT_EQ(ReadFile("f.txt"), "Labas \xE8ia.\n");
   EXPECT_TRUE(Printed(Run({"convert", "--from", "lat7", "--to", "utf-8", "f.txt"}), 0,
                       "f.txt: iso-8859-13 -> utf-8\n"));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "codepage/code_pages.h"
 #include "language/language_tables.h"
@@ -21,6 +22,10 @@ inline constexpr LanguageId Russian = 2;
 inline constexpr LanguageId Polish = 3;
 inline constexpr LanguageId German = 4;
 inline constexpr LanguageId English = 5;
+
+// Each language's BCP 47 tag, in LanguageId order.
+inline constexpr std::array<std::string_view, LanguageCount> LanguageTags = {"lt", "lv", "ru",
+                                                                             "pl", "de", "en"};
 
 // Input symbols: 0 a word's edge, 1 to 26 the ASCII letters, then each high byte.
 inline constexpr std::size_t AsciiSymbolCount = 27;

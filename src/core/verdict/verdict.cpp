@@ -38,7 +38,7 @@ constexpr double Temperature = 1.0;
 // behind the best a reading of Lithuanian text still counts as plausible.
 constexpr double LanguageTemperature = 16.0;
 constexpr std::int64_t OtherLanguageMargin = 32;  // 4 nats
-constexpr std::int64_t PlausibleGap = 24;  // 3 nats
+constexpr std::int64_t PlausibleGap = 24;         // 3 nats
 // At most one letter in this many of the high ones may be foreign to another language named, or
 // a sign beside a letter.
 constexpr std::uint64_t ForeignShare = 10;

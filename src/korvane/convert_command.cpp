@@ -303,10 +303,7 @@ class ConvertRun {
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
     if (error != 0) {
       TellLeftover(path, input, replacement);
-      return Failure(path,
-                     options_.dryRun ? "cannot write in its folder"
-                                     : "cannot create a temporary file beside it",
-                     error);
+      return Failure(path, "cannot create a temporary file beside it", error);
     }
     const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
     std::string failure;

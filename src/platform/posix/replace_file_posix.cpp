@@ -249,6 +249,9 @@ int CopyUserAttributes(int from, int to) {
       return error;
     }
     if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+      if (errno == ENOTSUP) {
+        return 0;  // the file system keeps no user attributes
+      }
       return errno;
     }
   }
@@ -295,7 +298,8 @@ int CopyAttributes(int from, int to) {
   if (::fchmod(to, mode) != 0) {
     return errno;
   }
-  if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+  // Where the ACL cannot be set, the mode alone stays: narrower than the ACL, never wider.
+  if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0 && errno != ENOTSUP) {
     return errno;
   }
   return CopyUserAttributes(from, to);

@@ -2,28 +2,32 @@
 # Times vrk side by side with cat, dd, iconv, tr, enca and uchardet on the same Lithuanian text,
 # checks that the converted bytes agree and that detection names the right charset first, and
 # prints one table of times and ratios against the speed targets.
-# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR]
-#   -s MIB  corpus size in MiB (default 256)
-#   -v VRK  the binary to time (default build/release/vrk)
-#   -d DIR  scratch folder for the corpus and outputs (default ${TMPDIR:-/tmp}/vrk-bench)
+# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR] [-k KORVANE]
+#   -s MIB      corpus size in MiB (default 256; 1024 for the 1 GiB conversion target)
+#   -v VRK      the binary to time (default build/release/vrk)
+#   -d DIR      scratch folder for the corpus and outputs (default ${TMPDIR:-/tmp}/vrk-bench)
+#   -k KORVANE  an earlier korvane build, whose conversion of the corpus in place the current one
+#               must not be slower than
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mib=256
 vrk=build/release/vrk
 dir=${TMPDIR:-/tmp}/vrk-bench
-while getopts "s:v:d:" option; do
+baseline=
+while getopts "s:v:d:k:" option; do
   case $option in
     s) mib=$OPTARG ;;
     v) vrk=$OPTARG ;;
     d) dir=$OPTARG ;;
-    *) sed -n '5,8p' "$0" >&2; exit 2 ;;
+    k) baseline=$(realpath "$OPTARG") ;;
+    *) sed -n '5,11p' "$0" >&2; exit 2 ;;
   esac
 done
 vrk=$(realpath "$vrk")
 # korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
 korvane=$(dirname "$vrk")/korvane
-for tool in hyperfine iconv enca uchardet perl /usr/bin/time; do
+for tool in hyperfine rg iconv enca uchardet perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$vrk" ] || { echo "bench: no binary at $vrk (build the release preset first)" >&2; exit 2; }
@@ -75,7 +79,7 @@ first_charset() {  # the charset named on the first ranked line of vrk's report
   "$vrk" "$1" | sed -n '3p' | cut -c15-58 | sed 's/ *$//'
 }
 
-echo "Corpus: $mib MiB of CP775 text in $dir"
+echo "Corpus: $mib MiB of CP775 text in $dir; $(nproc) processors, load $(cut -d" " -f1-3 /proc/loadavg)"
 echo "Checks:"
 "$vrk" -c 775 lat7 - <"$F" >out.vrk
 iconv -f CP775 -t ISO-8859-13 "$F" >out.iconv
@@ -123,10 +127,11 @@ rm -rf small && cp -r small.orig small
 cp small.orig/f00000 one.txt
 
 times=()  # "label|command-index" rows are kept in the order measured
+status_ignored=()  # (-i) for commands whose status says something other than failure
 declare -A median
 measure() {  # key runs command [prepare]: the median of hyperfine's runs, in seconds
   local key=$1 runs=$2 command=$3 prepare=${4:-}
-  local options=(--style none --warmup 1 --runs "$runs" --export-csv "$key.csv")
+  local options=(--style none --warmup 1 --runs "$runs" --export-csv "$key.csv" "${status_ignored[@]}")
   [ -n "$prepare" ] && options+=(--prepare "$prepare")
   hyperfine "${options[@]}" "$command" >/dev/null 2>&1
   median[$key]=$(awk -F, 'NR == 2 { print $4 }' "$key.csv")
@@ -171,6 +176,26 @@ if [ -x "$korvane" ]; then
   measure korvanefilter "$runs" "$korvane convert --to utf-8 - < $F > /dev/null"
   measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
   measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
+  # The tree targets: every core against one, and against ripgrep reading the same tree. Status 1
+  # (some 2 KiB cut undecided) is not a failure here; rg -c prints a count for each file.
+  status_ignored=(-i)
+  measure rgsmall "$runs" "rg -uuu -c -a e small > /dev/null"
+  measure korvanedetectone "$runs" "$korvane detect -r -j 1 small > /dev/null"
+  # Converting takes -j once it runs files side by side; each run flushes 10,000 files to disk.
+  convert_threads=$("$korvane" help convert | grep -c -e --threads || true)
+  if [ "$convert_threads" -gt 0 ]; then
+    measure korvaneconvertsmall 3 "$korvane convert -r -t utf-8 small > /dev/null" \
+      "rm -rf small; cp -r small.orig small"
+    measure korvaneconvertone 3 "$korvane convert -r -j 1 -t utf-8 small > /dev/null" \
+      "rm -rf small; cp -r small.orig small"
+  else
+    measure korvaneconvertone 3 "$korvane convert -r -t utf-8 small > /dev/null" \
+      "rm -rf small; cp -r small.orig small"
+  fi
+  if [ -n "$baseline" ]; then
+    measure korvanebaseline "$runs" "$baseline convert --to utf-8 korvane.txt" "cp $F korvane.txt"
+  fi
+  status_ignored=()
 fi
 
 rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from standard input.
@@ -219,6 +244,7 @@ row() {  # key work ratio-text target-text met
   done
   command=${command//$vrk/vrk}
   command=${command//$decoder/korvane_decode_file}
+  [ -n "$baseline" ] && command=${command//$baseline/earlier-korvane}
   command=${command//$korvane/korvane}
   command=${command//"$cp775"/CP775 codes}
   command=${command//"$latin7"/Latin-7 codes}
@@ -291,6 +317,25 @@ if [ -x "$korvane" ]; then
     "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
   target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
     "of cat" "2"
+  row rgsmall "ripgrep over the same tree" "" "" ""
+  row korvanedetectone "korvane detect -r -j 1, 10,000 x 2 KiB" "" "" ""
+  target korvanedetectsmall "korvane detect -r against ripgrep" korvanedetectsmall rgsmall "<=" \
+    "of rg" "2"
+  target korvanedetectsmall "korvane detect -r, every core against one" korvanedetectsmall \
+    korvanedetectone "<=" "of -j 1" "0.2"
+  if [ "$convert_threads" -gt 0 ]; then
+    row korvaneconvertone "korvane convert -r -j 1 in place, 10,000 x 2 KiB" "" "" ""
+    target korvaneconvertsmall "korvane convert -r in place, every core against one" \
+      korvaneconvertsmall korvaneconvertone "<=" "of -j 1" "0.25"
+  else
+    row korvaneconvertone "korvane convert -r in place, 10,000 x 2 KiB, one file at a time" \
+      "" "<= 0.25 of -j 1" "NO: no -j"
+  fi
+  if [ -n "$baseline" ]; then
+    row korvanebaseline "the earlier korvane to UTF-8, in place" "" "" ""
+    target korvaneutf8 "korvane to UTF-8 in place against the earlier build" korvaneutf8 \
+      korvanebaseline "<=" "of the earlier" "1.05"
+  fi
   rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
 fi
 echo

@@ -53,10 +53,10 @@ scripts/lint-debian-packages.sh build/release
 tests/install/check_deb_from_archive.sh build/release
 
 stage web
-# The library in WebAssembly, the npm package's tests (against iconv and the release build's
-# korvane) and the page's in headless Chromium.
-cmake --preset wasm && cmake --build --preset wasm
-(cd web && npm ci --no-audit --no-fund && node --test test/)
+# The library in WebAssembly with the page's zip, the npm package's tests (against iconv and the
+# release build's korvane) and the page's in headless Chromium.
+cmake --preset wasm && cmake --build --preset wasm && cpack --preset web
+(cd web && npm ci --no-audit --no-fund && node --test test/*.test.mjs)
 
 stage slow
 # Counts past 2^31 and offsets past 4 GiB, left out of the release preset.

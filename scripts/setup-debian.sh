@@ -20,8 +20,9 @@ esac
 # korvane's command line (CLI11) and JSON output (nlohmann-json) are header-only and small.
 packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 if $all; then
-  # The unit and end-to-end tests.
-  packages+=(libgtest-dev)
+  # The unit and end-to-end tests; korvane's JSON Lines checked against its schema by a
+  # validator written apart from the program.
+  packages+=(libgtest-dev python3-jsonschema)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
@@ -41,11 +42,13 @@ if $all; then
   packages+=(clang-format clang-tidy)
   # libkorvane: the examples built against the installed library (a C compiler, pkg-config,
   # iconv from libc-bin to compare with), and the Python module with its tests, for Debian's own
-  # python3.
-  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest)
+  # python3: installed with pip into a fresh venv, built as a wheel, its types checked by mypy.
+  packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest python3-venv
+    python3-build mypy)
   # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
-  # playwright-core from npm; npm itself where no other Node installation brings it.
-  packages+=(emscripten chromium nodejs)
+  # playwright-core from npm, with a font for its screenshot; npm itself where no other Node
+  # installation brings it.
+  packages+=(emscripten chromium fonts-dejavu-core nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

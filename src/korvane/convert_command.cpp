@@ -12,9 +12,10 @@
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "json_output.h"
 #include "outcome.h"
-#include "progress.h"
 #include "replace_file.h"
+#include "report.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -147,12 +148,13 @@ class ConvertRun {
   explicit ConvertRun(const Options& options)
       : options_(options),
         detector_(korvane_detector_create(), &korvane_detector_free),
-        in_(kPieceSize) {}
+        in_(kPieceSize),
+        report_({options.json, options.nullEnded, options.quiet, true}) {}
 
   int Run() {
     if (!detector_) {
-      WriteMessage("korvane: out of memory\n");
-      return 1;
+      report_.Error("", "out of memory");
+      return report_.Finish();
     }
     if (options_.paths.size() == 1 && options_.paths.front() == "-") {
       Filter();
@@ -161,30 +163,48 @@ class ConvertRun {
         Path(path);
       }
     }
-    progress_.Erase();
-    return FinishOutput() ? tally_.Status() : kStatusError;
+    return report_.Finish();
   }
 
  private:
-  // Each line goes out as it is made, so a run broken off has told of every file it did.
-  void Line(const std::string& path, const std::string& words) {
-    progress_.BeforeLine();
-    const std::string line = path + ": " + words + "\n";
-    WriteOutput(line);
-    FlushOutput();
+  // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
+  // so a run broken off has told of every file it did.
+  void Line(const std::string& path, const std::string& words, const ConvertFacts& facts) {
+    const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
+    report_.Emit(report_.Render(
+        RecordType::File, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] { return ConvertJson(facts, words); }));
   }
 
-  // A file left with a line on standard output.
+  // The words of a skipped name without their ", skipped", as detect gives them.
+  static std::string Reason(std::string_view words) {
+    constexpr std::string_view kSkipped = ", skipped";
+    if (words.ends_with(kSkipped)) {
+      words.remove_suffix(kSkipped.size());
+    }
+    return std::string(words);
+  }
+
+  // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    Line(path, words);
-    tally_.Note(outcome);
+    report_.Emit(report_.Render(
+        RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
+        [&] {
+          return nlohmann::ordered_json{{"reason", Reason(words)}};
+        }));
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
-    progress_.Erase();
-    FlushOutput();
-    WriteMessage("korvane: " + path + ": " + why + "\n");
-    tally_.Note(outcome);
+    report_.Emit(report_.RenderError(path, why, outcome));
+  }
+
+  // What the record of a file read tells beside its words.
+  ConvertFacts Facts(ConvertAction action, const korvane_verdict& verdict) const {
+    ConvertFacts facts;
+    facts.action = action;
+    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.dryRun = options_.dryRun;
+    return facts;
   }
 
   // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
@@ -228,6 +248,7 @@ class ConvertRun {
   }
 
   void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+    size_ = input.stamp.size;
     using korvane::platform::InputKind;
     switch (input.kind) {
       case InputKind::Missing:
@@ -256,10 +277,9 @@ class ConvertRun {
     } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
       Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
     } else {
-      tally_.Note(ConvertFile(path, input));
+      ConvertFile(path, input);
     }
     korvane::platform::CloseInput(input);
-    progress_.FileDone(input.stamp.size);
   }
 
   using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
@@ -281,8 +301,10 @@ class ConvertRun {
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
-      Line(path, plan.words);
-      if (plan.action == Action::Nothing) {
+      const bool nothing = plan.action == Action::Nothing;
+      Line(path, plan.words,
+           Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict));
+      if (nothing) {
         done_.emplace(Identity(input.stamp), path);
         return Outcome::Done;
       }
@@ -292,7 +314,8 @@ class ConvertRun {
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
-      Line(path, "backup " + shownBackup + " already exists, not converted");
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
     }
     error = korvane::platform::SeekTo(input.file, 0);
@@ -317,25 +340,33 @@ class ConvertRun {
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
       TellLeftover(path, input, replacement);
-      Line(path, StopText(stop, plan.from, plan.to) + ", not converted");
+      Line(path, StopText(stop, plan.from, plan.to) + ", not converted",
+           Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
     }
+    ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
+    converted.from = NameOf(plan.from);
+    converted.to = NameOf(plan.to);
+    converted.backup = backup.empty() ? "" : shownBackup;
+    converted.substitutions = substitutions_;
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
     Outcome outcome = Outcome::Done;
     if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + shownBackup + " already exists, not converted");
+      Line(path, "backup " + shownBackup + " already exists, not converted",
+           Facts(ConvertAction::Left, verdict));
       outcome = Outcome::Left;
     } else if (error == korvane::platform::ChangedError) {
-      Line(path, "changed while it was converted, not converted");
+      Line(path, "changed while it was converted, not converted",
+           Facts(ConvertAction::Left, verdict));
       outcome = Outcome::Left;
     } else if (error != 0) {
       outcome = Failure(path, "cannot replace it", error);
     } else {
       done_.emplace(Identity(input.stamp), path);
       done_.emplace(Identity(replacement.made), path);
-      Line(path, options_.dryRun ? done + " (dry run)" : done);
+      Line(path, options_.dryRun ? done + " (dry run)" : done, converted);
     }
     korvane::platform::ReleaseSignals();
     TellLeftover(path, input, replacement);
@@ -362,6 +393,7 @@ class ConvertRun {
         return {};
       }
       if (piece.count == 0) {
+        substitutions_ = transcoder.Substitutions();
         return transcoder.Finish();
       }
       std::span<const unsigned char> out;
@@ -390,9 +422,7 @@ class ConvertRun {
     const std::string name = "standard input";
     if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
                                              korvane::platform::StandardOutput())) {
-      FlushOutput();
-      WriteMessage("korvane: input is output\n");
-      tally_.Note(Outcome::Left);
+      report_.Error("", "input is output", Outcome::Left);
       return;
     }
     std::vector<unsigned char> window(kPipeWindow);
@@ -471,8 +501,9 @@ class ConvertRun {
   const Options& options_;
   DetectorPointer detector_;
   std::vector<unsigned char> in_;
-  Progress progress_;
-  StatusTally tally_;
+  Report report_;
+  std::uint64_t size_ = 0;           // of the file in hand, for the progress line
+  std::uint64_t substitutions_ = 0;  // made in the file in hand
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
 };

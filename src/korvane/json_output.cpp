@@ -14,6 +14,13 @@ namespace {
 constexpr std::array<std::string_view, KORVANE_LETTER_COUNT> kLetters = {
     "Ą", "Č", "Ę", "Ė", "Į", "Š", "Ų", "Ū", "Ž", "ą", "č", "ę", "ė", "į", "š", "ų", "ū", "ž"};
 
+// The "action" of each ConvertAction, in the enum's order.
+constexpr std::array<std::string_view, 3> kActionNames = {"converted", "unchanged", "left"};
+
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
+
 constexpr std::string_view kBase64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -93,6 +100,19 @@ std::string JsonLine(const nlohmann::ordered_json& object) {
   // Every string put in is valid UTF-8 (names that are not go in as base64), so nothing is
   // replaced here; the handler is there so that a bug shows as U+FFFD, not as an abort.
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view words) {
+  nlohmann::ordered_json object;
+  object["action"] = kActionNames[static_cast<std::size_t>(facts.action)];
+  object["dry_run"] = facts.dryRun;
+  object["verdict"] = TextOrNull(facts.verdict);
+  object["from"] = TextOrNull(facts.from);
+  object["to"] = TextOrNull(facts.to);
+  object["message"] = std::string(words);
+  object["backup"] = facts.backup.empty() ? nlohmann::ordered_json() : PathJson(facts.backup);
+  object["substitutions"] = facts.substitutions;
+  return object;
 }
 
 nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {

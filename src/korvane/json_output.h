@@ -1,6 +1,7 @@
 // The JSON of korvane's records: paths that survive any bytes, and the fields of a verdict.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -17,6 +18,22 @@ nlohmann::ordered_json PathJson(std::string_view path);
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
 // "unique", "exclusive", "letters": the letters seen, "." for the others}].
 nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict);
+
+// What convert did with one file, for its JSON object.
+enum class ConvertAction { Converted, Unchanged, Left };
+struct ConvertFacts {
+  ConvertAction action = ConvertAction::Left;
+  std::string verdict;  // the verdict's name; empty when the charset was named, not decided
+  std::string from;     // the charsets converted between; empty when nothing was converted
+  std::string to;
+  std::string backup;  // the backup's name, when one was made (or would be, in a dry run)
+  std::uint64_t substitutions = 0;
+  bool dryRun = false;
+};
+
+// "action" (converted, unchanged, left), "dry_run", "verdict", "from", "to" (null when empty),
+// "message" (the words of the plain line), "backup" (a path object or null), "substitutions".
+nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view words);
 
 // One object on one line, without its end.
 std::string JsonLine(const nlohmann::ordered_json& object);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
-    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [-j N]"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute]"
     " [--json | -0] [-q] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
@@ -64,14 +64,18 @@ CLI::Validator CharsetValidator(bool autoAllowed) {
           ""};
 }
 
-// The options detect and convert share: how many threads, and the form of the records.
-void AddRunOptions(CLI::App& command, Options& options) {
+// How many threads a command may use.
+void AddThreadsOption(CLI::App& command, Options& options) {
   command
       .add_option("-j,--threads", options.threads,
                   "Threads to use (default: the processors available); the output is the same "
                   "for any number")
       ->check(CLI::Range(1U, 1024U))
       ->type_name("N");
+}
+
+// The options detect and convert share: the form of the records.
+void AddRunOptions(CLI::App& command, Options& options) {
   CLI::Option* json =
       command.add_flag("--json", options.json, "JSON Lines: one object per file, error, summary");
   command.add_flag("-0,--null", options.nullEnded, "End each line with NUL, for xargs -0")
@@ -109,6 +113,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* detect = app.add_subcommand("detect", "Tell the charset of each file");
   detect->add_flag("-r,--recursive", options.recursive, "Walk directories");
   detect->add_flag("--quick", options.quick, "Look at the first KiB only");
+  AddThreadsOption(*detect, options);
   AddRunOptions(*detect, options);
   detect->add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
       ->required()
@@ -199,6 +204,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                      "' holds a path separator; a backup stays beside its file");
       return parsed;
     }
+  }
+  if (options.command == Command::Convert && options.paths.size() == 1 &&
+      options.paths.front() == "-" && (options.json || options.nullEnded)) {
+    parsed.exitStatus = UsageError("--json and -0 are for files: from - the output is the text");
+    return parsed;
   }
   if (options.paths.size() > 1) {
     for (const std::string& path : options.paths) {

@@ -27,9 +27,9 @@ std::string Report::JsonRecord(RecordType type, std::string_view path,
   return JsonLine(object) + '\n';
 }
 
-Rendered Report::RenderError(std::string_view path, std::string_view why) const {
+Rendered Report::RenderError(std::string_view path, std::string_view why, Outcome outcome) const {
   Rendered record;
-  record.outcome = Outcome::Failed;
+  record.outcome = outcome;
   record.counted = !path.empty();
   record.err = "korvane: ";
   if (!path.empty()) {
@@ -49,6 +49,9 @@ void Report::Emit(const Rendered& record) {
   if (!record.out.empty()) {
     progress_.BeforeLine();
     WriteOutput(record.out);
+    if (style_.flushEach) {
+      FlushOutput();
+    }
   }
   if (!record.err.empty()) {
     progress_.Erase();

@@ -22,6 +22,7 @@ struct ReportStyle {
   bool json = false;
   bool nullEnded = false;  // -0: plain-text records end with NUL
   bool quiet = false;      // only errors (and, with --json, the summary)
+  bool flushEach = false;  // each record sent out at once, so a run broken off has told of it
 };
 
 // One record ready for the streams.
@@ -56,11 +57,15 @@ class Report {
     }
     return record;
   }
-  // An error about a path (empty: none), as "korvane: PATH: WHY".
-  Rendered RenderError(std::string_view path, std::string_view why) const;
+  // An error about a path (empty: none), as "korvane: PATH: WHY"; Left for a refusal that has
+  // no line of its own (standard input).
+  Rendered RenderError(std::string_view path, std::string_view why,
+                       Outcome outcome = Outcome::Failed) const;
 
   void Emit(const Rendered& record);
-  void Error(std::string_view path, std::string_view why) { Emit(RenderError(path, why)); }
+  void Error(std::string_view path, std::string_view why, Outcome outcome = Outcome::Failed) {
+    Emit(RenderError(path, why, outcome));
+  }
 
   // Ends the output (the JSON summary, then a flush) and gives the exit status.
   int Finish();

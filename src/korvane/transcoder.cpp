@@ -142,6 +142,7 @@ Stop Transcoder::Translate(std::span<const unsigned char> in, std::span<const un
       room[i] = static_cast<unsigned char>(to);
     } else if (substitute_) {
       room[i] = '?';
+      ++substituted_;
     } else {
       out = out.first(i);
       const std::uint64_t at = offset_ + i;

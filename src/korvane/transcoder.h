@@ -42,6 +42,8 @@ class Transcoder {
   Stop Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out);
   // After the last piece: a character left unfinished is a stop.
   Stop Finish();
+  // How many characters or bytes were written as ? or U+FFFD so far (with substitute only).
+  std::uint64_t Substitutions() const { return stream_.substitutions + substituted_; }
 
  private:
   Stop Decode(std::span<const unsigned char> in, std::span<const unsigned char>& out);
@@ -57,6 +59,7 @@ class Transcoder {
   Encoding to_;
   bool substitute_;
   std::uint64_t offset_ = 0;
+  std::uint64_t substituted_ = 0;  // by the code page to code page table
   korvane_stream stream_{};
   // Code page to code page: the byte written for each byte read, or a stop marker.
   std::array<std::uint16_t, 256> table_{};

@@ -57,6 +57,11 @@ TEST_F(KorvaneUsage, ShortFormsNullEndsAndQuiet) {
   EXPECT_EQ(quiet.status, 2);
   EXPECT_EQ(quiet.out, "");
   EXPECT_NE(quiet.err.find("korvane: missing.txt: "), std::string::npos) << quiet;
+  EXPECT_TRUE(korvane_test::Printed(Run({"convert", "-q", "-t", "utf-8", "a.txt"}), 0, ""));
+  EXPECT_TRUE(korvane_test::Printed(Run({"convert", "-0", "-t", "utf-8", "a.txt"}), 0,
+                                    "a.txt: ascii, nothing to change\0"s));
+  // The filter's output is the text: no records there.
+  EXPECT_EQ(Run({"convert", "--json", "-t", "utf-8", "-"}).status, 2);
   // NUL ends are for plain lines; JSON Lines keep their newlines.
   EXPECT_EQ(Run({"detect", "--json", "-0", "a.txt"}).status, 2);
 }

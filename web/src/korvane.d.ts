@@ -24,7 +24,8 @@ export interface Charset {
   name: string;
   /** The name iconv knows ("CP775"). */
   iconvName: string;
-  /** The registry entry whose letter codes the page shares ("772/774/775"); null for UTF-8. */
+  /** The registry entry whose letter codes the page shares ("772/774/775"); null for UTF-8 and
+   * the pages outside the registry (cp437, koi8-r...). */
   entry: string | null;
 }
 

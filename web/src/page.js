@@ -47,6 +47,7 @@
       nothing: "No file to download.",
       downloaded: (name) => `Downloaded ${name}.`,
       failedStart: "The converter could not start in this browser.",
+      more: (count, left) => `Show ${count} more (${left} not shown; all are converted)`,
     },
     lt: {
       title: "Korvane: seni lietuviški failai į UTF-8",
@@ -90,9 +91,12 @@
       nothing: "Nėra ko atsisiųsti.",
       downloaded: (name) => `Atsisiųsta: ${name}.`,
       failedStart: "Šioje naršyklėje perrašymo paleisti nepavyko.",
+      more: (count, left) => `Rodyti dar ${count} (nerodoma ${left}; perrašomi visi)`,
     },
   };
 
+  // Up to this many files, each preview is shown whole.
+  const OPEN_PREVIEWS = 30;
   const $ = (selector) => document.querySelector(selector);
   const table = $("#files");
   const body = table.querySelector("tbody");
@@ -100,6 +104,7 @@
   const status = $("#status");
   const languageChoice = $("#language");
   const download = $("#download");
+  const more = $("#more");
 
   let language = (navigator.language || "en").toLowerCase().startsWith("lt") ? "lt" : "en";
   let charsets = [];
@@ -123,6 +128,7 @@
     document.title = w().title;
     for (const element of document.querySelectorAll("[data-text]")) element.textContent = w()[element.dataset.text];
     for (const entry of entries) renderRow(entry);
+    if (more) more.textContent = w().more(Math.min(entries.length - rowsShown, ROWS_AT_ONCE), entries.length - rowsShown);
     if (statusWords !== null) status.textContent = statusWords();
   }
 
@@ -161,15 +167,20 @@
     return made;
   }
 
+  // The charsets to choose from, made once for each language and cloned for each row.
+  let selectTemplate = null;
   function charsetSelect(entry) {
-    const select = element("select", { className: "override" });
-    select.setAttribute("aria-label", `${w().charset}: ${entry.path}`);
-    select.append(element("option", { value: "", textContent: w().auto }));
-    for (const charset of charsets) {
-      select.append(element("option", { value: charset.name, textContent: charset.name.toUpperCase() }));
+    if (selectTemplate === null || selectTemplate.dataset.language !== language) {
+      selectTemplate = element("select", { className: "override" });
+      selectTemplate.dataset.language = language;
+      selectTemplate.append(element("option", { value: "", textContent: w().auto }));
+      for (const charset of charsets) {
+        selectTemplate.append(element("option", { value: charset.name, textContent: charset.name.toUpperCase() }));
+      }
     }
+    const select = selectTemplate.cloneNode(true);
+    select.setAttribute("aria-label", `${w().charset}: ${entry.path}`);
     select.value = entry.override ?? "";
-    select.disabled = !entry.verdict || entry.verdict.kind === "binary" || entry.verdict.kind === "ascii";
     select.addEventListener("change", () => {
       entry.override = select.value === "" ? null : select.value;
       entry.failed = null;
@@ -183,6 +194,7 @@
 
   function renderRow(entry, keepSelect = false) {
     const row = entry.row;
+    if (row === null) return;
     const plan = planFor(entry);
     const verdict = entry.verdict;
     row.dataset.path = entry.path;
@@ -202,9 +214,22 @@
       }),
     );
     cells[2].dataset.label = w().charset;
-    if (!keepSelect) cells[2].replaceChildren(charsetSelect(entry));
+    if (!keepSelect || cells[2].firstChild === null) cells[2].replaceChildren(charsetSelect(entry));
+    cells[2].firstChild.disabled = !verdict || verdict.kind === "binary" || verdict.kind === "ascii";
     cells[3].dataset.label = w().preview;
-    const preview = entry.preview ? [element("pre", { className: "preview", textContent: entry.preview })] : [];
+    const preview = [];
+    if (entry.preview && entries.length <= OPEN_PREVIEWS) {
+      preview.push(element("pre", { className: "preview", textContent: entry.preview }));
+    } else if (entry.preview) {
+      // Many files: the first line shows, the rest opens on demand (and costs no layout till then).
+      const first = entry.preview.split("\n", 1)[0];
+      preview.push(
+        element("details", { className: "preview" }, [
+          element("summary", { textContent: first }),
+          element("pre", { textContent: entry.preview }),
+        ]),
+      );
+    }
     if (entry.readings && entry.readings.length > 0 && entry.override === null) {
       const details = element("details", {}, [element("summary", { textContent: w().readings })]);
       for (const reading of entry.readings) {
@@ -232,17 +257,34 @@
     download.disabled = detecting > 0 || !entries.some((entry) => ["convert", "keep"].includes(planFor(entry)?.action));
   }
 
+  // The table holds rows for the first files only, more on demand: a thousand rows with their
+  // choices would cost the page seconds to lay out.
+  const ROWS_AT_ONCE = 100;
+  let rowsShown = 0;
+
+  function showRows(count) {
+    const rows = [];
+    for (const entry of entries.slice(rowsShown, rowsShown + count)) {
+      entry.row = element("tr", {}, [element("td", { className: "path" }), element("td"), element("td"), element("td")]);
+      renderRow(entry);
+      rows.push(entry.row);
+    }
+    rowsShown += rows.length;
+    body.append(...rows);
+    const left = entries.length - rowsShown;
+    more.classList.toggle("hidden", left === 0);
+    more.textContent = w().more(Math.min(left, ROWS_AT_ONCE), entries.length - rowsShown);
+  }
+
   function addFiles(found) {
     if (found.length === 0) return;
     const start = entries.length;
-    const added = found.map(({ file, path }, index) => {
-      const row = element("tr", {}, [element("td", { className: "path" }), element("td"), element("td"), element("td")]);
-      const entry = { id: start + index, file, path, verdict: null, override: null, row, failed: null };
-      renderRow(entry);
-      return entry;
-    });
+    const added = found.map(({ file, path }, index) => ({
+      id: start + index, file, path, verdict: null, override: null, row: null, failed: null,
+    }));
     entries = entries.concat(added);
-    body.append(...added.map((entry) => entry.row));
+    if (rowsShown < ROWS_AT_ONCE) showRows(ROWS_AT_ONCE - rowsShown);
+    else showRows(0);
     table.classList.remove("hidden");
     $("#actions").classList.remove("hidden");
     detecting += added.length;
@@ -288,15 +330,18 @@
         progress.max = Math.max(1, data.total);
         progress.value = data.done;
         break;
-      case "verdict": {
-        const entry = entries[data.id];
-        if (data.error) entry.failed = data.error;
-        else Object.assign(entry, { verdict: data.verdict, preview: data.preview, readings: data.readings });
-        detecting -= 1;
-        renderRow(entry);
+      case "verdicts":
+        for (const result of data.verdicts) {
+          const entry = entries[result.id];
+          if (result.error) entry.failed = result.error;
+          else Object.assign(entry, { verdict: result.verdict, preview: result.preview, readings: result.readings });
+          detecting -= 1;
+          renderRow(entry, true);
+        }
+        progress.max = Math.max(1, data.total);
+        progress.value = data.done;
         say(() => w().reading(entries.length - detecting, entries.length));
         break;
-      }
       case "detected":
         if (detecting === 0) sayReady();
         break;
@@ -347,9 +392,12 @@
     worker.postMessage({ type: "convert", items, archiveName: archiveName() });
   });
 
+  more.addEventListener("click", () => showRows(ROWS_AT_ONCE));
   $("#clear").addEventListener("click", () => {
     if (detecting > 0) return;
     entries = [];
+    rowsShown = 0;
+    more.classList.add("hidden");
     body.replaceChildren();
     table.classList.add("hidden");
     $("#actions").classList.add("hidden");

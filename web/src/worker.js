@@ -48,14 +48,34 @@ function readingsOf(korvane, verdict) {
 
 let progressTotal = 0;
 let progressDone = 0;
+let lastProgress = 0;
 function progress(bytes) {
   progressDone += bytes;
-  self.postMessage({ type: "progress", done: progressDone, total: progressTotal });
+  const now = Date.now();
+  if (now - lastProgress >= 50 || progressDone === progressTotal) {
+    self.postMessage({ type: "progress", done: progressDone, total: progressTotal });
+    lastProgress = now;
+  }
+}
+
+// Verdicts go to the page in batches, at most one every 100 ms, so a thousand small files cost
+// the page a few dozen updates, not a thousand.
+let verdicts = [];
+let lastPost = 0;
+function postVerdict(verdict, last = false) {
+  if (verdict !== null) verdicts.push(verdict);
+  const now = Date.now();
+  if (verdicts.length > 0 && (last || now - lastPost >= 100)) {
+    self.postMessage({ type: "verdicts", verdicts, done: progressDone, total: progressTotal });
+    verdicts = [];
+    lastPost = now;
+  }
 }
 
 async function detectAll(korvane, items) {
   progressTotal = items.reduce((sum, item) => sum + item.file.size, 0);
   progressDone = 0;
+  lastPost = Date.now();
   for (const { id, file } of items) {
     const detector = new korvane.Detector();
     let head = new Uint8Array(0);
@@ -63,17 +83,17 @@ async function detectAll(korvane, items) {
       for await (const piece of piecesOf(file)) {
         if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
         detector.push(piece);
-        progress(piece.length);
+        progressDone += piece.length;
+        if (file.size > READ_PIECE) progress(0);
       }
     } catch (error) {
       detector.free();
-      self.postMessage({ type: "verdict", id, error: String(error.message) });
+      postVerdict({ id, error: String(error.message) });
       continue;
     }
     const verdict = detector.finish();
     const shown = verdict.kind === "binary" ? null : (verdict.charset ?? verdict.runnerUp ?? "utf-8");
-    self.postMessage({
-      type: "verdict",
+    postVerdict({
       id,
       verdict,
       preview: shown === null ? "" : previewOf(korvane, head, shown),
@@ -83,6 +103,7 @@ async function detectAll(korvane, items) {
           : [],
     });
   }
+  postVerdict(null, true);
   self.postMessage({ type: "detected" });
 }
 

@@ -35,25 +35,31 @@ int main(int argc, char** argv) {
   }
   const std::string bytes = content.str();
 
-  korvane_verdict verdict{};
-  if (korvane_detect(bytes.data(), bytes.size(), &verdict) != KORVANE_OK) {
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  if (korvane_detect(bytes.data(), bytes.size(), 0, &verdict) != KORVANE_OK) {
     return Fail("no verdict on " + inputName);
   }
   std::string text;
   switch (verdict.kind) {
     case KORVANE_VERDICT_CODEPAGE: {
-      std::cout << inputName << ": " << korvane_codepage_name(verdict.codepage) << " ("
-                << verdict.confidence << "%)\n";
-      korvane_stream stream{};
-      korvane_stream_init(&stream, verdict.codepage, 0);
-      text.resize(KORVANE_DECODE_BOUND(bytes.size()));
-      std::size_t consumed = 0;
+      korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+      korvane_codepage_describe(verdict.codepage, &info);
+      std::cout << inputName << ": " << info.name << " (" << verdict.confidence << "%)\n";
+      korvane_converter* converter = nullptr;
+      if (korvane_converter_create(verdict.codepage, KORVANE_UTF8, 0, &converter) != KORVANE_OK) {
+        return Fail("cannot decode " + inputName);
+      }
+      text.resize(KORVANE_CONVERT_BOUND(bytes.size()));
       std::size_t produced = 0;
-      const korvane_status status = korvane_decode(&stream, bytes.data(), bytes.size(), &consumed,
-                                                   text.data(), text.size(), &produced);
+      const korvane_status status =
+          korvane_convert(converter, bytes.data(), bytes.size(), nullptr, text.data(), text.size(),
+                          &produced, KORVANE_FLUSH);
+      std::uint64_t offset = 0;
+      korvane_converter_error(converter, nullptr, &offset, nullptr);
+      korvane_converter_free(converter);
       if (status != KORVANE_OK) {
         return Fail(inputName + ": " + korvane_status_text(status) + " at offset " +
-                    std::to_string(stream.error_offset));
+                    std::to_string(offset));
       }
       text.resize(produced);
       break;

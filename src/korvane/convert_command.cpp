@@ -55,9 +55,8 @@ bool Same(Encoding a, Encoding b) {
 }
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
-int MemberOf(int entry, const korvane_verdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
-      korvane_codepage_entry(verdict.codepage) == entry) {
+int MemberOf(int entry, const InputVerdict& verdict) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -68,7 +67,7 @@ Encoding TargetOf(const Options& options, Encoding from) {
     case CharsetKind::Codepage:
       return Encoding{options.to.value};
     case CharsetKind::Entry:
-      if (!from.IsUtf8() && korvane_codepage_entry(from.codepage) == options.to.value) {
+      if (!from.IsUtf8() && EntryOf(from.codepage) == options.to.value) {
         return from;
       }
       return Encoding{CommonMember(options.to.value)};
@@ -79,12 +78,12 @@ Encoding TargetOf(const Options& options, Encoding from) {
   return kUtf8;
 }
 
-std::string AskForFrom(const std::string& kind, const korvane_verdict& verdict) {
+std::string AskForFrom(const std::string& kind, const InputVerdict& verdict) {
   return kind + " (" + VerdictDetail(verdict) + "), not converted; name the charset with --from";
 }
 
 // wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
-Plan PlanFor(const Options& options, const korvane_verdict& verdict, bool wholeInput) {
+Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
   Plan plan;
   const bool namedSource = options.from.kind != CharsetKind::Auto;
   switch (namedSource && !wholeInput ? KORVANE_VERDICT_CODEPAGE : verdict.kind) {
@@ -147,7 +146,7 @@ class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
       : options_(options),
-        detector_(korvane_detector_create(), &korvane_detector_free),
+        detector_(CreateDetector(), &korvane_detector_free),
         in_(kPieceSize),
         report_({options.json, options.nullEnded, options.quiet, true}) {}
 
@@ -199,7 +198,7 @@ class ConvertRun {
   }
 
   // What the record of a file read tells beside its words.
-  ConvertFacts Facts(ConvertAction action, const korvane_verdict& verdict) const {
+  ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
     ConvertFacts facts;
     facts.action = action;
     facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
@@ -294,7 +293,7 @@ class ConvertRun {
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file.
   Outcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input) {
-    korvane_verdict verdict{};
+    InputVerdict verdict;
     int error = VerdictOfInput(input.file, false, detector_.get(), in_, verdict);
     if (error != 0) {
       return Failure(path, "cannot read", error);
@@ -432,8 +431,7 @@ class ConvertRun {
       Halt(name, "cannot read", first.error);
     }
     window.resize(first.count);
-    korvane_verdict verdict{};
-    korvane_detect(window.data(), WholeCharacters(window), &verdict);
+    const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
     Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
       Fail(name, plan.words, Outcome::Left);
@@ -474,28 +472,6 @@ class ConvertRun {
       last = read.count == 0;
       piece = std::span<const unsigned char>(in_.data(), read.count);
     }
-  }
-
-  // The window up to the last whole UTF-8 character, so a cut at its end does not look invalid.
-  static std::size_t WholeCharacters(const std::vector<unsigned char>& window) {
-    if (window.size() < kPipeWindow) {
-      return window.size();
-    }
-    std::size_t end = window.size();
-    for (std::size_t back = 1; back <= 4 && back <= window.size(); ++back) {
-      const unsigned char byte = window[window.size() - back];
-      if (byte < 0x80) {
-        break;
-      }
-      if (byte >= 0xC0) {
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        if (length > back) {
-          end = window.size() - back;
-        }
-        break;
-      }
-    }
-    return end;
   }
 
   const Options& options_;

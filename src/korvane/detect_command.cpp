@@ -29,7 +29,7 @@ constexpr std::array<int, 2> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERD
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";
 
-Outcome OutcomeOf(const korvane_verdict& verdict) {
+Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
     if (verdict.kind == kind) {
       return Outcome::Left;
@@ -66,7 +66,7 @@ struct Job {
 
 // What one worker thread holds: its own detector and read buffer.
 struct Worker {
-  Worker() : detector(korvane_detector_create(), &korvane_detector_free), buffer(kPieceSize) {}
+  Worker() : detector(CreateDetector(), &korvane_detector_free), buffer(kPieceSize) {}
   DetectorPointer detector;
   std::vector<unsigned char> buffer;
 };
@@ -159,7 +159,7 @@ class DetectRun {
         break;
     }
     Worker& own = workers_[worker];
-    korvane_verdict verdict{};
+    InputVerdict verdict;
     const int error =
         VerdictOfInput(job.file, options_.quick, own.detector.get(), own.buffer, verdict);
     if (job.closeFile) {

@@ -75,7 +75,7 @@ for program in pc_c pc_cpp pc_c_static examples/to_utf8 examples/to_utf8_cpp \
   needed=$(readelf -d "$binary" | grep -c 'NEEDED.*libkorvane')
   case $program in
     *static) [ "$needed" -eq 0 ] || fail "$program needs libkorvane at run time" ;;
-    *) [ "$needed" -eq 1 ] || fail "$program does not need libkorvane.so.0" ;;
+    *) [ "$needed" -eq 1 ] || fail "$program does not need libkorvane.so.1" ;;
   esac
   out=$work/$(basename "$program").utf8
   verdict=$(LD_LIBRARY_PATH=$prefix/$libdir "$binary" "$sample" "$out" 2>&1) ||

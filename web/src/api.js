@@ -5,6 +5,10 @@
 function korvaneBind(wasm) {
   "use strict";
   const UTF8 = -1;
+  // The library's statuses the API raises itself.
+  const INVALID_UTF8 = 68;
+  const TRUNCATED_UTF8 = 69;
+  const OUT_OF_MEMORY = 70;
   // Bytes handed to the library at a time: large inputs pass through in pieces of this size.
   const PIECE = 1 << 20;
 
@@ -21,9 +25,9 @@ function korvaneBind(wasm) {
   const pages = [];
   for (let page = 0; page < codepageCount; ++page) {
     pages.push({
-      name: text(wasm._korvane_codepage_name(page)),
-      iconvName: text(wasm._korvane_codepage_iconv_name(page)),
-      entry: text(wasm._korvane_entry_display_name(wasm._korvane_codepage_entry(page))),
+      name: text(wasm._korvane_web_codepage_name(page)),
+      iconvName: text(wasm._korvane_web_codepage_iconv_name(page)),
+      entry: text(wasm._korvane_web_codepage_entry_name(page)),
     });
   }
   const pageName = (page) => (page < 0 ? null : pages[page].name);
@@ -46,7 +50,7 @@ function korvaneBind(wasm) {
     const size = wasm.lengthBytesUTF8(name) + 1;
     const pointer = wasm._malloc(size);
     wasm.stringToUTF8(name, pointer, size);
-    const page = wasm._korvane_find_codepage(pointer, size - 1);
+    const page = wasm._korvane_web_codepage_find(pointer, size - 1);
     wasm._free(pointer);
     if (page < 0) throw new RangeError(`unknown charset '${name}'`);
     return page;
@@ -54,7 +58,7 @@ function korvaneBind(wasm) {
 
   function allocate(size) {
     const pointer = wasm._malloc(size);
-    if (pointer === 0) throw new KorvaneError(7);
+    if (pointer === 0) throw new KorvaneError(OUT_OF_MEMORY);
     return pointer;
   }
 
@@ -75,7 +79,7 @@ function korvaneBind(wasm) {
     const count = wasm._korvane_web_verdict_candidate_count(pointer);
     for (let i = 0; i < count; ++i) {
       candidates.push({
-        charset: text(wasm._korvane_entry_display_name(wasm._korvane_web_verdict_candidate_entry(pointer, i))),
+        charset: text(wasm._korvane_web_entry_name(wasm._korvane_web_verdict_candidate_entry(pointer, i))),
         percent: wasm._korvane_web_verdict_candidate_percent(pointer, i),
       });
     }
@@ -95,8 +99,8 @@ function korvaneBind(wasm) {
   // The verdict on a stream fed in pieces of any size; finish() gives it and frees the detector.
   class Detector {
     constructor() {
-      this.detector = wasm._korvane_detector_create();
-      if (this.detector === 0) throw new KorvaneError(7);
+      this.detector = wasm._korvane_web_detector_create();
+      if (this.detector === 0) throw new KorvaneError(OUT_OF_MEMORY);
       this.room = allocate(PIECE);
     }
     push(bytes) {
@@ -105,8 +109,8 @@ function korvaneBind(wasm) {
     }
     finish() {
       const verdict = wasm._korvane_web_verdict_create();
-      if (verdict === 0) throw new KorvaneError(7);
-      wasm._korvane_detector_finish(this.detector, verdict);
+      if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      wasm._korvane_web_detector_finish(this.detector, verdict);
       const result = readVerdict(verdict);
       wasm._korvane_web_verdict_free(verdict);
       this.free();
@@ -144,7 +148,7 @@ function korvaneBind(wasm) {
       for (let i = 0; i < bytes.length; ++i) {
         const byte = bytes[i];
         if (this.expected > 0) {
-          if (byte < this.lowest || byte > this.highest) throw new KorvaneError(4, this.start, byte);
+          if (byte < this.lowest || byte > this.highest) throw new KorvaneError(INVALID_UTF8, this.start, byte);
           this.lowest = 0x80;
           this.highest = 0xbf;
           --this.expected;
@@ -163,14 +167,14 @@ function korvaneBind(wasm) {
           this.lowest = byte === 0xf0 ? 0x90 : 0x80;
           this.highest = byte === 0xf4 ? 0x8f : 0xbf;
         } else {
-          throw new KorvaneError(4, this.start, byte);
+          throw new KorvaneError(INVALID_UTF8, this.start, byte);
         }
       }
       this.offset += bytes.length;
       return bytes;
     }
     finish() {
-      if (this.expected > 0) throw new KorvaneError(5, this.start, 0);
+      if (this.expected > 0) throw new KorvaneError(TRUNCATED_UTF8, this.start, 0);
       return new Uint8Array(0);
     }
     free() {}
@@ -195,7 +199,7 @@ function korvaneBind(wasm) {
         return;
       }
       this.converter = wasm._korvane_web_converter_create(from, to, flags);
-      if (this.converter === 0) throw new KorvaneError(7);
+      if (this.converter === 0) throw new KorvaneError(OUT_OF_MEMORY);
       this.capacity = wasm._korvane_web_converter_bound(this.converter, PIECE);
       this.room = allocate(PIECE + this.capacity);
     }

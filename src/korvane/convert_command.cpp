@@ -324,10 +324,8 @@ class ConvertRun {
     korvane::platform::Replacement replacement;
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
     if (error != 0) {
-      return Failure(path,
-                     options_.dryRun ? "cannot write in its folder"
-                                     : "cannot create a temporary file beside it",
-                     error);
+      TellLeftover(path, input, replacement);
+      return Failure(path, "cannot create a temporary file beside it", error);
     }
     const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
     std::string failure;
@@ -335,10 +333,12 @@ class ConvertRun {
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
       Fail(path, failure);
+      TellLeftover(path, input, replacement);
       return Outcome::Failed;
     }
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
+      TellLeftover(path, input, replacement);
       Line(path, StopText(stop, plan.from, plan.to) + ", not converted",
            Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
@@ -368,7 +368,16 @@ class ConvertRun {
       Line(path, options_.dryRun ? done + " (dry run)" : done, converted);
     }
     korvane::platform::ReleaseSignals();
+    TellLeftover(path, input, replacement);
     return outcome;
+  }
+
+  // A temporary or backup that the system would not let go after a failure: said, never hidden.
+  void TellLeftover(const std::string& path, const korvane::platform::OpenedInput& input,
+                    const korvane::platform::Replacement& replacement) {
+    if (!replacement.leftover.empty()) {
+      Fail(path, "could not remove " + input.directory + replacement.leftover);
+    }
   }
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or

@@ -153,12 +153,28 @@
     return entry.override ?? entry.verdict.charset ?? entry.verdict.runnerUp ?? "utf-8";
   }
 
+  // The language of a verdict in the interface's words: the library's tag named by the browser;
+  // a page of a Lithuanian entry reads Lithuanian where the library names no language.
+  function languageWords(verdict) {
+    const tag = verdict.language ?? (charsets.find((charset) => charset.name === verdict.charset)?.entry ? "lt" : null);
+    if (tag === null) return null;
+    if (tag === "lt") return w().lithuanian;
+    try {
+      return new Intl.DisplayNames([language], { type: "language" }).of(tag) ?? tag;
+    } catch {
+      return tag;
+    }
+  }
+
   function verdictWords(verdict) {
+    const page = verdict.charset === null ? null : verdict.charset.toUpperCase();
     if (verdict.kind === "codepage") {
-      return `${verdict.charset.toUpperCase()}, ${w().lithuanian}, ${w().confidence(verdict.confidence)}`;
+      return [page, languageWords(verdict), w().confidence(verdict.confidence)].filter(Boolean).join(", ");
     }
     const kind = w().kinds[verdict.kind] ?? verdict.kind;
-    return verdict.charset === null || verdict.kind === "utf-8" ? kind : `${kind}: ${verdict.charset.toUpperCase()}`;
+    if (verdict.chain.length > 0) return `${kind}: ${verdict.chain.map((name) => name.toUpperCase()).join(" → ")}`;
+    const spoken = verdict.kind === "utf-8" ? null : languageWords(verdict);
+    return [kind, page === null || verdict.kind === "utf-8" ? null : page, spoken].filter(Boolean).join(", ");
   }
 
   function element(tag, properties = {}, children = []) {

@@ -31,7 +31,7 @@ if(WIN32)
   # libkorvane for Windows programs: korvane.dll beside the programs, its import library and the
   # header (compile with KORVANE_SHARED defined).
   install(TARGETS korvane_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
-  install(FILES include/korvane/korvane.h DESTINATION include/korvane)
+  install(FILES include/korvane/korvane.h include/korvane/korvane.hpp DESTINATION include/korvane)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
   include(CPack)

@@ -1,8 +1,8 @@
 // Prints the charset verdict of a file, then writes it in UTF-8: the whole file in memory, one
-// call for the verdict and one for the decoding.
+// call for the verdict and one for the conversion, through the C++ header.
 // Usage: to_utf8_cpp INPUT OUTPUT
-// Build: c++ -std=c++17 to_utf8.cpp $(pkg-config --cflags --libs korvane) -o to_utf8_cpp
-#include <korvane/korvane.h>
+// Build: c++ -std=c++20 to_utf8.cpp $(pkg-config --cflags --libs korvane) -o to_utf8_cpp
+#include <korvane/korvane.hpp>
 
 #include <fstream>
 #include <iostream>
@@ -35,43 +35,30 @@ int main(int argc, char** argv) {
   }
   const std::string bytes = content.str();
 
-  korvane_verdict verdict = KORVANE_VERDICT_INIT;
-  if (korvane_detect(bytes.data(), bytes.size(), 0, &verdict) != KORVANE_OK) {
-    return Fail("no verdict on " + inputName);
-  }
-  std::string text;
+  const korvane::Verdict verdict = korvane::Detect(bytes);
+  int from = korvane::Utf8;
   switch (verdict.kind) {
-    case KORVANE_VERDICT_CODEPAGE: {
-      korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
-      korvane_codepage_describe(verdict.codepage, &info);
-      std::cout << inputName << ": " << info.name << " (" << verdict.confidence << "%)\n";
-      korvane_converter* converter = nullptr;
-      if (korvane_converter_create(verdict.codepage, KORVANE_UTF8, 0, &converter) != KORVANE_OK) {
-        return Fail("cannot decode " + inputName);
-      }
-      text.resize(KORVANE_CONVERT_BOUND(bytes.size()));
-      std::size_t produced = 0;
-      const korvane_status status =
-          korvane_convert(converter, bytes.data(), bytes.size(), nullptr, text.data(), text.size(),
-                          &produced, KORVANE_FLUSH);
-      std::uint64_t offset = 0;
-      korvane_converter_error(converter, nullptr, &offset, nullptr);
-      korvane_converter_free(converter);
-      if (status != KORVANE_OK) {
-        return Fail(inputName + ": " + korvane_status_text(status) + " at offset " +
-                    std::to_string(offset));
-      }
-      text.resize(produced);
+    case KORVANE_VERDICT_CODEPAGE:
+      from = verdict.codepage;
+      std::cout << inputName << ": " << korvane::DescribeCodePage(from).name << " ("
+                << verdict.confidence << "%)\n";
       break;
-    }
     case KORVANE_VERDICT_ASCII:
     case KORVANE_VERDICT_UTF8:
-      std::cout << inputName << ": " << korvane_verdict_kind_name(verdict.kind) << '\n';
-      text = bytes;
+      std::cout << inputName << ": " << verdict.KindName() << '\n';
       break;
     default:
-      std::cout << inputName << ": " << korvane_verdict_kind_name(verdict.kind) << '\n';
+      std::cout << inputName << ": " << verdict.KindName() << '\n';
       return Fail("cannot tell the charset of " + inputName);
+  }
+
+  // UTF-8 to UTF-8 checks the text as it copies it.
+  korvane::Converter converter(from, korvane::Utf8);
+  std::string text;
+  if (converter.Append(bytes, text, KORVANE_FLUSH).Stopped()) {
+    const korvane::ConvertStop stop = converter.Stop();
+    return Fail(inputName + ": " + korvane_status_text(stop.status) + " at offset " +
+                std::to_string(stop.offset));
   }
 
   std::ofstream output(argv[2], std::ios::binary);

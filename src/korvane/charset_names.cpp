@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "korvane/korvane.h"
+#include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 namespace {
@@ -20,12 +20,12 @@ bool SameBlind(std::string_view a, std::string_view b) {
   return true;
 }
 
-korvane_codepage_info Describe(int codepage) {
-  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
-  if (korvane_codepage_describe(codepage, &info) != KORVANE_OK) {
-    info.entry = -1;
-  }
-  return info;
+bool IsCodePage(int codepage) {
+  return codepage == korvane::Utf8 || (codepage >= 0 && codepage < korvane::CodePageCount());
+}
+
+bool IsEntry(int entry) {
+  return entry >= 0 && entry < korvane::EntryCount();
 }
 
 }  // namespace
@@ -34,44 +34,38 @@ std::optional<CharsetName> FindCharsetName(std::string_view name, bool autoAllow
   if (autoAllowed && SameBlind(name, "auto")) {
     return CharsetName{CharsetKind::Auto, -1};
   }
-  int codepage = 0;
-  if (korvane_codepage_find(name.data(), name.size(), KORVANE_FIND_UTF8, &codepage) == KORVANE_OK) {
-    return codepage == KORVANE_UTF8 ? CharsetName{CharsetKind::Utf8, -1}
-                                    : CharsetName{CharsetKind::Codepage, codepage};
+  if (const std::optional<int> codepage = korvane::FindCodePage(name, true)) {
+    return *codepage == korvane::Utf8 ? CharsetName{CharsetKind::Utf8, -1}
+                                      : CharsetName{CharsetKind::Codepage, *codepage};
   }
-  int entry = 0;
-  if (korvane_entry_find(name.data(), name.size(), 0, &entry) == KORVANE_OK) {
-    return CharsetName{CharsetKind::Entry, entry};
+  if (const std::optional<int> entry = korvane::FindEntry(name)) {
+    return CharsetName{CharsetKind::Entry, *entry};
   }
   return std::nullopt;
 }
 
 int CommonMember(int entry) {
-  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
-  return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.common_member : -1;
-}
-
-std::string_view CodepageName(int codepage) {
-  const char* name = Describe(codepage).name;
-  return name == nullptr ? "utf-8" : name;
+  return IsEntry(entry) ? korvane::DescribeEntry(entry).commonMember : -1;
 }
 
 int EntryOf(int codepage) {
-  return Describe(codepage).entry;
+  return IsCodePage(codepage) ? korvane::DescribeCodePage(codepage).entry : -1;
+}
+
+std::string_view CodepageName(int codepage) {
+  return korvane::DescribeCodePage(IsCodePage(codepage) ? codepage : korvane::Utf8).name;
 }
 
 std::string_view EntryName(int entry) {
-  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
-  return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.name : "";
+  return IsEntry(entry) ? korvane::DescribeEntry(entry).name : "";
 }
 
 std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry) {
   std::array<std::string_view, KORVANE_LETTER_COUNT> letters{};
-  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
-  if (korvane_entry_describe(entry, &info) != KORVANE_OK) {
+  if (!IsEntry(entry)) {
     return letters;
   }
-  const std::string_view text = info.letters_utf8;
+  const std::string_view text = korvane::DescribeEntry(entry).lettersUtf8;
   std::size_t at = 0;
   for (std::string_view& letter : letters) {
     std::size_t end = at + 1;
@@ -86,17 +80,15 @@ std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry) {
 
 std::string CharsetTable() {
   std::string text;
-  for (int codepage = KORVANE_UTF8; codepage < korvane_codepage_count(); ++codepage) {
-    const korvane_codepage_info info = Describe(codepage);
-    korvane_entry_info entry = KORVANE_ENTRY_INFO_INIT;
-    const bool member = korvane_entry_describe(info.entry, &entry) == KORVANE_OK;
-    text += info.name;
+  for (int codepage = korvane::Utf8; codepage < korvane::CodePageCount(); ++codepage) {
+    const korvane::CodePage page = korvane::DescribeCodePage(codepage);
+    text += page.name;
     text += '\t';
-    text += info.iconv_name;
+    text += page.iconvName;
     text += '\t';
-    text += info.python_name;
+    text += page.pythonName;
     text += '\t';
-    text += member ? entry.name : "-";
+    text += page.entry >= 0 ? korvane::DescribeEntry(page.entry).name : "-";
     text += '\n';
   }
   return text;

@@ -28,12 +28,9 @@ korvane_detector* CreateDetector() {
 
 InputVerdict VerdictOfStart(std::span<const unsigned char> bytes, bool cut) {
   InputVerdict verdict;
-  korvane_detect(bytes.data(), bytes.size(), cut ? KORVANE_DETECT_PREFIX : 0, &verdict);
+  static_cast<korvane::Verdict&>(verdict) = korvane::Detect(bytes, cut ? KORVANE_DETECT_PREFIX : 0);
   // The report of the bytes the verdict looked at, which a cut leaves out.
-  korvane_histogram histogram;
-  korvane_histogram_clear(&histogram);
-  korvane_histogram_add(&histogram, bytes.data(), static_cast<std::size_t>(verdict.input_size));
-  korvane_report_data(&histogram, &verdict.report);
+  verdict.report = korvane::ReportOf(bytes.first(static_cast<std::size_t>(verdict.input_size)));
   return verdict;
 }
 

@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "file_services.h"
-#include "korvane/korvane.h"
+#include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 
 inline constexpr std::size_t kPieceSize = std::size_t{1} << 16;
 
 // The library's verdict with the classic report of the same bytes.
-struct InputVerdict : korvane_verdict {
-  InputVerdict() : korvane_verdict(KORVANE_VERDICT_INIT) {}
-  korvane_report report = KORVANE_REPORT_INIT;
+struct InputVerdict : korvane::Verdict {
+  korvane::Report report;
 };
 
 // A new detector, or nullptr when memory is short.

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <new>
 
 namespace korvane::cli {
 namespace {
@@ -17,9 +16,7 @@ std::string_view NameOf(Encoding encoding) {
   if (encoding.IsAscii()) {
     return "ascii";
   }
-  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
-  korvane_codepage_describe(encoding.codepage, &info);
-  return info.name == nullptr ? "utf-8" : info.name;
+  return korvane::DescribeCodePage(encoding.codepage).name;
 }
 
 }  // namespace
@@ -44,18 +41,11 @@ std::string StopText(const Stop& stop, Encoding from, Encoding to) {
   return "";
 }
 
+// The pair comes from names the library found, so making it fails only for memory (an Error).
 Transcoder::Transcoder(Encoding from, Encoding to, bool substitute) : from_(from) {
   if (!from.IsAscii()) {
-    // The pair comes from names the library found, so creating it fails only for memory.
-    if (korvane_converter_create(from.codepage, to.codepage, substitute ? KORVANE_SUBSTITUTE : 0u,
-                                 &converter_) != KORVANE_OK) {
-      throw std::bad_alloc();
-    }
+    converter_.emplace(from.codepage, to.codepage, substitute ? KORVANE_SUBSTITUTE : 0u);
   }
-}
-
-Transcoder::~Transcoder() {
-  korvane_converter_free(converter_);
 }
 
 Stop Transcoder::Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
@@ -82,38 +72,31 @@ Stop Transcoder::Finish() {
 }
 
 std::uint64_t Transcoder::Substitutions() const {
-  std::uint64_t count = 0;
-  if (converter_ != nullptr) {
-    korvane_converter_substitutions(converter_, &count);
-  }
-  return count;
+  return converter_ ? converter_->Substitutions() : 0;
 }
 
 Stop Transcoder::Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,
                          unsigned flags) {
-  const std::size_t capacity = KORVANE_CONVERT_BOUND(in.size());
+  const std::size_t capacity = korvane::Converter::Bound(in.size());
   if (buffer_.size() < capacity) {
     buffer_.resize(capacity);
   }
-  std::size_t produced = 0;
-  const korvane_status status = korvane_convert(converter_, in.data(), in.size(), nullptr,
-                                                buffer_.data(), capacity, &produced, flags);
-  out = std::span<const unsigned char>(buffer_.data(), produced);
-  if (!korvane_status_is_error(status)) {
+  const korvane::ConvertStep step =
+      converter_->Convert(in, std::span(buffer_.data(), capacity), flags);
+  out = std::span<const unsigned char>(buffer_.data(), step.produced);
+  if (!step.Stopped()) {
     return {};
   }
-  std::uint64_t offset = 0;
-  std::uint32_t value = 0;
-  korvane_converter_error(converter_, nullptr, &offset, &value);
-  switch (status) {
+  const korvane::ConvertStop stop = converter_->Stop();
+  switch (stop.status) {
     case KORVANE_ERROR_UNDEFINED_BYTE:
-      return {StopKind::UndefinedByte, offset, value};
+      return {StopKind::UndefinedByte, stop.offset, stop.value};
     case KORVANE_ERROR_NO_MAPPING:
-      return {StopKind::NoMapping, offset, value};
+      return {StopKind::NoMapping, stop.offset, stop.value};
     case KORVANE_ERROR_TRUNCATED_UTF8:
-      return {StopKind::TruncatedUtf8, offset, 0};
+      return {StopKind::TruncatedUtf8, stop.offset, 0};
     default:
-      return {StopKind::InvalidUtf8, offset, value};
+      return {StopKind::InvalidUtf8, stop.offset, stop.value};
   }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "korvane/korvane.h"
+#include <optional>
+
+#include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 
@@ -36,9 +38,6 @@ std::string StopText(const Stop& stop, Encoding from, Encoding to);
 class Transcoder {
  public:
   Transcoder(Encoding from, Encoding to, bool substitute);
-  ~Transcoder();
-  Transcoder(const Transcoder&) = delete;
-  Transcoder& operator=(const Transcoder&) = delete;
 
   // Converts the next piece; out is set to the converted bytes (valid until the next call), up
   // to a stop, which ends the stream.
@@ -54,8 +53,8 @@ class Transcoder {
 
   std::vector<unsigned char> buffer_;
   Encoding from_;
-  std::uint64_t offset_ = 0;  // ASCII only: bytes passed so far
-  korvane_converter* converter_ = nullptr;
+  std::uint64_t offset_ = 0;                     // ASCII only: bytes passed so far
+  std::optional<korvane::Converter> converter_;  // none for ASCII only
 };
 
 }  // namespace korvane::cli

@@ -15,6 +15,10 @@ export interface Verdict {
   runnerUpConfidence: number | null;
   /** Bytes looked at. */
   size: number;
+  /** The language the text reads as, a BCP 47 tag ("lt"); null when the library does not tell. */
+  language: string | null;
+  /** For a text read wrongly before: the charsets it went through, the original first. */
+  chain: string[];
   /** The classic candidates: registry entries ("772/774/775") with their share of the letters. */
   candidates: { charset: string; percent: number }[];
 }

@@ -50,10 +50,10 @@ const char* korvane_web_entry_name(int entry) {
   korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
   return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.name : nullptr;
 }
-// The code page a name denotes, or -2.
+// The code page a name denotes, KORVANE_UTF8 for UTF-8, or -2.
 int korvane_web_codepage_find(const char* name, std::size_t length) {
   int codepage = -2;
-  korvane_codepage_find(name, length, 0, &codepage);
+  korvane_codepage_find(name, length, KORVANE_FIND_UTF8, &codepage);
   return codepage;
 }
 
@@ -89,6 +89,15 @@ unsigned korvane_web_verdict_runner_up_confidence(const WebVerdict* verdict) {
 }
 double korvane_web_verdict_size(const WebVerdict* verdict) {
   return static_cast<double>(verdict->verdict.input_size);
+}
+const char* korvane_web_verdict_language(const WebVerdict* verdict) {
+  return verdict->verdict.language;
+}
+int korvane_web_verdict_chain_length(const WebVerdict* verdict) {
+  return static_cast<int>(verdict->verdict.chain_length);
+}
+int korvane_web_verdict_chain(const WebVerdict* verdict, int index) {
+  return verdict->verdict.chain[index];
 }
 int korvane_web_verdict_candidate_count(const WebVerdict* verdict) {
   return static_cast<int>(verdict->report.row_count);

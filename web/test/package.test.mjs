@@ -105,7 +105,7 @@ describe("streams", () => {
       [{ from: "windows-1257" }, [Buffer.from("abc"), Buffer.from([0x41, 0x81])], "undefined byte", 4, 0x81],
       [{ from: "cp775", to: "iso-8859-4" }, [Buffer.from("ab"), iconv("x ╔", "CP775")], "no mapping", 4, 0x2554],
       [{ from: "utf-8", to: "cp775" }, [Buffer.from("ab"), Buffer.from([0xc5])], "truncated UTF-8", 2, 0xc5],
-      [{ from: "utf-8" }, [Buffer.from("ąb"), Buffer.from([0xe0, 0x80])], "invalid UTF-8", 3, 0x80],
+      [{ from: "utf-8" }, [Buffer.from("ąb"), Buffer.from([0xe0, 0x80])], "invalid UTF-8", 3, 0xe0],
     ];
     for (const [options, input, status, offset, value] of cases) {
       const converter = new korvane.Converter(options);

@@ -1,10 +1,13 @@
 // korvane convert: each file to the target charset, replaced safely, or standard input to
 // standard output. One line per file on standard output says what was done.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "outcome.h"
 #include "replace_file.h"
 #include "report.h"
+#include "shown_name.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -86,7 +90,12 @@ std::string AskForFrom(const std::string& kind, const InputVerdict& verdict) {
 Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
   Plan plan;
   const bool namedSource = options.from.kind != CharsetKind::Auto;
-  switch (namedSource && !wholeInput ? KORVANE_VERDICT_CODEPAGE : verdict.kind) {
+  // Binary input is never converted, named charset or not, file or filter: the same rule on a
+  // NUL byte for both (the filter's verdict is on its first MiB).
+  const int kind = verdict.kind == KORVANE_VERDICT_BINARY ? KORVANE_VERDICT_BINARY
+                   : namedSource && !wholeInput           ? KORVANE_VERDICT_CODEPAGE
+                                                          : verdict.kind;
+  switch (kind) {
     case KORVANE_VERDICT_BINARY:
       plan.words = "binary, skipped";
       return plan;
@@ -142,6 +151,27 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// UTF-8's byte order mark means nothing in a code page: it is dropped when encoding into one
+// (a file starting with it is still UTF-8 text).
+std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, const Plan& plan) {
+  constexpr std::array<unsigned char, 3> kMark = {0xEF, 0xBB, 0xBF};
+  if (plan.from.IsUtf8() && !plan.to.IsUtf8() && in.size() >= kMark.size() &&
+      std::equal(kMark.begin(), kMark.end(), in.begin())) {
+    return in.subspan(kMark.size());
+  }
+  return in;
+}
+
+// The words of a conversion done: the pair, and how many characters --substitute replaced.
+std::string DoneWords(const Plan& plan, std::uint64_t substitutions) {
+  std::string words = NameOf(plan.from) + " -> " + NameOf(plan.to);
+  if (substitutions > 0) {
+    words += ", " + std::to_string(substitutions) +
+             (substitutions == 1 ? " character substituted" : " characters substituted");
+  }
+  return words;
+}
+
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
@@ -171,7 +201,7 @@ class ConvertRun {
   void Line(const std::string& path, const std::string& words, const ConvertFacts& facts) {
     const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
     report_.Emit(report_.Render(
-        RecordType::File, outcome, path, size_, [&] { return path + ": " + words; },
+        RecordType::File, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
         [&] { return ConvertJson(facts, words); }));
   }
 
@@ -187,7 +217,7 @@ class ConvertRun {
   // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
     report_.Emit(report_.Render(
-        RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
+        RecordType::Skipped, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
         [&] {
           return nlohmann::ordered_json{{"reason", Reason(words)}};
         }));
@@ -204,6 +234,11 @@ class ConvertRun {
     facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
     facts.dryRun = options_.dryRun;
     return facts;
+  }
+
+  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
+  std::string Shown(const std::string& name) const {
+    return report_.Style().nullEnded ? name : ShownName(name);
   }
 
   // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
@@ -274,7 +309,7 @@ class ConvertRun {
     } else if (IsBackup(path)) {
       Tell(path, "a backup, skipped", Outcome::Done);
     } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
-      Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
+      Tell(path, "same file as " + Shown(same->second) + ", already done", Outcome::Done);
     } else {
       ConvertFile(path, input);
     }
@@ -313,7 +348,7 @@ class ConvertRun {
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
-      Line(path, "backup " + shownBackup + " already exists, not converted",
+      Line(path, "backup " + Shown(shownBackup) + " already exists, not converted",
            Facts(ConvertAction::Left, verdict));
       return Outcome::Left;
     }
@@ -327,9 +362,9 @@ class ConvertRun {
       TellLeftover(path, input, replacement);
       return Failure(path, "cannot create a temporary file beside it", error);
     }
-    const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
     std::string failure;
     const Stop stop = Transcode(input.file, plan, replacement, failure);
+    const std::string done = DoneWords(plan, substitutions_);
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
       Fail(path, failure);
@@ -353,7 +388,7 @@ class ConvertRun {
     error = korvane::platform::CommitReplacement(replacement, backup);
     Outcome outcome = Outcome::Done;
     if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + shownBackup + " already exists, not converted",
+      Line(path, "backup " + Shown(shownBackup) + " already exists, not converted",
            Facts(ConvertAction::Left, verdict));
       outcome = Outcome::Left;
     } else if (error == korvane::platform::ChangedError) {
@@ -376,7 +411,7 @@ class ConvertRun {
   void TellLeftover(const std::string& path, const korvane::platform::OpenedInput& input,
                     const korvane::platform::Replacement& replacement) {
     if (!replacement.leftover.empty()) {
-      Fail(path, "could not remove " + input.directory + replacement.leftover);
+      Fail(path, "could not remove " + ShownName(input.directory + replacement.leftover));
     }
   }
 
@@ -385,6 +420,7 @@ class ConvertRun {
   Stop Transcode(File file, const Plan& plan, korvane::platform::Replacement& replacement,
                  std::string& failure) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    bool start = true;
     for (;;) {
       const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, in_);
       if (piece.error != 0) {
@@ -395,8 +431,13 @@ class ConvertRun {
         substitutions_ = transcoder.Substitutions();
         return transcoder.Finish();
       }
+      std::span<const unsigned char> in(in_.data(), piece.count);
+      if (start) {
+        in = WithoutMark(in, plan);
+        start = false;
+      }
       std::span<const unsigned char> out;
-      const Stop stop = transcoder.Feed(std::span(in_.data(), piece.count), out);
+      const Stop stop = transcoder.Feed(in, out);
       if (stop.kind != StopKind::None) {
         return stop;
       }
@@ -444,7 +485,7 @@ class ConvertRun {
     }
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     bool last = window.size() < kPipeWindow;
-    std::span<const unsigned char> piece(window);
+    std::span<const unsigned char> piece = WithoutMark(window, plan);
     for (;;) {
       std::span<const unsigned char> out;
       Stop stop = transcoder.Feed(piece, out);

@@ -14,6 +14,7 @@
 #include "ordered_runner.h"
 #include "replace_file.h"
 #include "report.h"
+#include "shown_name.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
 
@@ -170,15 +171,22 @@ class DetectRun {
     }
     return report_.Render(
         RecordType::File, OutcomeOf(verdict), job.path, job.size,
-        [&] { return job.path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict); },
+        [&] {
+          return Shown(job.path) + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
+        },
         [&] { return VerdictJson(verdict); });
+  }
+
+  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
+  std::string Shown(const std::string& name) const {
+    return options_.nullEnded ? name : ShownName(name);
   }
 
   // A name listed but not read: PATH TAB skipped TAB why.
   Rendered Skipped(const std::string& path, std::string_view why) {
     return report_.Render(
         RecordType::Skipped, Outcome::Left, path, 0,
-        [&] { return path + "\tskipped\t" + std::string(why); },
+        [&] { return Shown(path) + "\tskipped\t" + std::string(why); },
         [why] {
           return nlohmann::ordered_json{{"reason", why}};
         });

@@ -258,8 +258,8 @@ KORVANE_API korvane_status korvane_converter_substitutions(const korvane_convert
 typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_ASCII = 0,      /* no byte of 0x80 or above */
   KORVANE_VERDICT_UTF8 = 1,       /* valid UTF-8 holding multi-byte sequences */
-  KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence */
-  KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
+  KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence and the language */
+  KORVANE_VERDICT_UNCLEAR = 3,    /* readings that differ are alike plausible */
   KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
   KORVANE_VERDICT_BINARY = 5,     /* NUL bytes or other signs of non-text */
   KORVANE_VERDICT_TOO_SHORT = 6   /* too few letters above 0x7F to tell the readings apart */

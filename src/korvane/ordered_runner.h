@@ -92,7 +92,9 @@ class OrderedRunner {
     bool done = false;
   };
 
-  Batch& At(std::uint64_t sequence) { return batches_[sequence % batches_.size()]; }
+  Batch& At(std::uint64_t sequence) {
+    return batches_[static_cast<std::size_t>(sequence % batches_.size())];
+  }
 
   void DrainLocked(std::unique_lock<std::mutex>& lock) {
     if (!pending_.empty()) {

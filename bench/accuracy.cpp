@@ -33,7 +33,8 @@ struct SampleSet {
 };
 
 // The columns: the nine pages, then the other kinds of verdict.
-constexpr std::array<std::string_view, KORVANE_CODEPAGE_COUNT + 5> Columns = {
+constexpr std::size_t PageColumns = 9;
+constexpr std::array<std::string_view, PageColumns + 5> Columns = {
     "770",  "771", "772",  "773",   "774",  "775",   "i13",
     "1257", "i4",  "utf8", "ascii", "uncl", "nolet", "bin"};
 
@@ -42,26 +43,28 @@ std::size_t ColumnOf(const korvane_verdict& verdict) {
     case KORVANE_VERDICT_CODEPAGE:
       return static_cast<std::size_t>(verdict.codepage);
     case KORVANE_VERDICT_UTF8:
-      return KORVANE_CODEPAGE_COUNT;
+      return PageColumns;
     case KORVANE_VERDICT_ASCII:
-      return KORVANE_CODEPAGE_COUNT + 1;
+      return PageColumns + 1;
     case KORVANE_VERDICT_UNCLEAR:
-      return KORVANE_CODEPAGE_COUNT + 2;
+      return PageColumns + 2;
     case KORVANE_VERDICT_NO_LETTERS:
-      return KORVANE_CODEPAGE_COUNT + 3;
+      return PageColumns + 3;
     case KORVANE_VERDICT_BINARY:
-      return KORVANE_CODEPAGE_COUNT + 4;
+      return PageColumns + 4;
   }
-  return KORVANE_CODEPAGE_COUNT + 2;
+  return PageColumns + 2;
 }
 
 std::string Decode(int page, std::string_view bytes) {
-  korvane_stream stream;
-  korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE);
-  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
-  std::size_t consumed = 0;
+  korvane_converter* converter = nullptr;
+  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
   std::size_t produced = 0;
-  korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(), &produced);
+  if (korvane_converter_create(page, KORVANE_UTF8, KORVANE_SUBSTITUTE, &converter) == KORVANE_OK) {
+    korvane_convert(converter, bytes.data(), bytes.size(), nullptr, out.data(), out.size(),
+                    &produced, KORVANE_FLUSH);
+    korvane_converter_free(converter);
+  }
   out.resize(produced);
   return out;
 }
@@ -153,7 +156,8 @@ int main(int argc, char** argv) {
       SampleSet set;
       set.kind = argument.substr(0, first);
       set.charset = argument.substr(first + 1, second - first - 1);
-      set.page = korvane_find_codepage(set.charset.data(), set.charset.size());
+      set.page = -1;
+      korvane_codepage_find(set.charset.data(), set.charset.size(), 0, &set.page);
       const std::string path(argument.substr(second + 1));
       const std::string base = path.substr(path.find_last_of('/') + 1);
       set.name = base.substr(0, base.find('.')) + " " + set.charset;
@@ -193,8 +197,8 @@ int main(int argc, char** argv) {
         const std::size_t offset =
             (static_cast<std::size_t>(k) * 2654435761U + length * 97U) % span;
         const std::string_view sample = Cut(set, offset, length);
-        korvane_verdict verdict;
-        korvane_detect(sample.data(), sample.size(), &verdict);
+        korvane_verdict verdict = KORVANE_VERDICT_INIT;
+        korvane_detect(sample.data(), sample.size(), 0, &verdict);
         ++row.counts[ColumnOf(verdict)];
         const Outcome outcome = Judge(set, sample, verdict);
         if (show &&

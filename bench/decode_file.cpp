@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
+
 #include "korvane/korvane.h"
 
 namespace {
@@ -21,38 +23,39 @@ namespace {
 constexpr std::size_t Piece = std::size_t{1} << 18U;
 
 // Decodes one piece and writes it out; false after a message on a failure.
-bool DecodePiece(korvane_stream& stream, std::span<const char> in, std::vector<char>& out) {
+bool DecodePiece(korvane_converter* converter, std::span<const char> in, std::vector<char>& out) {
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  const korvane_status status =
-      korvane_decode(&stream, in.data(), in.size(), &consumed, out.data(), out.size(), &produced);
+  const korvane_status status = korvane_convert(converter, in.data(), in.size(), &consumed,
+                                                out.data(), out.size(), &produced, 0);
   if (std::fwrite(out.data(), 1, produced, stdout) != produced) {
     return false;
   }
   if (status != KORVANE_OK) {
+    std::uint64_t offset = 0;
+    korvane_converter_error(converter, nullptr, &offset, nullptr);
     (void)std::fprintf(stderr, "korvane_decode_file: %s at byte %llu\n",
-                       korvane_status_text(status),
-                       static_cast<unsigned long long>(stream.error_offset));
+                       korvane_status_text(status), static_cast<unsigned long long>(offset));
     return false;
   }
   return true;
 }
 
-bool DecodeStandardInput(korvane_stream& stream, std::vector<char>& out) {
+bool DecodeStandardInput(korvane_converter* converter, std::vector<char>& out) {
   std::vector<char> in(Piece);
   for (;;) {
     const std::size_t got = std::fread(in.data(), 1, in.size(), stdin);
     if (got == 0) {
       return std::ferror(stdin) == 0;
     }
-    if (!DecodePiece(stream, {in.data(), got}, out)) {
+    if (!DecodePiece(converter, {in.data(), got}, out)) {
       return false;
     }
   }
 }
 
 #if defined(__unix__)
-bool DecodeMappedFile(korvane_stream& stream, const char* name, std::vector<char>& out) {
+bool DecodeMappedFile(korvane_converter* converter, const char* name, std::vector<char>& out) {
   const int fd = open(name, O_RDONLY);
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0) {
@@ -69,7 +72,7 @@ bool DecodeMappedFile(korvane_stream& stream, const char* name, std::vector<char
   const std::span<const char> all(static_cast<const char*>(mapped), size);
   bool ok = true;
   for (std::size_t at = 0; ok && at < size; at += Piece) {
-    ok = DecodePiece(stream, all.subspan(at, std::min(Piece, size - at)), out);
+    ok = DecodePiece(converter, all.subspan(at, std::min(Piece, size - at)), out);
   }
   if (mapped != nullptr) {
     (void)munmap(mapped, size);
@@ -85,18 +88,20 @@ int main(int argc, char** argv) {
     (void)std::fprintf(stderr, "usage: korvane_decode_file CODEPAGE [FILE] > out\n");
     return 2;
   }
-  const int page = korvane_find_codepage(argv[1], std::strlen(argv[1]));
-  korvane_stream stream;
-  if (korvane_stream_init(&stream, page, 0) != KORVANE_OK) {
+  int page = -1;
+  korvane_converter* converter = nullptr;
+  if (korvane_codepage_find(argv[1], std::strlen(argv[1]), 0, &page) != KORVANE_OK ||
+      korvane_converter_create(page, KORVANE_UTF8, 0, &converter) != KORVANE_OK) {
     (void)std::fprintf(stderr, "korvane_decode_file: unknown code page %s\n", argv[1]);
     return 2;
   }
-  std::vector<char> out(KORVANE_DECODE_BOUND(Piece));
+  std::vector<char> out(KORVANE_CONVERT_BOUND(Piece));
   bool ok = false;
 #if defined(__unix__)
-  ok = argc == 3 ? DecodeMappedFile(stream, argv[2], out) : DecodeStandardInput(stream, out);
+  ok = argc == 3 ? DecodeMappedFile(converter, argv[2], out) : DecodeStandardInput(converter, out);
 #else
-  ok = argc == 2 && DecodeStandardInput(stream, out);
+  ok = argc == 2 && DecodeStandardInput(converter, out);
 #endif
+  korvane_converter_free(converter);
   return ok && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -18,16 +18,17 @@ int main(int argc, char** argv) {
     (void)std::fprintf(stderr, "usage: korvane_decode_rate CODEPAGE FILE\n");
     return 2;
   }
-  korvane_stream stream{};
-  if (korvane_stream_init(&stream, korvane_find_codepage(argv[1], std::strlen(argv[1])), 0) !=
-      KORVANE_OK) {
+  int page = -1;
+  korvane_converter* converter = nullptr;
+  if (korvane_codepage_find(argv[1], std::strlen(argv[1]), 0, &page) != KORVANE_OK ||
+      korvane_converter_create(page, KORVANE_UTF8, 0, &converter) != KORVANE_OK) {
     (void)std::fprintf(stderr, "korvane_decode_rate: unknown code page %s\n", argv[1]);
     return 2;
   }
   std::ifstream file(argv[2], std::ios::binary);
   const std::vector<char> input{std::istreambuf_iterator<char>(file), {}};
   constexpr std::size_t Piece = std::size_t{1} << 20U;
-  std::vector<char> out(KORVANE_DECODE_BOUND(Piece));
+  std::vector<char> out(KORVANE_CONVERT_BOUND(Piece));
   std::size_t produced = 0;
   std::array<double, 5> rates{};
   for (double& rate : rates) {
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; at < input.size(); at += Piece) {
       const std::size_t size = std::min(Piece, input.size() - at);
       std::size_t piece = 0;
-      if (korvane_decode(&stream, input.data() + at, size, nullptr, out.data(), out.size(),
-                         &piece) != KORVANE_OK) {
+      if (korvane_convert(converter, input.data() + at, size, nullptr, out.data(), out.size(),
+                          &piece, 0) != KORVANE_OK) {
         (void)std::fprintf(stderr, "korvane_decode_rate: cannot decode at byte %zu\n", at);
         return 1;
       }
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     rate = static_cast<double>(input.size()) / (1 << 20) / seconds.count();
   }
+  korvane_converter_free(converter);
   std::sort(rates.begin(), rates.end());
   (void)std::printf("%.0f MiB/s in, %zu bytes of UTF-8 out\n", rates[rates.size() / 2], produced);
   return 0;

@@ -23,6 +23,7 @@ set(layer_rows
   "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/posix/ | any"
   "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/win32/ | any"
   "include/korvane     | include/korvane/                                        | c-std"
+  "include/korvane/korvane.hpp | include/korvane/korvane.h                     | std c-std"
   "tests               | tests/ src/ include/                                    | any"
   "fuzz                | fuzz/ src/ include/                                     | any"
   "bench               | bench/ src/ include/                                    | any"

@@ -1,5 +1,6 @@
-# Writes the Debian symbols file of the shared library: every exported call, each available from
-# this version on (the library is new; a call added later gets that later version here).
+# Writes the Debian symbols file of the shared library: every exported call under its symbol
+# version (korvane_detect@KORVANE_1.0), with the version node itself, each available from this
+# release on (a call added later gets that later release here).
 # cmake -DNM=... -DLIBRARY=... -DSONAME=... -DPACKAGE=... -DDEV_PACKAGE=... -DVERSION=... -DOUTPUT=... -P DebianSymbols.cmake
 execute_process(COMMAND ${NM} -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status)
@@ -10,11 +11,18 @@ string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(symbols)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" symbol "${line}")
+  # nm writes the default version as name@@NODE; the symbols file names it name@NODE.
+  string(REPLACE "@@" "@" symbol "${symbol}")
+  if(symbol MATCHES "^KORVANE_[0-9.]+$")
+    set(symbol "${symbol}@${symbol}")
+  elseif(NOT symbol MATCHES "@")
+    set(symbol "${symbol}@Base")
+  endif()
   list(APPEND symbols "${symbol}")
 endforeach()
 list(SORT symbols)
 set(text "${SONAME} ${PACKAGE} #MINVER#\n* Build-Depends-Package: ${DEV_PACKAGE}\n")
 foreach(symbol IN LISTS symbols)
-  string(APPEND text " ${symbol}@Base ${VERSION}\n")
+  string(APPEND text " ${symbol} ${VERSION}\n")
 endforeach()
 file(WRITE "${OUTPUT}" "${text}")

@@ -3,7 +3,7 @@
 # korvane.pc and CMake package, and the Python module, packed as Debian packages, one for each
 # install component:
 #   korvane      korvane          the programs, their man pages, the bash completion
-#   library      libkorvane0      the shared library
+#   library      libkorvane1      the shared library
 #   development  libkorvane-dev   the header, the .so link, the static library, korvane.pc,
 #                                 the CMake package for find_package(Korvane), libkorvane(3)
 #   python       python3-korvane  the Python module (when it is built: python/CMakeLists.txt)
@@ -31,7 +31,7 @@ if(WIN32)
   # libkorvane for Windows programs: korvane.dll beside the programs, its import library and the
   # header (compile with KORVANE_SHARED defined).
   install(TARGETS korvane_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
-  install(FILES include/korvane/korvane.h DESTINATION include/korvane)
+  install(FILES include/korvane/korvane.h include/korvane/korvane.hpp DESTINATION include/korvane)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
   include(CPack)
@@ -114,8 +114,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Where dpkg-shlibdeps finds libkorvane.so.0 for the Python module; the dependency on
-# libkorvane0 is then written by hand.
+# Where dpkg-shlibdeps finds libkorvane.so.1 for the Python module; the dependency on
+# libkorvane1 is then written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/lib)
 set(CPACK_COMPONENTS_ALL)
 
@@ -149,9 +149,9 @@ code pages 770, 771, 772, 773, 774, 775, ISO-8859-13, Windows-1257 and
 ISO-8859-4), or that it is ASCII, UTF-8, binary or not clear, and converts
 it: between the charsets by their 18 letter codes, and to and from UTF-8
 with every byte of each code page.")
-set(korvane_same_library "libkorvane0 (= ${PROJECT_VERSION})")
+set(korvane_same_library "libkorvane1 (= ${PROJECT_VERSION})")
 
-korvane_debian_package(library libkorvane0 libs
+korvane_debian_package(library libkorvane1 libs
   "Lithuanian text in legacy 8-bit charsets - shared library"
   "${korvane_library_description}
 .

@@ -12,14 +12,18 @@ static int fail(const char* what, const char* name) {
   return 1;
 }
 
+static const char* page_name(int codepage) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  return korvane_codepage_describe(codepage, &info) == KORVANE_OK ? info.name : "?";
+}
+
 /* The verdict as one line: "cp775 (97%, runner-up cp774 12%)", "utf-8", "unclear", ... */
 static void print_verdict(const char* name, const korvane_verdict* verdict) {
   printf("%s: ", name);
   if (verdict->kind == KORVANE_VERDICT_CODEPAGE) {
-    printf("%s (%u%%", korvane_codepage_name(verdict->codepage), verdict->confidence);
+    printf("%s (%u%%", page_name(verdict->codepage), verdict->confidence);
     if (verdict->runner_up >= 0) {
-      printf(", runner-up %s %u%%", korvane_codepage_name(verdict->runner_up),
-             verdict->runner_up_confidence);
+      printf(", runner-up %s %u%%", page_name(verdict->runner_up), verdict->runner_up_confidence);
     }
     printf(")\n");
   } else {
@@ -27,42 +31,45 @@ static void print_verdict(const char* name, const korvane_verdict* verdict) {
   }
 }
 
-/* Copies ASCII and UTF-8 input as it is, and decodes a code page. */
+/* Copies ASCII and UTF-8 input through a check, and decodes a code page. */
 static int convert(FILE* in, FILE* out, const korvane_verdict* verdict, const char* name) {
   static unsigned char piece[PIECE];
-  static char text[KORVANE_DECODE_BOUND(PIECE)];
-  korvane_stream stream;
-  int decoding = verdict->kind == KORVANE_VERDICT_CODEPAGE;
+  static char text[KORVANE_CONVERT_BOUND(PIECE)];
+  int from = verdict->kind == KORVANE_VERDICT_CODEPAGE ? verdict->codepage : KORVANE_UTF8;
+  korvane_converter* converter;
+  int status = 0;
   size_t size;
-  if (decoding && korvane_stream_init(&stream, verdict->codepage, 0) != KORVANE_OK) {
+  if (korvane_converter_create(from, KORVANE_UTF8, 0, &converter) != KORVANE_OK) {
     return fail("cannot decode", name);
   }
-  while ((size = fread(piece, 1, sizeof piece, in)) > 0) {
-    size_t consumed = size;
-    size_t produced = size;
-    const char* bytes = (const char*)piece;
-    if (decoding) {
-      korvane_status status =
-          korvane_decode(&stream, piece, size, &consumed, text, sizeof text, &produced);
-      if (status != KORVANE_OK) {
-        fprintf(stderr, "to_utf8: %s: byte 0x%02X at offset %llu: %s\n", name,
-                (unsigned)stream.error_value, (unsigned long long)stream.error_offset,
-                korvane_status_text(status));
-        return 1;
-      }
-      bytes = text;
+  do {
+    size_t produced = 0;
+    korvane_status converted;
+    size = fread(piece, 1, sizeof piece, in);
+    converted = korvane_convert(converter, piece, size, NULL, text, sizeof text, &produced,
+                                size == 0 ? KORVANE_FLUSH : 0);
+    if (korvane_status_is_error(converted)) {
+      uint64_t offset = 0;
+      uint32_t value = 0;
+      korvane_converter_error(converter, NULL, &offset, &value);
+      fprintf(stderr, "to_utf8: %s: 0x%02X at offset %llu: %s\n", name, (unsigned)value,
+              (unsigned long long)offset, korvane_status_text(converted));
+      status = 1;
+    } else if (fwrite(text, 1, produced, out) != produced) {
+      status = fail("cannot write the output of", name);
     }
-    if (fwrite(bytes, 1, produced, out) != produced) {
-      return fail("cannot write the output of", name);
-    }
+  } while (status == 0 && size > 0);
+  korvane_converter_free(converter);
+  if (status == 0 && ferror(in)) {
+    status = fail("cannot read", name);
   }
-  return ferror(in) ? fail("cannot read", name) : 0;
+  return status;
 }
 
 int main(int argc, char** argv) {
   static unsigned char piece[PIECE];
   korvane_detector* detector;
-  korvane_verdict verdict;
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
   FILE* in;
   FILE* out;
   size_t size;
@@ -75,8 +82,7 @@ int main(int argc, char** argv) {
   if (in == NULL) {
     return fail("cannot open", argv[1]);
   }
-  detector = korvane_detector_create();
-  if (detector == NULL) {
+  if (korvane_detector_create(&detector) != KORVANE_OK) {
     return fail("out of memory on", argv[1]);
   }
   while ((size = fread(piece, 1, sizeof piece, in)) > 0) {

@@ -1,8 +1,8 @@
 // Prints the charset verdict of a file, then writes it in UTF-8: the whole file in memory, one
-// call for the verdict and one for the decoding.
+// call for the verdict and one for the conversion, through the C++ header.
 // Usage: to_utf8_cpp INPUT OUTPUT
-// Build: c++ -std=c++17 to_utf8.cpp $(pkg-config --cflags --libs korvane) -o to_utf8_cpp
-#include <korvane/korvane.h>
+// Build: c++ -std=c++20 to_utf8.cpp $(pkg-config --cflags --libs korvane) -o to_utf8_cpp
+#include <korvane/korvane.hpp>
 
 #include <fstream>
 #include <iostream>
@@ -35,37 +35,30 @@ int main(int argc, char** argv) {
   }
   const std::string bytes = content.str();
 
-  korvane_verdict verdict{};
-  if (korvane_detect(bytes.data(), bytes.size(), &verdict) != KORVANE_OK) {
-    return Fail("no verdict on " + inputName);
-  }
-  std::string text;
+  const korvane::Verdict verdict = korvane::Detect(bytes);
+  int from = korvane::Utf8;
   switch (verdict.kind) {
-    case KORVANE_VERDICT_CODEPAGE: {
-      std::cout << inputName << ": " << korvane_codepage_name(verdict.codepage) << " ("
+    case KORVANE_VERDICT_CODEPAGE:
+      from = verdict.codepage;
+      std::cout << inputName << ": " << korvane::DescribeCodePage(from).name << " ("
                 << verdict.confidence << "%)\n";
-      korvane_stream stream{};
-      korvane_stream_init(&stream, verdict.codepage, 0);
-      text.resize(KORVANE_DECODE_BOUND(bytes.size()));
-      std::size_t consumed = 0;
-      std::size_t produced = 0;
-      const korvane_status status = korvane_decode(&stream, bytes.data(), bytes.size(), &consumed,
-                                                   text.data(), text.size(), &produced);
-      if (status != KORVANE_OK) {
-        return Fail(inputName + ": " + korvane_status_text(status) + " at offset " +
-                    std::to_string(stream.error_offset));
-      }
-      text.resize(produced);
       break;
-    }
     case KORVANE_VERDICT_ASCII:
     case KORVANE_VERDICT_UTF8:
-      std::cout << inputName << ": " << korvane_verdict_kind_name(verdict.kind) << '\n';
-      text = bytes;
+      std::cout << inputName << ": " << verdict.KindName() << '\n';
       break;
     default:
-      std::cout << inputName << ": " << korvane_verdict_kind_name(verdict.kind) << '\n';
+      std::cout << inputName << ": " << verdict.KindName() << '\n';
       return Fail("cannot tell the charset of " + inputName);
+  }
+
+  // UTF-8 to UTF-8 checks the text as it copies it.
+  korvane::Converter converter(from, korvane::Utf8);
+  std::string text;
+  if (converter.Append(bytes, text, KORVANE_FLUSH).Stopped()) {
+    const korvane::ConvertStop stop = converter.Stop();
+    return Fail(inputName + ": " + korvane_status_text(stop.status) + " at offset " +
+                std::to_string(stop.offset));
   }
 
   std::ofstream output(argv[2], std::ios::binary);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz_converter.h"
 #include "korvane/korvane.h"
 
 namespace {
@@ -38,52 +38,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) {
     return 0;
   }
-  const int page = data[0] % KORVANE_CODEPAGE_COUNT;
+  const int page = data[0] % korvane_codepage_count();
   const std::size_t cut = data[1] % (size - 1);
   const std::uint8_t* const in = data + 2;
   const std::size_t inSize = size - 2;
   std::size_t undefined = 0;
   std::size_t firstUndefined = inSize;
   for (std::size_t i = 0; i < inSize; ++i) {
-    if (korvane_codepage_unicode(page, in[i]) == KORVANE_UNDEFINED) {
+    if (!korvane_fuzz::Defined(page, in[i])) {
       firstUndefined = undefined == 0 ? i : firstUndefined;
       ++undefined;
     }
   }
 
-  korvane_stream stream;
-  Require(korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE) == KORVANE_OK, "init");
-  std::string whole(KORVANE_DECODE_BOUND(inSize), '\0');
+  const korvane_fuzz::Converter stream(page, KORVANE_UTF8, KORVANE_SUBSTITUTE);
+  std::string whole(KORVANE_CONVERT_BOUND(inSize), '\0');
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  Require(korvane_decode(&stream, in, inSize, &consumed, whole.data(), whole.size(), &produced) ==
-              KORVANE_OK,
+  Require(korvane_convert(stream.get(), in, inSize, &consumed, whole.data(), whole.size(),
+                          &produced, KORVANE_FLUSH) == KORVANE_OK,
           "the bound always suffices");
   whole.resize(produced);
-  Require(consumed == inSize && stream.offset == inSize, "all input consumed");
+  std::uint64_t substitutions = 0;
+  korvane_converter_substitutions(stream.get(), &substitutions);
+  Require(consumed == inSize, "all input consumed");
   Require(IsValidUtf8(whole), "the output is valid UTF-8");
-  Require(stream.substitutions == undefined, "one substitution per undefined byte");
+  Require(substitutions == undefined, "one substitution per undefined byte");
 
-  korvane_stream split;
-  korvane_stream_init(&split, page, KORVANE_SUBSTITUTE);
+  const korvane_fuzz::Converter split(page, KORVANE_UTF8, KORVANE_SUBSTITUTE);
   std::string pieces;
   for (const auto& [from, n] : {std::pair{in, cut}, std::pair{in + cut, inSize - cut}}) {
-    std::string out(KORVANE_DECODE_BOUND(n), '\0');
-    korvane_decode(&split, from, n, &consumed, out.data(), out.size(), &produced);
+    std::string out(KORVANE_CONVERT_BOUND(n), '\0');
+    korvane_convert(split.get(), from, n, &consumed, out.data(), out.size(), &produced, 0);
     pieces.append(out.data(), produced);
   }
   Require(pieces == whole, "two pieces decode as the whole");
 
-  korvane_stream strict;
-  korvane_stream_init(&strict, page, 0);
-  std::string out(KORVANE_DECODE_BOUND(inSize), '\0');
-  const korvane_status status =
-      korvane_decode(&strict, in, inSize, &consumed, out.data(), out.size(), &produced);
+  const korvane_fuzz::Converter strict(page, KORVANE_UTF8, 0);
+  std::string out(KORVANE_CONVERT_BOUND(inSize), '\0');
+  const korvane_status status = korvane_convert(strict.get(), in, inSize, &consumed, out.data(),
+                                                out.size(), &produced, KORVANE_FLUSH);
   if (undefined == 0) {
     Require(status == KORVANE_OK && std::string(out.data(), produced) == whole, "strict agrees");
   } else {
-    Require(status == KORVANE_ERROR_NO_MAPPING && consumed == firstUndefined &&
-                strict.error_offset == firstUndefined && strict.error_value == in[firstUndefined],
+    std::uint64_t offset = 0;
+    std::uint32_t value = 0;
+    korvane_converter_error(strict.get(), nullptr, &offset, &value);
+    Require(status == KORVANE_ERROR_UNDEFINED_BYTE && consumed == firstUndefined &&
+                offset == firstUndefined && value == in[firstUndefined],
             "strict stops at the first undefined byte");
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_check.h"
+#include "fuzz_converter.h"
 #include "korvane/korvane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,46 +13,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) {
     return 0;
   }
-  const int page = data[0] % KORVANE_CODEPAGE_COUNT;
+  const int page = data[0] % korvane_codepage_count();
   std::string original;
   for (std::size_t i = 2; i < size; ++i) {
-    if (korvane_codepage_unicode(page, data[i]) != KORVANE_UNDEFINED) {
+    if (korvane_fuzz::Defined(page, data[i])) {
       original += static_cast<char>(data[i]);
     }
   }
-  korvane_stream stream;
-  korvane_stream_init(&stream, page, 0);
-  std::string utf8(KORVANE_DECODE_BOUND(original.size()), '\0');
+  const korvane_fuzz::Converter stream(page, KORVANE_UTF8, 0);
+  std::string utf8(KORVANE_CONVERT_BOUND(original.size()), '\0');
   std::size_t consumed = 0;
   std::size_t produced = 0;
-  Require(korvane_decode(&stream, original.data(), original.size(), &consumed, utf8.data(),
-                         utf8.size(), &produced) == KORVANE_OK,
+  Require(korvane_convert(stream.get(), original.data(), original.size(), &consumed, utf8.data(),
+                          utf8.size(), &produced, KORVANE_FLUSH) == KORVANE_OK,
           "defined bytes decode");
   utf8.resize(produced);
 
   const std::size_t cut = utf8.empty() ? 0 : data[1] % (utf8.size() + 1);
-  korvane_stream back;
-  korvane_stream_init(&back, page, 0);
+  const korvane_fuzz::Converter back(KORVANE_UTF8, page, 0);
   std::string encoded;
   for (const auto& [from, n] :
        {std::pair{utf8.data(), cut}, std::pair{utf8.data() + cut, utf8.size() - cut}}) {
-    std::string out(KORVANE_ENCODE_BOUND(n), '\0');
-    Require(korvane_encode(&back, from, n, &consumed, out.data(), out.size(), &produced) ==
+    std::string out(KORVANE_CONVERT_BOUND(n), '\0');
+    Require(korvane_convert(back.get(), from, n, &consumed, out.data(), out.size(), &produced, 0) ==
                     KORVANE_OK &&
                 consumed == n,
             "its own UTF-8 encodes");
     encoded.append(out.data(), produced);
   }
-  Require(korvane_encode_finish(&back) == KORVANE_OK, "nothing left pending");
+  Require(korvane_convert(back.get(), nullptr, 0, nullptr, nullptr, 0, nullptr, KORVANE_FLUSH) ==
+              KORVANE_OK,
+          "nothing left pending");
   Require(encoded == original, "decode then encode gives the bytes back");
 
   // The raw input as UTF-8: whatever the status, the counts stay within the buffers.
-  korvane_stream raw;
-  korvane_stream_init(&raw, page, KORVANE_SUBSTITUTE);
-  std::string out(KORVANE_ENCODE_BOUND(size), '\0');
-  const auto* text = reinterpret_cast<const char*>(data);
+  const korvane_fuzz::Converter raw(KORVANE_UTF8, page, KORVANE_SUBSTITUTE);
+  std::string out(KORVANE_CONVERT_BOUND(size), '\0');
   const korvane_status status =
-      korvane_encode(&raw, text, size, &consumed, out.data(), out.size(), &produced);
+      korvane_convert(raw.get(), data, size, &consumed, out.data(), out.size(), &produced, 0);
   Require(consumed <= size && produced <= out.size() && produced <= consumed,
           "encoding stays within its buffers");
   Require(status == KORVANE_OK || status == KORVANE_ERROR_INVALID_UTF8, "only bad UTF-8 stops it");

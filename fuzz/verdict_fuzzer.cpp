@@ -12,15 +12,18 @@ namespace {
 
 // Field by field: the structs have padding that memcmp would compare.
 bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
-  if (a.kind != b.kind || a.codepage != b.codepage || a.confidence != b.confidence ||
-      a.runner_up != b.runner_up || a.runner_up_confidence != b.runner_up_confidence ||
-      a.size != b.size || a.report.total != b.report.total ||
-      a.report.row_count != b.report.row_count) {
+  return a.kind == b.kind && a.codepage == b.codepage && a.confidence == b.confidence &&
+         a.runner_up == b.runner_up && a.runner_up_confidence == b.runner_up_confidence &&
+         a.input_size == b.input_size;
+}
+
+bool SameReport(const korvane_report& a, const korvane_report& b) {
+  if (a.total != b.total || a.row_count != b.row_count) {
     return false;
   }
-  for (std::size_t i = 0; i < a.report.row_count && i < 5; ++i) {
-    const korvane_report_row& x = a.report.rows[i];
-    const korvane_report_row& y = b.report.rows[i];
+  for (std::size_t i = 0; i < a.row_count; ++i) {
+    const korvane_report_row& x = a.rows[i];
+    const korvane_report_row& y = b.rows[i];
     if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
         x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
       return false;
@@ -33,20 +36,26 @@ bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using korvane_fuzz::Require;
-  korvane_verdict whole;
-  Require(korvane_detect(data, size, &whole) == KORVANE_OK, "detect accepts any bytes");
+  korvane_verdict whole = KORVANE_VERDICT_INIT;
+  Require(korvane_detect(data, size, 0, &whole) == KORVANE_OK, "detect accepts any bytes");
   Require(whole.kind >= KORVANE_VERDICT_ASCII && whole.kind <= KORVANE_VERDICT_BINARY,
           "the kind is valid");
   Require(whole.confidence <= 100 && whole.runner_up_confidence <= 100, "confidence <= 100");
   Require((whole.kind == KORVANE_VERDICT_CODEPAGE) ==
-              (whole.codepage >= 0 && whole.codepage < KORVANE_CODEPAGE_COUNT),
+              (whole.codepage >= 0 && whole.codepage < korvane_codepage_count()),
           "a code page exactly with the code page kind");
   Require(whole.codepage == -1 || whole.codepage != whole.runner_up, "the runner-up differs");
-  Require(whole.size == size, "every byte is looked at");
-  Require(whole.report.row_count <= 5, "at most five report rows");
+  Require(whole.input_size == size, "every byte is looked at");
+  korvane_histogram histogram;
+  korvane_histogram_clear(&histogram);
+  korvane_histogram_add(&histogram, data, size);
+  korvane_report report = KORVANE_REPORT_INIT;
+  Require(korvane_report_data(&histogram, &report) == KORVANE_OK, "the report fits its rows");
+  Require(report.row_count < static_cast<std::size_t>(korvane_entry_count()),
+          "a row per 8-bit entry at most");
 
-  korvane_detector* const detector = korvane_detector_create();
-  Require(detector != nullptr, "a detector is made");
+  korvane_detector* detector = nullptr;
+  Require(korvane_detector_create(&detector) == KORVANE_OK, "a detector is made");
   std::size_t at = 0;
   for (std::size_t step = 0; at < size; ++step) {
     const std::size_t piece = 1 + (data[step % size] * 7U + step) % 97U;
@@ -54,9 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvane_detector_feed(detector, data + at, n);
     at += n;
   }
-  korvane_verdict pieces;
+  korvane_verdict pieces = KORVANE_VERDICT_INIT;
   Require(korvane_detector_finish(detector, &pieces) == KORVANE_OK, "finish succeeds");
+  korvane_report piecesReport = KORVANE_REPORT_INIT;
+  Require(korvane_detector_report(detector, &piecesReport) == KORVANE_OK, "a finished report");
   korvane_detector_free(detector);
   Require(SameVerdict(pieces, whole), "pieces give the whole verdict");
+  Require(SameReport(piecesReport, report), "and the report of the whole buffer");
   return 0;
 }

@@ -56,7 +56,7 @@ stage web
 # The library in WebAssembly with the page's zip, the npm package's tests (against iconv and the
 # release build's korvane) and the page's in headless Chromium.
 cmake --preset wasm && cmake --build --preset wasm && cpack --preset web
-(cd web && npm ci --no-audit --no-fund && node --test test/)
+(cd web && npm ci --no-audit --no-fund && node --test test/*.test.mjs)
 
 stage slow
 # Counts past 2^31 and offsets past 4 GiB, left out of the release preset.

@@ -46,8 +46,9 @@ if $all; then
   packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest python3-venv
     python3-build mypy)
   # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
-  # playwright-core from npm; npm itself where no other Node installation brings it.
-  packages+=(emscripten chromium nodejs)
+  # playwright-core from npm, with a font for its screenshot; npm itself where no other Node
+  # installation brings it.
+  packages+=(emscripten chromium fonts-dejavu-core nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

@@ -1,11 +1,43 @@
-/* libkorvane: Lithuanian text in the legacy 8-bit charsets. The charset registry and name lookup,
- * the nine member code pages in full, counting and the classic detection report, a charset verdict
- * for a whole input or a stream, translation of the 18 letter codes between registry entries, and
- * decoding to and encoding from UTF-8.
+/* libkorvane: Lithuanian text in the legacy 8-bit charsets. Code pages with their names, a
+ * converter between any two of them and UTF-8, a charset verdict for a whole input or a stream,
+ * and the classic registry of `vrk` (its detection report and its translation of letter codes).
  *
- * Every call is safe on any bytes: a NULL pointer with a size of 0 is an empty buffer, and no call
- * reads or writes outside the sizes it is given. Nothing allocates except korvane_detector_create.
- * Calls that can fail return a korvane_status; korvane_status_text names it.
+ * Words used alike here, in the programs and in the man pages:
+ *   code page  a full table of 256 bytes ("cp775", "windows-1257"); UTF-8 is not one, but the
+ *              converter and the lookups take it under the value KORVANE_UTF8.
+ *   entry      one line of the classic registry ("772/774/775"): the code pages that put the 18
+ *              Lithuanian letters on the same bytes. Entry 0 is ASCII, a conversion target only.
+ *   member     a code page of an entry; each entry has one common member, used when nothing else
+ *              tells which member a text is in.
+ *
+ * Conventions
+ *   Errors: every call that can fail returns a korvane_status; lookups give their result through
+ *   an out-parameter, which is left as it was on failure. KORVANE_OK and KORVANE_OUTPUT_FULL
+ *   (call again with more room) are not errors; korvane_status_is_error() tells. New status
+ *   values may appear in later releases: test with korvane_status_is_error(), never enumerate.
+ *   The same holds for verdict kinds. A NULL pointer with a size of 0 is an empty buffer; no
+ *   call reads or writes outside the sizes it is given.
+ *   Growing results: structs the library fills begin with struct_size, which the caller sets
+ *   (the KORVANE_..._INIT macros do) to the size it was compiled with; the library fills no more
+ *   than that and rejects less than the size of the struct in 1.0. Counts are asked at run time
+ *   (korvane_codepage_count, korvane_entry_count): new pages and entries simply appear.
+ *   Names and other strings the library gives are constants valid for the life of the program.
+ *
+ * Threads: every call is reentrant and the library holds no global state beyond constant
+ *   tables. A korvane_detector or korvane_converter is used by one thread at a time (different
+ *   objects in different threads need no locking); a histogram likewise.
+ *
+ * Allocation and stack: only korvane_detector_create and korvane_converter_create allocate
+ *   (KORVANE_ERROR_OUT_OF_MEMORY when they cannot); everything else works in the caller's
+ *   memory. korvane_detect keeps the counts a detector holds on the stack, under
+ *   KORVANE_DETECT_STACK_BYTES (80 KiB); on a small stack use a detector instead. Other calls use
+ *   under 4 KiB of stack.
+ *
+ * Stability: everything outside the KORVANE_EXPERIMENTAL section is stable from the release its
+ *   @since names: the symbols are versioned (KORVANE_1.0) and keep their meaning. The
+ *   experimental part, declared only when KORVANE_EXPERIMENTAL is defined before this header is
+ *   included, may change in any release. How the verdict weighs its evidence is described in
+ *   libkorvane(3) and may be tuned in any release; what this header says a result means is kept.
  *
  * Linking: `pkg-config --cflags --libs korvane` (add --static for libkorvane.a, which also needs
  * the C++ runtime), or find_package(Korvane) and the target Korvane::korvane or
@@ -34,6 +66,7 @@ extern "C" {
 
 /* ---- Version ---------------------------------------------------------------------------- */
 
+/* @since 1.0 */
 #define KORVANE_VERSION_MAJOR 1
 #define KORVANE_VERSION_MINOR 0
 #define KORVANE_VERSION_PATCH 0
@@ -41,52 +74,42 @@ extern "C" {
 #define KORVANE_VERSION_NUMBER \
   (KORVANE_VERSION_MAJOR * 10000 + KORVANE_VERSION_MINOR * 100 + KORVANE_VERSION_PATCH)
 
-/* The version of the library actually linked, as KORVANE_VERSION_NUMBER and as "1.0.0". */
+/* The version of the library actually linked, as KORVANE_VERSION_NUMBER and as "1.0.0".
+ * @since 1.0 */
 KORVANE_API unsigned korvane_version_number(void);
 KORVANE_API const char* korvane_version_string(void);
 
 /* ---- Status ----------------------------------------------------------------------------- */
 
+/* Values below KORVANE_ERROR_FIRST are not errors. New values may appear. @since 1.0 */
 typedef enum korvane_status {
   KORVANE_OK = 0,
-  KORVANE_ERROR_UNKNOWN_CHARSET = 1,  /* a name or number that denotes no entry or code page */
-  KORVANE_ERROR_INVALID_ARGUMENT = 2, /* a NULL pointer where data was needed, a bad flag */
-  KORVANE_ERROR_NO_MAPPING = 3,       /* a byte or character the other side lacks */
-  KORVANE_ERROR_INVALID_UTF8 = 4,     /* encoding met bytes that are not UTF-8 */
-  KORVANE_ERROR_TRUNCATED_UTF8 = 5,   /* the input ended inside a UTF-8 sequence */
-  KORVANE_ERROR_OUTPUT_FULL = 6,      /* the output buffer took less than the whole input */
-  KORVANE_ERROR_OUT_OF_MEMORY = 7
+  KORVANE_OUTPUT_FULL = 1, /* the output took less than the whole input: call again with room */
+  KORVANE_ERROR_FIRST = 64,
+  KORVANE_ERROR_UNKNOWN_CHARSET = 64,  /* a name or number that denotes no entry or code page */
+  KORVANE_ERROR_INVALID_ARGUMENT = 65, /* a NULL pointer where data was needed, a bad flag, a
+                                          struct_size too small, a finished detector fed */
+  KORVANE_ERROR_UNDEFINED_BYTE = 66,   /* a byte the source code page leaves undefined */
+  KORVANE_ERROR_NO_MAPPING = 67,       /* a character the target code page lacks */
+  KORVANE_ERROR_INVALID_UTF8 = 68,     /* bytes that are not UTF-8 where UTF-8 was read */
+  KORVANE_ERROR_TRUNCATED_UTF8 = 69,   /* the input ended inside a UTF-8 character */
+  KORVANE_ERROR_OUT_OF_MEMORY = 70
 } korvane_status;
 
-/* A short English phrase for the status ("unknown charset"); never NULL. */
+/* Non-zero for an error, 0 for KORVANE_OK and KORVANE_OUTPUT_FULL. @since 1.0 */
+KORVANE_API int korvane_status_is_error(korvane_status status);
+
+/* A short English phrase for the status ("unknown charset"); never NULL. @since 1.0 */
 KORVANE_API const char* korvane_status_text(korvane_status status);
 
-/* ---- Registry: the six entries `vrk` knows --------------------------------------------- */
+/* ---- Code pages ------------------------------------------------------------------------- */
 
-/* Entry 0 is ASCII (a conversion target only); 1 to 5 are the 8-bit charsets, each standing for
- * the code pages that share its 18 letter codes. */
-#define KORVANE_ENTRY_COUNT 6
-#define KORVANE_LETTER_COUNT 18
-
-/* The name the detection report prints ("772/774/775"), and the names a user may type, separated
- * by blanks ("772 774 775"). NULL for an entry outside 0 to 5. */
-KORVANE_API const char* korvane_entry_display_name(int entry);
-KORVANE_API const char* korvane_entry_alias_list(int entry);
-
-/* The 18 letter codes of an entry in the order Ą Č Ę Ė Į Š Ų Ū Ž ą č ę ė į š ų ū ž (for ASCII the
- * bare Latin letters). NULL for an entry outside 0 to 5. */
-KORVANE_API const unsigned char* korvane_entry_letters(int entry);
-
-/* The entry a typed name denotes, exactly as `vrk -c` looks names up; -1 when there is none.
- * ASCII (entry 0) is found only when ascii_allowed is non-zero. */
-KORVANE_API int korvane_find_entry(const char* name, size_t length, int ascii_allowed);
-
-/* ---- Code pages: all 256 bytes ----------------------------------------------------------- */
-
-/* The nine members of the entries come first (0 to 8); then the pages of the other languages an
- * archive of old files holds: DOS (CP437, CP850, CP852, CP866), KOI8-R, Windows (1250, 1251,
- * 1252) and ISO-8859 (1, 2, 5). */
+/* The code pages of 1.0, numbered 0 to korvane_codepage_count() - 1: the nine members of the
+ * entries first (0 to 8), then the pages of the other languages an archive of old files holds:
+ * DOS (CP437, CP850, CP852, CP866), KOI8-R, Windows (1250, 1251, 1252) and ISO-8859 (1, 2, 5).
+ * Later releases add pages after these, so iterate with the run-time count. @since 1.0 */
 typedef enum korvane_codepage {
+  KORVANE_UTF8 = -1, /* not a code page: UTF-8, for the converter and the lookups */
   KORVANE_CP770 = 0,
   KORVANE_CP771 = 1,
   KORVANE_CP772 = 2,
@@ -109,46 +132,216 @@ typedef enum korvane_codepage {
   KORVANE_ISO_8859_5 = 19
 } korvane_codepage;
 
-#define KORVANE_CODEPAGE_COUNT 20
-#define KORVANE_MEMBER_CODEPAGE_COUNT 9
-/* What korvane_codepage_unicode gives for a byte the code page leaves undefined. */
-#define KORVANE_UNDEFINED 0xFFFFFFFFu
+/* How many code pages this library knows. @since 1.0 */
+KORVANE_API int korvane_codepage_count(void);
 
-/* The canonical name ("cp775", "iso-8859-13", "windows-1257"), the name iconv knows ("CP775",
- * "ISO-8859-13", "WINDOWS-1257") and the Python codec name ("cp775", "iso8859_13", "cp1257";
- * for the pages Python lacks, the name importing the korvane module registers). NULL for a value
- * outside the enumeration. */
-KORVANE_API const char* korvane_codepage_name(int codepage);
-KORVANE_API const char* korvane_codepage_iconv_name(int codepage);
-KORVANE_API const char* korvane_codepage_python_name(int codepage);
-
-/* The registry entry (1 to 5) whose letter codes a member code page shares; -1 for the pages
- * beyond the members and outside the enumeration. */
-KORVANE_API int korvane_codepage_entry(int codepage);
-
-/* The Unicode scalar value of a byte, or KORVANE_UNDEFINED. */
-KORVANE_API uint32_t korvane_codepage_unicode(int codepage, unsigned char byte);
+/* Flags of the lookups. KORVANE_FIND_UTF8: "utf-8" (and "utf8", "UTF_8") is found, as
+ * KORVANE_UTF8. KORVANE_FIND_ASCII: the ASCII entry (0) is found. @since 1.0 */
+#define KORVANE_FIND_UTF8 1u
+#define KORVANE_FIND_ASCII 2u
 
 /* The code page a name denotes, ignoring ASCII case and the characters '-', '_', '.' and blank:
- * canonical, iconv and Python spellings ("CP775", "IBM775", "ibm-775", "ISO-8859-13",
- * "iso8859_13", "latin7", "WINDOWS-1257", "cp1257", "KBL" for CP771, ...). -1 when there is none.
- * Registry entry names such as "775" or "lat7" are not code page names: see korvane_find_entry. */
-KORVANE_API int korvane_find_codepage(const char* name, size_t length);
+ * canonical, iconv and Python spellings and the aliases ("CP775", "IBM775", "ibm-775",
+ * "ISO-8859-13", "iso8859_13", "latin7", "WINDOWS-1257", "cp1257", "KBL" for CP771, ...).
+ * KORVANE_ERROR_UNKNOWN_CHARSET when there is none. Entry names such as "775" or "lat7" are not
+ * code page names: see korvane_entry_find. @since 1.0 */
+KORVANE_API korvane_status korvane_codepage_find(const char* name, size_t length, unsigned flags,
+                                                 int* codepage);
 
-/* ---- Counting and the classic detection report ----------------------------------------- */
+/* What the library knows of a code page. @since 1.0 */
+typedef struct korvane_codepage_info {
+  size_t struct_size;      /* set by the caller: KORVANE_CODEPAGE_INFO_INIT */
+  const char* name;        /* canonical: "cp775", "iso-8859-13", "windows-1257", "utf-8" */
+  const char* iconv_name;  /* as iconv knows it: "CP775", "ISO-8859-13", "UTF-8" */
+  const char* python_name; /* the Python codec: "cp775", "iso8859_13", "utf_8"; for the pages
+                              Python lacks, the codec importing the korvane module registers */
+  const char* aliases;     /* further names the lookup takes, folded, blank-separated */
+  int entry;               /* the entry it is a member of, or -1 (UTF-8, pages of no entry) */
+} korvane_codepage_info;
+#define KORVANE_CODEPAGE_INFO_INIT \
+  { sizeof(korvane_codepage_info), 0, 0, 0, 0, 0 }
+
+/* Describes a code page (0 to count - 1) or KORVANE_UTF8. @since 1.0 */
+KORVANE_API korvane_status korvane_codepage_describe(int codepage, korvane_codepage_info* info);
+
+/* The Unicode scalar value a byte stands for; KORVANE_ERROR_UNDEFINED_BYTE for a byte the page
+ * leaves undefined. @since 1.0 */
+KORVANE_API korvane_status korvane_codepage_unicode(int codepage, unsigned char byte,
+                                                    uint32_t* character);
+
+/* ---- Entries ------------------------------------------------------------------------------ */
+
+/* The letter codes of each entry, in the order Ą Č Ę Ė Į Š Ų Ū Ž ą č ę ė į š ų ū ž; a fact of
+ * the alphabet, not a count that grows. @since 1.0 */
+#define KORVANE_LETTER_COUNT 18
+
+/* How many entries this library knows (entry 0, ASCII, included). @since 1.0 */
+KORVANE_API int korvane_entry_count(void);
+
+/* The entry a typed name denotes, exactly as `vrk -c` looks names up ("775", "lat7", "bt");
+ * ASCII only with KORVANE_FIND_ASCII. KORVANE_ERROR_UNKNOWN_CHARSET when there is none.
+ * @since 1.0 */
+KORVANE_API korvane_status korvane_entry_find(const char* name, size_t length, unsigned flags,
+                                              int* entry);
+
+/* What the library knows of an entry. @since 1.0 */
+typedef struct korvane_entry_info {
+  size_t struct_size;           /* set by the caller: KORVANE_ENTRY_INFO_INIT */
+  const char* name;             /* as the detection report prints it: "772/774/775" */
+  const char* aliases;          /* the names a user may type, blank-separated: "772 774 775" */
+  const unsigned char* letters; /* its KORVANE_LETTER_COUNT letter codes (for ASCII the bare
+                                   Latin letters) */
+  const char* letters_utf8;     /* the same letters as UTF-8 text, NUL-ended */
+  int common_member;            /* the code page used when nothing else tells; -1 for ASCII */
+} korvane_entry_info;
+#define KORVANE_ENTRY_INFO_INIT \
+  { sizeof(korvane_entry_info), 0, 0, 0, 0, 0 }
+
+/* Describes an entry (0 to count - 1). @since 1.0 */
+KORVANE_API korvane_status korvane_entry_describe(int entry, korvane_entry_info* info);
+
+/* ---- Converter: code page to UTF-8, UTF-8 to code page, page to page ---------------------- */
+
+/* Flags of korvane_converter_create. KORVANE_SUBSTITUTE: an undefined byte becomes U+FFFD
+ * (to UTF-8) or '?' (to a code page), a character the target lacks '?', instead of stopping.
+ * Bytes that are not UTF-8 always stop. @since 1.0 */
+#define KORVANE_SUBSTITUTE 1u
+
+/* Flag of korvane_convert: this piece is the last. @since 1.0 */
+#define KORVANE_FLUSH 1u
+
+/* An output capacity that always takes a whole piece of in_size bytes, for any pair.
+ * @since 1.0 */
+#define KORVANE_CONVERT_BOUND(in_size) ((in_size)*3 + 4)
+
+/* One conversion stream. @since 1.0 */
+typedef struct korvane_converter korvane_converter;
+
+/* A converter from one code page (or KORVANE_UTF8) to another. UTF-8 to UTF-8 checks the input
+ * and copies it. KORVANE_ERROR_UNKNOWN_CHARSET for a value that is no code page.
+ * korvane_converter_free takes NULL. @since 1.0 */
+KORVANE_API korvane_status korvane_converter_create(int from, int to, unsigned flags,
+                                                    korvane_converter** converter);
+KORVANE_API void korvane_converter_free(korvane_converter* converter);
+
+/* Starts a new stream with the same pair and flags. @since 1.0 */
+KORVANE_API korvane_status korvane_converter_reset(korvane_converter* converter);
+
+/* Converts the next piece of the stream. Consumes as much input as fits the output and sets
+ * *consumed and *produced (either may be NULL). Returns KORVANE_OK when all of it was consumed,
+ * KORVANE_OUTPUT_FULL when the output filled first, or an error at the offending byte or
+ * character, which stays unconsumed: KORVANE_ERROR_UNDEFINED_BYTE, KORVANE_ERROR_NO_MAPPING,
+ * KORVANE_ERROR_INVALID_UTF8. A UTF-8 character cut at the end of a piece is kept (and counted as
+ * consumed) until the next piece completes it; with KORVANE_FLUSH, a character still cut is
+ * KORVANE_ERROR_TRUNCATED_UTF8. After an error the stream stays at it until reset.
+ * @since 1.0 */
+KORVANE_API korvane_status korvane_convert(korvane_converter* converter, const void* in,
+                                           size_t in_size, size_t* consumed, void* out,
+                                           size_t out_capacity, size_t* produced, unsigned flags);
+
+/* The stream's error: its status (KORVANE_OK when none), the offset in the whole stream where
+ * the offending byte or character starts, and the byte (undefined byte, invalid or truncated
+ * UTF-8: the first byte) or the character (no mapping). Any of the three may be NULL.
+ * @since 1.0 */
+KORVANE_API korvane_status korvane_converter_error(const korvane_converter* converter,
+                                                   korvane_status* error, uint64_t* offset,
+                                                   uint32_t* value);
+
+/* How many times KORVANE_SUBSTITUTE was used in the stream. @since 1.0 */
+KORVANE_API korvane_status korvane_converter_substitutions(const korvane_converter* converter,
+                                                           uint64_t* count);
+
+/* ---- The verdict --------------------------------------------------------------------------- */
+
+/* What an input is. New kinds may appear: treat a kind you do not know as unclear.
+ * @since 1.0 */
+typedef enum korvane_verdict_kind {
+  KORVANE_VERDICT_ASCII = 0,      /* no byte of 0x80 or above */
+  KORVANE_VERDICT_UTF8 = 1,       /* valid UTF-8 holding multi-byte sequences */
+  KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence */
+  KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
+  KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
+  KORVANE_VERDICT_BINARY = 5      /* NUL bytes or other signs of non-text */
+} korvane_verdict_kind;
+
+/* The most readings a verdict lists in its chain. @since 1.0 */
+#define KORVANE_VERDICT_MAX_CHAIN 4
+
+/* The verdict on an input. @since 1.0 */
+typedef struct korvane_verdict {
+  size_t struct_size; /* set by the caller: KORVANE_VERDICT_INIT */
+  korvane_verdict_kind kind;
+  int codepage;        /* the code page for KORVANE_VERDICT_CODEPAGE, else -1 */
+  unsigned confidence; /* 0 to 100; 100 for ascii and utf-8, 0 for the kinds without a page */
+  int runner_up;       /* the next page that reads the bytes differently, or -1; for
+                          KORVANE_VERDICT_UNCLEAR the most likely page */
+  unsigned runner_up_confidence;
+  uint64_t input_size;  /* bytes looked at */
+  const char* language; /* the language the text reads as (a BCP 47 tag such as "lt"), "" when
+                           not told */
+  size_t chain_length;  /* how many of chain are set; 0 unless the kind says otherwise */
+  int chain[KORVANE_VERDICT_MAX_CHAIN]; /* for a text read wrongly before: the code pages (or
+                                           KORVANE_UTF8) it went through, the original first */
+} korvane_verdict;
+#define KORVANE_VERDICT_INIT                                                 \
+  {                                                                          \
+    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, { \
+      0                                                                      \
+    }                                                                        \
+  }
+
+/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary";
+ * "unknown" for a value this library does not know. Never NULL. @since 1.0 */
+KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
+
+/* Flag of korvane_detect: the bytes are the start of a longer input (a quick look at a file's
+ * first bytes), so a UTF-8 character cut at their end is left out rather than held against
+ * UTF-8. @since 1.0 */
+#define KORVANE_DETECT_PREFIX 1u
+
+/* How many bytes at the start of an input a quick verdict looks at. @since 1.0 */
+KORVANE_API size_t korvane_detect_quick_window(void);
+
+/* The stack korvane_detect may use at most. @since 1.0 */
+#define KORVANE_DETECT_STACK_BYTES 81920u /* 80 KiB */
+
+/* The verdict on one whole buffer (or its start, with KORVANE_DETECT_PREFIX). @since 1.0 */
+KORVANE_API korvane_status korvane_detect(const void* data, size_t size, unsigned flags,
+                                          korvane_verdict* verdict);
+
+/* The verdict on a stream fed in pieces of any size, in constant memory: the same as for the
+ * whole input in one buffer. finish ends the stream (feeding after it is
+ * KORVANE_ERROR_INVALID_ARGUMENT; finishing again gives the same verdict) until reset starts
+ * another. free takes NULL. @since 1.0 */
+typedef struct korvane_detector korvane_detector;
+KORVANE_API korvane_status korvane_detector_create(korvane_detector** detector);
+KORVANE_API void korvane_detector_free(korvane_detector* detector);
+KORVANE_API korvane_status korvane_detector_reset(korvane_detector* detector);
+KORVANE_API korvane_status korvane_detector_feed(korvane_detector* detector, const void* data,
+                                                 size_t size);
+KORVANE_API korvane_status korvane_detector_finish(korvane_detector* detector,
+                                                   korvane_verdict* verdict);
+
+/* ---- The classic registry: `vrk`'s detection report and translation ---------------------- */
 
 /* How often each byte value occurs; only bytes of 0x80 and above are counted (ASCII counts stay
- * 0), as the report needs no others. Counters are 64-bit. Fill it in pieces of any size. */
+ * 0), as the report needs no others. Counters are 64-bit. Fill it in pieces of any size; it is
+ * the caller's data, not the library's state. @since 1.0 */
 typedef struct korvane_histogram {
   uint64_t counts[256];
 } korvane_histogram;
 
-KORVANE_API void korvane_histogram_clear(korvane_histogram* histogram);
-KORVANE_API void korvane_histogram_add(korvane_histogram* histogram, const void* data, size_t size);
+/* @since 1.0 */
+KORVANE_API korvane_status korvane_histogram_clear(korvane_histogram* histogram);
+KORVANE_API korvane_status korvane_histogram_add(korvane_histogram* histogram, const void* data,
+                                                 size_t size);
 
-/* One line of the report: an 8-bit entry with its share of the letter bytes seen. */
+/* The rows a korvane_report holds: room for more entries than 1.0 knows. @since 1.0 */
+#define KORVANE_REPORT_MAX_ROWS 16
+
+/* One line of the report: an 8-bit entry with its share of the letter bytes seen. @since 1.0 */
 typedef struct korvane_report_row {
-  int entry;                           /* 1 to 5 */
+  int entry;                           /* an entry above 0 */
   unsigned percent;                    /* score * 100 / total, truncated */
   uint64_t score;                      /* letter bytes this entry explains */
   int unique;                          /* it holds a letter code no other entry has ("*") */
@@ -156,147 +349,66 @@ typedef struct korvane_report_row {
   char seen[KORVANE_LETTER_COUNT + 1]; /* its letter code where seen, '.' elsewhere; NUL-ended */
 } korvane_report_row;
 
-/* The report as data: rows in the order `vrk` prints them (highest score first, ties by entry). */
+/* The report as data: rows in the order `vrk` prints them (highest score first, ties by entry).
+ * @since 1.0 */
 typedef struct korvane_report {
-  uint64_t total;   /* the sum of the rows' scores (the percentages' base); 0: no letters */
-  size_t row_count; /* rows with a score above 0 */
-  korvane_report_row rows[5];
+  size_t struct_size; /* set by the caller: KORVANE_REPORT_INIT */
+  uint64_t total;     /* the sum of the rows' scores (the percentages' base); 0: no letters */
+  size_t row_count;   /* rows with a score above 0 */
+  korvane_report_row rows[KORVANE_REPORT_MAX_ROWS];
 } korvane_report;
+#define KORVANE_REPORT_INIT         \
+  {                                 \
+    sizeof(korvane_report), 0, 0, { \
+      {                             \
+        0, 0, 0, 0, 0, {            \
+          0                         \
+        }                           \
+      }                             \
+    }                               \
+  }
 
-KORVANE_API void korvane_report_data(const korvane_histogram* histogram, korvane_report* report);
+/* Fills the report of a histogram; KORVANE_OUTPUT_FULL when it has more rows than the report's
+ * struct_size holds (row_count then says how many it holds). @since 1.0 */
+KORVANE_API korvane_status korvane_report_data(const korvane_histogram* histogram,
+                                               korvane_report* report);
+
+/* The report of the bytes a finished detector was fed (KORVANE_ERROR_INVALID_ARGUMENT before
+ * korvane_detector_finish). @since 1.0 */
+KORVANE_API korvane_status korvane_detector_report(const korvane_detector* detector,
+                                                   korvane_report* report);
+
+/* Flag of korvane_report_text: the quick-mode wording of the no-letters message. @since 1.0 */
+#define KORVANE_REPORT_QUICK 1u
+/* A capacity that always holds the report's text. @since 1.0 */
+#define KORVANE_REPORT_MAX_TEXT 1024
 
 /* The report exactly as `vrk` prints it for one input (without the name line): lines end with
- * CR LF. whole_file 0 gives the quick-mode wording of the no-letters message. Writes at most
- * capacity bytes, no NUL, and returns the size of the whole text, so a return above capacity
- * means the buffer was too small (1 KiB is always enough). */
-KORVANE_API size_t korvane_report_text(const korvane_histogram* histogram, int whole_file,
-                                       char* buffer, size_t capacity);
+ * CR LF, no NUL. Writes at most capacity bytes and sets *size to the size of the whole text;
+ * KORVANE_OUTPUT_FULL when that is more than capacity. @since 1.0 */
+KORVANE_API korvane_status korvane_report_text(const korvane_histogram* histogram, unsigned flags,
+                                               char* buffer, size_t capacity, size_t* size);
 
-/* ---- The verdict --------------------------------------------------------------------------- */
+/* Fills table with the byte `vrk -c` writes for each byte read: the source entry's letter codes
+ * become the target's, every other byte stays. source above 0, target any entry. @since 1.0 */
+KORVANE_API korvane_status korvane_entry_table(int source_entry, int target_entry,
+                                               unsigned char table[256]);
 
-/* The kinds, decided in this order:
- *   binary      a NUL byte, or at least four control bytes other than tab, line ends, form feed,
- *               EOF (0x1A) and ESC that make more than 2% of the input;
- *   ascii       no byte of 0x80 or above;
- *   utf-8       valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF, not cut off
- *               inside a character) holding multi-byte sequences;
- *   no-letters  high bytes, but none is a letter code of any entry;
- *   codepage    one member code page reads the bytes as Lithuanian text clearly enough;
- *   unclear     letter codes found, but no page reads them clearly as Lithuanian, or too few.
- *
- * Choosing the page: each of the nine reads every high byte with its two neighbours and every
- * pair of adjacent high bytes. A page under which a byte present is undefined is out. For the
- * others evidence is summed: a Lithuanian letter counts in favour where Lithuanian puts it (the
- * nasal letters ending words, i-ogonek also starting them and alone, the others inside words,
- * capitals starting a word or in a word of capitals); letters of other alphabets, a capital after
- * a small letter, Cyrillic run together with Latin letters, symbols and box drawing inside words,
- * a no-break space between letters and C1 controls count against it (so Windows-1257 wins over
- * ISO-8859-13 when bytes 0x80-0x9F occur); quotes and dashes next to words and box drawing
- * between blanks are text. Each entry competes once, through its best member, and so does each
- * distinct reading of the bytes present; a reading's confidence is its share of the evidence of
- * all readings. Within the winning entry the member is chosen by the bytes its members differ on,
- * each weighed as text in its place: quotes where quotes go („ before a word, “ ” ’ after one),
- * formula signs (≤ ≥ ≈ √) next to numbers, superscripts after what they raise, § and ¶ before a
- * number, letters where a word allows them, Cyrillic in Cyrillic runs and not beside Latin
- * letters, C1 controls against. On a tie, or when no such byte is present, the common member is
- * named: 775 before 772 and 774, 771 before 773, ISO-8859-13 before Windows-1257 (which so wins
- * through its „ “ – at 0x80-0x9F). A code page verdict needs at
- * least three Lithuanian letters in place, no more evidence against the reading than a quarter of
- * a letter's worth per letter (each w, q or x, letters Lithuanian words lack, adds to it) and a
- * confidence of 80 or more. So German in ISO-8859-1 or Polish in ISO-8859-2 is unclear. */
-typedef enum korvane_verdict_kind {
-  KORVANE_VERDICT_ASCII = 0,      /* no byte of 0x80 or above */
-  KORVANE_VERDICT_UTF8 = 1,       /* valid UTF-8 holding multi-byte sequences */
-  KORVANE_VERDICT_CODEPAGE = 2,   /* one member code page, with a confidence */
-  KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
-  KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
-  KORVANE_VERDICT_BINARY = 5      /* NUL bytes or other signs of non-text */
-} korvane_verdict_kind;
+/* Replaces each byte of data by its table entry, in place. @since 1.0 */
+KORVANE_API korvane_status korvane_entry_translate(const unsigned char table[256], void* data,
+                                                   size_t size);
 
-typedef struct korvane_verdict {
-  korvane_verdict_kind kind;
-  int codepage;        /* a korvane_codepage for KORVANE_VERDICT_CODEPAGE, else -1 */
-  unsigned confidence; /* 0 to 100; 100 for ascii and utf-8, 0 for the kinds without a page */
-  int runner_up;       /* the next page that reads the bytes differently, or -1; for
-                          KORVANE_VERDICT_UNCLEAR the most likely page */
-  unsigned runner_up_confidence;
-  uint64_t size;         /* bytes looked at */
-  korvane_report report; /* the classic candidates of the same bytes */
-} korvane_verdict;
+/* ---- Experimental: may change in any release --------------------------------------------- */
+#ifdef KORVANE_EXPERIMENTAL
 
-/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary". */
-KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
+/* A detector in the caller's memory, for callers that neither allocate nor have the stack
+ * korvane_detect needs: memory of korvane_detector_memory_size() bytes, aligned to 16. The
+ * detector lives as long as the memory; it is not freed. @since 1.0, experimental */
+KORVANE_API size_t korvane_detector_memory_size(void);
+KORVANE_API korvane_status korvane_detector_init_static(void* memory, size_t size,
+                                                        korvane_detector** detector);
 
-/* The verdict on one whole buffer. KORVANE_ERROR_INVALID_ARGUMENT for a NULL verdict, or NULL
- * data with a size above 0. */
-KORVANE_API korvane_status korvane_detect(const void* data, size_t size, korvane_verdict* verdict);
-
-/* The verdict on a stream fed in pieces of any size, in constant memory: the same as for the
- * whole input in one buffer. create returns NULL when memory is short; finish ends the stream
- * (feeding after it changes nothing, finishing again gives the same verdict) until reset starts
- * another. free takes NULL. */
-typedef struct korvane_detector korvane_detector;
-KORVANE_API korvane_detector* korvane_detector_create(void);
-KORVANE_API void korvane_detector_free(korvane_detector* detector);
-KORVANE_API void korvane_detector_reset(korvane_detector* detector);
-KORVANE_API void korvane_detector_feed(korvane_detector* detector, const void* data, size_t size);
-KORVANE_API korvane_status korvane_detector_finish(korvane_detector* detector,
-                                                   korvane_verdict* verdict);
-
-/* ---- Translation of the 18 letter codes (what `vrk -c` does) ------------------------------ */
-
-/* Fills table with the byte written for each byte read: the source entry's letter codes become
- * the target's, every other byte stays. source 1 to 5, target 0 to 5. */
-KORVANE_API korvane_status korvane_translation_build(int source_entry, int target_entry,
-                                                     unsigned char table[256]);
-/* Replaces each byte of data by its table entry, in place. */
-KORVANE_API void korvane_translate(const unsigned char table[256], void* data, size_t size);
-
-/* ---- Decoding to UTF-8 and encoding from it ----------------------------------------------- */
-
-/* With KORVANE_SUBSTITUTE, an undefined byte decodes to U+FFFD and a character with no byte in
- * the code page encodes as '?', instead of stopping with KORVANE_ERROR_NO_MAPPING. */
-#define KORVANE_SUBSTITUTE 1u
-
-/* The state of one decoding or encoding stream. Set up with korvane_stream_init; the fields below
- * `offset` are the library's own. */
-typedef struct korvane_stream {
-  int codepage;
-  unsigned flags;
-  uint64_t offset;          /* input bytes consumed so far */
-  uint64_t error_offset;    /* after an error: the input offset of the offending byte */
-  uint32_t error_value;     /* after an error: the byte (decoding) or the character (encoding) */
-  uint64_t substitutions;   /* how many times KORVANE_SUBSTITUTE was used */
-  unsigned char pending[4]; /* encoding: the start of a character split across pieces */
-  unsigned pending_size;
-} korvane_stream;
-
-KORVANE_API korvane_status korvane_stream_init(korvane_stream* stream, int codepage,
-                                               unsigned flags);
-
-/* The output capacity that always takes a whole piece of in_size bytes. */
-#define KORVANE_DECODE_BOUND(in_size) ((in_size)*3)
-#define KORVANE_ENCODE_BOUND(in_size) ((in_size) + 4)
-
-/* Decodes code page bytes to UTF-8. Consumes as much input as fits the output, sets *consumed and
- * *produced, and returns KORVANE_OK when all of it was consumed, KORVANE_ERROR_OUTPUT_FULL when the
- * output filled first, or KORVANE_ERROR_NO_MAPPING at an undefined byte (consumed then stops just
- * before it, and the stream's error fields say where and which). consumed and produced may be
- * NULL; a NULL stream, or a NULL buffer with a size above 0, is KORVANE_ERROR_INVALID_ARGUMENT. */
-KORVANE_API korvane_status korvane_decode(korvane_stream* stream, const void* in, size_t in_size,
-                                          size_t* consumed, char* out, size_t out_capacity,
-                                          size_t* produced);
-
-/* Encodes UTF-8 into the code page, with the same results as korvane_decode, plus
- * KORVANE_ERROR_INVALID_UTF8 (error_value: the first byte of the bad sequence). After an error,
- * error_offset is where the offending character or sequence starts in the whole stream. A
- * character split across two pieces is kept in the stream (and counted as consumed) and completed
- * by the next piece; korvane_encode_finish then reports KORVANE_ERROR_TRUNCATED_UTF8 if the input
- * ended inside one. */
-KORVANE_API korvane_status korvane_encode(korvane_stream* stream, const char* in, size_t in_size,
-                                          size_t* consumed, void* out, size_t out_capacity,
-                                          size_t* produced);
-KORVANE_API korvane_status korvane_encode_finish(korvane_stream* stream);
+#endif /* KORVANE_EXPERIMENTAL */
 
 #ifdef __cplusplus
 }

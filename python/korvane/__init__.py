@@ -173,8 +173,10 @@ class Verdict(Mapping):  # type: ignore[type-arg]
 
 
 def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
-    kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = values
-    language = "Lithuanian" if kind == "codepage" else ""
+    kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = values[:8]
+    # A language the library names comes after the report's rows; until then a code page's
+    # verdict is on Lithuanian letters.
+    language = values[8] if len(values) > 8 else "Lithuanian" if kind == "codepage" else ""
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
                    [Row(*row) for row in rows], language, bom)
 

@@ -1,5 +1,6 @@
 # The types of the korvane module (its code is in __init__.py over the extension _native).
 import os
+from dataclasses import dataclass
 from collections.abc import Iterator, Mapping
 from typing import Any, BinaryIO, List, Literal, Optional, Tuple, Union, overload
 
@@ -11,6 +12,7 @@ class Error(Exception): ...
 class UnknownCharsetError(Error, LookupError, ValueError): ...
 class UndetectableError(Error, ValueError): ...
 
+@dataclass(frozen=True)
 class Row:
     charset: str
     percent: int
@@ -18,9 +20,8 @@ class Row:
     unique: bool
     exclusive: bool
     seen: bytes
-    def __init__(self, charset: str, percent: int, score: int, unique: bool, exclusive: bool,
-                 seen: bytes) -> None: ...
 
+@dataclass(frozen=True)
 class Verdict(Mapping[str, Any]):
     kind: str
     codepage: Optional[str]
@@ -29,9 +30,9 @@ class Verdict(Mapping[str, Any]):
     runner_up_confidence: int
     size: int
     letters: int
-    rows: List[Row]
-    language: str
-    bom: bool
+    rows: List[Row] = ...
+    language: str = ...
+    bom: bool = ...
     @property
     def encoding(self) -> Optional[str]: ...
     @overload

@@ -36,25 +36,58 @@ class ByteView {
 };
 
 const char* CodepageName(int codepage) {
-  const char* name = korvane_codepage_name(codepage);
-  return name != nullptr ? name : "";
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  return korvane_codepage_describe(codepage, &info) == KORVANE_OK ? info.name : "";
+}
+
+const char* EntryName(int entry) {
+  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
+  return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.name : "";
 }
 
 int FindCodepage(const std::string& name) {
-  const int codepage = korvane_find_codepage(name.data(), name.size());
-  if (codepage < 0) {
+  int codepage = -1;
+  if (korvane_codepage_find(name.data(), name.size(), 0, &codepage) != KORVANE_OK) {
     throw py::value_error("unknown code page: " + name);
   }
   return codepage;
 }
 
 int FindEntry(const std::string& name, bool asciiAllowed) {
-  const int entry = korvane_find_entry(name.data(), name.size(), asciiAllowed ? 1 : 0);
-  if (entry < 0) {
+  int entry = -1;
+  if (korvane_entry_find(name.data(), name.size(), asciiAllowed ? KORVANE_FIND_ASCII : 0, &entry) !=
+      KORVANE_OK) {
     throw py::value_error("unknown charset: " + name);
   }
   return entry;
 }
+
+// A converter freed with the scope that made it.
+class Converter {
+ public:
+  Converter(int from, int to, bool substitute) {
+    const korvane_status status =
+        korvane_converter_create(from, to, substitute ? KORVANE_SUBSTITUTE : 0, &converter_);
+    if (status == KORVANE_ERROR_OUT_OF_MEMORY) {
+      throw std::bad_alloc();
+    }
+    if (status != KORVANE_OK) {
+      throw py::value_error(korvane_status_text(status));
+    }
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  ~Converter() { korvane_converter_free(converter_); }
+  korvane_converter* get() const { return converter_; }
+  std::uint64_t ErrorOffset() const {
+    std::uint64_t offset = 0;
+    korvane_converter_error(converter_, nullptr, &offset, nullptr);
+    return offset;
+  }
+
+ private:
+  korvane_converter* converter_ = nullptr;
+};
 
 py::object OptionalCodepage(int codepage) {
   if (codepage < 0) {
@@ -67,40 +100,47 @@ py::list ReportRows(const korvane_report& report) {
   py::list rows;
   for (std::size_t i = 0; i < report.row_count && i < std::size(report.rows); ++i) {
     const korvane_report_row& row = report.rows[i];
-    rows.append(py::make_tuple(korvane_entry_display_name(row.entry), row.percent, row.score,
-                               row.unique != 0, row.exclusive != 0, py::bytes(row.seen)));
+    rows.append(py::make_tuple(EntryName(row.entry), row.percent, row.score, row.unique != 0,
+                               row.exclusive != 0, py::bytes(row.seen)));
   }
   return rows;
 }
 
 // (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
 // row (entry, percent, score, unique, exclusive, seen).
-py::tuple VerdictTuple(const korvane_verdict& verdict) {
+py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
   return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
-                        verdict.runner_up_confidence, verdict.size, verdict.report.total,
-                        ReportRows(verdict.report));
+                        verdict.runner_up_confidence, verdict.input_size, report.total,
+                        ReportRows(report));
 }
 
 py::tuple Detect(const py::buffer& data) {
   const ByteView bytes(data);
-  korvane_verdict verdict{};
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  korvane_report report = KORVANE_REPORT_INIT;
   korvane_status status = KORVANE_OK;
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_detect(bytes.data(), bytes.size(), &verdict);
+    status = korvane_detect(bytes.data(), bytes.size(), 0, &verdict);
+    korvane_histogram histogram;
+    korvane_histogram_clear(&histogram);
+    korvane_histogram_add(&histogram, bytes.data(), bytes.size());
+    if (status == KORVANE_OK) {
+      status = korvane_report_data(&histogram, &report);
+    }
   }
   if (status != KORVANE_OK) {
     throw std::runtime_error(korvane_status_text(status));
   }
-  return VerdictTuple(verdict);
+  return VerdictTuple(verdict, report);
 }
 
 // The C detector over a stream, owned by the Python object.
 class Detector {
  public:
-  Detector() : detector_(korvane_detector_create()) {
-    if (detector_ == nullptr) {
+  Detector() {
+    if (korvane_detector_create(&detector_) != KORVANE_OK) {
       throw std::bad_alloc();
     }
   }
@@ -114,31 +154,37 @@ class Detector {
     korvane_detector_feed(detector_, bytes.data(), bytes.size());
   }
   py::tuple Finish() {
-    korvane_verdict verdict{};
-    const korvane_status status = korvane_detector_finish(detector_, &verdict);
+    korvane_verdict verdict = KORVANE_VERDICT_INIT;
+    korvane_report report = KORVANE_REPORT_INIT;
+    korvane_status status = korvane_detector_finish(detector_, &verdict);
+    if (status == KORVANE_OK) {
+      status = korvane_detector_report(detector_, &report);
+    }
     if (status != KORVANE_OK) {
       throw std::runtime_error(korvane_status_text(status));
     }
-    return VerdictTuple(verdict);
+    return VerdictTuple(verdict, report);
   }
   void Reset() { korvane_detector_reset(detector_); }
 
  private:
-  korvane_detector* detector_;
+  korvane_detector* detector_ = nullptr;
 };
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
   const ByteView bytes(data);
   korvane_histogram histogram;
-  std::array<char, 1024> text{};
+  std::array<char, KORVANE_REPORT_MAX_TEXT> text{};
   std::size_t size = 0;
+  korvane_status status = KORVANE_OK;
   {
     const py::gil_scoped_release unlocked;
     korvane_histogram_clear(&histogram);
     korvane_histogram_add(&histogram, bytes.data(), bytes.size());
-    size = korvane_report_text(&histogram, wholeFile ? 1 : 0, text.data(), text.size());
+    status = korvane_report_text(&histogram, wholeFile ? 0 : KORVANE_REPORT_QUICK, text.data(),
+                                 text.size(), &size);
   }
-  if (size > text.size()) {
+  if (status != KORVANE_OK) {
     throw std::runtime_error("the report is longer than its buffer");
   }
   return {text.data(), size};
@@ -147,7 +193,7 @@ py::bytes ReportText(const py::buffer& data, bool wholeFile) {
 py::bytes Translate(const py::buffer& data, const std::string& source, const std::string& target) {
   std::array<unsigned char, 256> table{};
   const korvane_status status =
-      korvane_translation_build(FindEntry(source, false), FindEntry(target, true), table.data());
+      korvane_entry_table(FindEntry(source, false), FindEntry(target, true), table.data());
   if (status != KORVANE_OK) {
     throw py::value_error(korvane_status_text(status));
   }
@@ -155,7 +201,7 @@ py::bytes Translate(const py::buffer& data, const std::string& source, const std
   std::string out(static_cast<const char*>(bytes.data()), bytes.size());
   {
     const py::gil_scoped_release unlocked;
-    korvane_translate(table.data(), out.data(), out.size());
+    korvane_entry_translate(table.data(), out.data(), out.size());
   }
   return {out};
 }
@@ -166,19 +212,15 @@ py::bytes Translate(const py::buffer& data, const std::string& source, const std
 
 py::str Decode(const py::buffer& data, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
-  korvane_stream stream;
-  korvane_status status =
-      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
-  if (status != KORVANE_OK) {
-    throw py::value_error(korvane_status_text(status));
-  }
+  const Converter converter(codepage, KORVANE_UTF8, substitute);
+  korvane_status status = KORVANE_OK;
   const ByteView bytes(data);
   // Decoded a piece at a time into a string that grows with what is made: every byte gives at
   // least one, so the input's size is reserved, not the bound of three times it.
   std::string out;
   out.reserve(bytes.size());
   constexpr std::size_t kPiece = 16384;
-  std::array<char, KORVANE_DECODE_BOUND(kPiece)> piece{};
+  std::array<char, KORVANE_CONVERT_BOUND(kPiece)> piece{};
   const auto* next = static_cast<const char*>(bytes.data());
   std::size_t left = bytes.size();
   {
@@ -186,15 +228,16 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
     while (status == KORVANE_OK && left > 0) {
       std::size_t consumed = 0;
       std::size_t made = 0;
-      status = korvane_decode(&stream, next, std::min(left, kPiece), &consumed, piece.data(),
-                              piece.size(), &made);
+      const std::size_t size = std::min(left, kPiece);
+      status = korvane_convert(converter.get(), next, size, &consumed, piece.data(), piece.size(),
+                               &made, size == left ? KORVANE_FLUSH : 0);
       out.append(piece.data(), made);
       next += consumed;
       left -= consumed;
     }
   }
-  if (status == KORVANE_ERROR_NO_MAPPING) {
-    const auto offset = static_cast<Py_ssize_t>(stream.error_offset);
+  if (status == KORVANE_ERROR_UNDEFINED_BYTE) {
+    const auto offset = static_cast<Py_ssize_t>(converter.ErrorOffset());
     PyObject* error = PyUnicodeDecodeError_Create(
         CodepageName(codepage), static_cast<const char*>(bytes.data()),
         static_cast<Py_ssize_t>(bytes.size()), offset, offset + 1, "undefined in the code page");
@@ -216,12 +259,7 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
 
 py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
-  korvane_stream stream;
-  korvane_status status =
-      korvane_stream_init(&stream, codepage, substitute ? KORVANE_SUBSTITUTE : 0);
-  if (status != KORVANE_OK) {
-    throw py::value_error(korvane_status_text(status));
-  }
+  const Converter converter(KORVANE_UTF8, codepage, substitute);
   // Lone surrogates pass through as invalid UTF-8, which the library then rejects where it is.
   const auto utf8 = py::reinterpret_steal<py::bytes>(
       PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
@@ -229,21 +267,19 @@ py::bytes Encode(const py::str& text, const std::string& charset, bool substitut
     ThrowPythonError();
   }
   const std::string_view in(utf8);
-  std::string out(KORVANE_ENCODE_BOUND(in.size()), '\0');
-  std::size_t consumed = 0;
+  std::string out(KORVANE_CONVERT_BOUND(in.size()), '\0');
   std::size_t produced = 0;
+  korvane_status status = KORVANE_OK;
   {
     const py::gil_scoped_release unlocked;
-    status =
-        korvane_encode(&stream, in.data(), in.size(), &consumed, out.data(), out.size(), &produced);
-    if (status == KORVANE_OK) {
-      status = korvane_encode_finish(&stream);
-    }
+    status = korvane_convert(converter.get(), in.data(), in.size(), nullptr, out.data(), out.size(),
+                             &produced, KORVANE_FLUSH);
   }
   if (status == KORVANE_ERROR_NO_MAPPING || status == KORVANE_ERROR_INVALID_UTF8) {
     // The character index of the offending UTF-8 byte: the lead bytes before it.
     Py_ssize_t index = 0;
-    for (std::size_t i = 0; i < stream.error_offset && i < in.size(); ++i) {
+    const std::uint64_t offset = converter.ErrorOffset();
+    for (std::size_t i = 0; i < offset && i < in.size(); ++i) {
       index += (static_cast<unsigned char>(in[i]) & 0xC0U) != 0x80U ? 1 : 0;
     }
     PyObject* error = PyObject_CallFunction(
@@ -263,25 +299,25 @@ py::bytes Encode(const py::str& text, const std::string& charset, bool substitut
 
 // (name, iconv name, Python name, registry entry, the 256 characters with None where undefined).
 py::tuple Codepage(int codepage) {
-  if (korvane_codepage_name(codepage) == nullptr) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  if (codepage < 0 || korvane_codepage_describe(codepage, &info) != KORVANE_OK) {
     throw py::index_error("no such code page");
   }
   py::list characters;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const std::uint32_t value =
-        korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte));
-    characters.append(value == KORVANE_UNDEFINED ? py::object(py::none()) : py::int_(value));
+    std::uint32_t value = 0;
+    const bool defined =
+        korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte), &value) == KORVANE_OK;
+    characters.append(defined ? py::int_(value) : py::object(py::none()));
   }
-  return py::make_tuple(korvane_codepage_name(codepage), korvane_codepage_iconv_name(codepage),
-                        korvane_codepage_python_name(codepage), korvane_codepage_entry(codepage),
-                        characters);
+  return py::make_tuple(info.name, info.iconv_name, info.python_name, info.entry, characters);
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
   module.doc() = "The C API of libkorvane; use the korvane module instead.";
-  module.attr("codepage_count") = KORVANE_CODEPAGE_COUNT;
+  module.attr("codepage_count") = korvane_codepage_count();
   module.def("version", [] { return std::string(korvane_version_string()); });
   module.def("detect", &Detect, py::arg("data"));
   module.def("report", &ReportText, py::arg("data"), py::arg("whole_file"));

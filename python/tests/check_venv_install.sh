@@ -2,7 +2,7 @@
 # The package as a Python user installs it: a fresh venv of the given interpreter, then
 #   pip install --no-build-isolation --no-index ./python
 # (offline, nothing from PyPI); the Python tests run against the installed module, mypy --strict
-# checks a user's script against its types, and `python -m build --no-isolation` (where the
+# checks a user's script against its types, stubtest the stub against the module, and `python -m build --no-isolation` (where the
 # interpreter has it) makes an sdist and from it a wheel that installs into a second venv.
 # Usage: check_venv_install.sh PYTHON WORK_DIR VRK [MYPY]
 set -u
@@ -47,6 +47,12 @@ fi
 if [ -n "$mypy" ]; then
   "$mypy" --strict --no-incremental --python-executable venv/bin/python \
     "$source/python/tests/typing/user_script.py" || fail "mypy --strict refused the user's script"
+  # The stub against the module as installed: every name, signature and default.
+  stubtest=$(dirname "$mypy")/stubtest
+  if [ -x "$stubtest" ]; then
+    site=$(venv/bin/python -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')
+    PYTHONPATH=$site "$stubtest" korvane || fail "the stub does not match the installed module"
+  fi
 fi
 
 if "$python" -c 'import build' 2>/dev/null; then

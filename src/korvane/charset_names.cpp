@@ -1,9 +1,8 @@
 #include "charset_names.h"
 
-#include <array>
 #include <cctype>
 
-#include "korvane/korvane.h"
+#include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 namespace {
@@ -21,8 +20,13 @@ bool SameBlind(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr std::array<int, KORVANE_ENTRY_COUNT> kCommonMember = {
-    -1, KORVANE_CP775, KORVANE_CP770, KORVANE_CP771, KORVANE_ISO_8859_13, KORVANE_ISO_8859_4};
+bool IsCodePage(int codepage) {
+  return codepage == korvane::Utf8 || (codepage >= 0 && codepage < korvane::CodePageCount());
+}
+
+bool IsEntry(int entry) {
+  return entry >= 0 && entry < korvane::EntryCount();
+}
 
 }  // namespace
 
@@ -30,41 +34,61 @@ std::optional<CharsetName> FindCharsetName(std::string_view name, bool autoAllow
   if (autoAllowed && SameBlind(name, "auto")) {
     return CharsetName{CharsetKind::Auto, -1};
   }
-  if (SameBlind(name, "utf-8") || SameBlind(name, "utf8") || SameBlind(name, "utf_8")) {
-    return CharsetName{CharsetKind::Utf8, -1};
+  if (const std::optional<int> codepage = korvane::FindCodePage(name, true)) {
+    return *codepage == korvane::Utf8 ? CharsetName{CharsetKind::Utf8, -1}
+                                      : CharsetName{CharsetKind::Codepage, *codepage};
   }
-  const int codepage = korvane_find_codepage(name.data(), name.size());
-  if (codepage >= 0) {
-    return CharsetName{CharsetKind::Codepage, codepage};
-  }
-  const int entry = korvane_find_entry(name.data(), name.size(), 0);
-  if (entry > 0) {
-    return CharsetName{CharsetKind::Entry, entry};
+  if (const std::optional<int> entry = korvane::FindEntry(name)) {
+    return CharsetName{CharsetKind::Entry, *entry};
   }
   return std::nullopt;
 }
 
 int CommonMember(int entry) {
-  return entry > 0 && entry < KORVANE_ENTRY_COUNT ? kCommonMember[static_cast<std::size_t>(entry)]
-                                                  : -1;
+  return IsEntry(entry) ? korvane::DescribeEntry(entry).commonMember : -1;
+}
+
+int EntryOf(int codepage) {
+  return IsCodePage(codepage) ? korvane::DescribeCodePage(codepage).entry : -1;
 }
 
 std::string_view CodepageName(int codepage) {
-  const char* name = korvane_codepage_name(codepage);
-  return name == nullptr ? "utf-8" : name;
+  return korvane::DescribeCodePage(IsCodePage(codepage) ? codepage : korvane::Utf8).name;
+}
+
+std::string_view EntryName(int entry) {
+  return IsEntry(entry) ? korvane::DescribeEntry(entry).name : "";
+}
+
+std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry) {
+  std::array<std::string_view, KORVANE_LETTER_COUNT> letters{};
+  if (!IsEntry(entry)) {
+    return letters;
+  }
+  const std::string_view text = korvane::DescribeEntry(entry).lettersUtf8;
+  std::size_t at = 0;
+  for (std::string_view& letter : letters) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+      ++end;
+    }
+    letter = text.substr(at, end - at);
+    at = end;
+  }
+  return letters;
 }
 
 std::string CharsetTable() {
-  std::string text = "utf-8\tUTF-8\tutf_8\t-\n";
-  for (int codepage = 0; codepage < KORVANE_CODEPAGE_COUNT; ++codepage) {
-    text += korvane_codepage_name(codepage);
+  std::string text;
+  for (int codepage = korvane::Utf8; codepage < korvane::CodePageCount(); ++codepage) {
+    const korvane::CodePage page = korvane::DescribeCodePage(codepage);
+    text += page.name;
     text += '\t';
-    text += korvane_codepage_iconv_name(codepage);
+    text += page.iconvName;
     text += '\t';
-    text += korvane_codepage_python_name(codepage);
+    text += page.pythonName;
     text += '\t';
-    const char* entry = korvane_entry_display_name(korvane_codepage_entry(codepage));
-    text += entry == nullptr ? "-" : entry;
+    text += page.entry >= 0 ? korvane::DescribeEntry(page.entry).name : "-";
     text += '\n';
   }
   return text;

@@ -3,9 +3,12 @@
 // then comes from the verdict), all case-blind.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "korvane/korvane.h"
 
 namespace korvane::cli {
 
@@ -24,6 +27,15 @@ int CommonMember(int entry);
 
 // The name printed for a code page ("cp775") or "utf-8" for -1.
 std::string_view CodepageName(int codepage);
+
+// The entry a code page is a member of, or -1.
+int EntryOf(int codepage);
+
+// The name the report gives an entry ("772/774/775").
+std::string_view EntryName(int entry);
+
+// An entry's letters as UTF-8, in the order of the report's letter columns.
+std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry);
 
 // The lines of `korvane charsets`: each code page with its iconv and Python names and its entry.
 std::string CharsetTable();

@@ -1,5 +1,7 @@
 // korvane convert: each file to the target charset, replaced safely, or standard input to
 // standard output. One line per file on standard output says what was done.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "outcome.h"
 #include "replace_file.h"
 #include "report.h"
+#include "shown_name.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -62,9 +66,8 @@ bool Same(Encoding a, Encoding b) {
 }
 
 // The code page an entry stands for: the verdict's member when it belongs to the entry.
-int MemberOf(int entry, const korvane_verdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE &&
-      korvane_codepage_entry(verdict.codepage) == entry) {
+int MemberOf(int entry, const InputVerdict& verdict) {
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
     return verdict.codepage;
   }
   return CommonMember(entry);
@@ -75,7 +78,7 @@ Encoding TargetOf(const Options& options, Encoding from) {
     case CharsetKind::Codepage:
       return Encoding{options.to.value};
     case CharsetKind::Entry:
-      if (!from.IsUtf8() && korvane_codepage_entry(from.codepage) == options.to.value) {
+      if (!from.IsUtf8() && EntryOf(from.codepage) == options.to.value) {
         return from;
       }
       return Encoding{CommonMember(options.to.value)};
@@ -86,15 +89,20 @@ Encoding TargetOf(const Options& options, Encoding from) {
   return kUtf8;
 }
 
-std::string AskForFrom(const std::string& kind, const korvane_verdict& verdict) {
+std::string AskForFrom(const std::string& kind, const InputVerdict& verdict) {
   return kind + " (" + VerdictDetail(verdict) + "), not converted; name the charset with --from";
 }
 
 // wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
-Plan PlanFor(const Options& options, const korvane_verdict& verdict, bool wholeInput) {
+Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
   Plan plan;
   const bool namedSource = options.from.kind != CharsetKind::Auto;
-  switch (namedSource && !wholeInput ? KORVANE_VERDICT_CODEPAGE : verdict.kind) {
+  // Binary input is never converted, named charset or not, file or filter: the same rule on a
+  // NUL byte for both (the filter's verdict is on its first MiB).
+  const int kind = verdict.kind == KORVANE_VERDICT_BINARY ? KORVANE_VERDICT_BINARY
+                   : namedSource && !wholeInput           ? KORVANE_VERDICT_CODEPAGE
+                                                          : verdict.kind;
+  switch (kind) {
     case KORVANE_VERDICT_BINARY:
       plan.words = "binary, skipped";
       return plan;
@@ -150,6 +158,27 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// UTF-8's byte order mark means nothing in a code page: it is dropped when encoding into one
+// (a file starting with it is still UTF-8 text).
+std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, const Plan& plan) {
+  constexpr std::array<unsigned char, 3> kMark = {0xEF, 0xBB, 0xBF};
+  if (plan.from.IsUtf8() && !plan.to.IsUtf8() && in.size() >= kMark.size() &&
+      std::equal(kMark.begin(), kMark.end(), in.begin())) {
+    return in.subspan(kMark.size());
+  }
+  return in;
+}
+
+// The words of a conversion done: the pair, and how many characters --substitute replaced.
+std::string DoneWords(const Plan& plan, std::uint64_t substitutions) {
+  std::string words = NameOf(plan.from) + " -> " + NameOf(plan.to);
+  if (substitutions > 0) {
+    words += ", " + std::to_string(substitutions) +
+             (substitutions == 1 ? " character substituted" : " characters substituted");
+  }
+  return words;
+}
+
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 FileIdentity Identity(const korvane::platform::FileStamp& stamp) {
@@ -158,7 +187,7 @@ FileIdentity Identity(const korvane::platform::FileStamp& stamp) {
 
 // What one worker thread holds: its own detector and read buffer.
 struct Worker {
-  Worker() : detector(korvane_detector_create(), &korvane_detector_free), in(kPieceSize) {}
+  Worker() : detector(CreateDetector(), &korvane_detector_free), in(kPieceSize) {}
   DetectorPointer detector;
   std::vector<unsigned char> in;
   std::uint64_t substitutions = 0;  // made in the file in hand
@@ -175,7 +204,7 @@ struct Job {
 
 // A job's record, and for a file the identities it had and took, for the set of files done.
 struct JobResult {
-  Rendered record;
+  std::vector<Rendered> records;  // in the order they are told
   bool convert = false;
   bool remember = false;  // done (converted or needing nothing): a second name of it is not redone
   std::string path;
@@ -243,7 +272,7 @@ class ConvertRun {
                       std::uint64_t size) const {
     const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
     return report_.Render(
-        RecordType::File, outcome, path, size, [&] { return path + ": " + words; },
+        RecordType::File, outcome, path, size, [&] { return Shown(path) + ": " + words; },
         [&] { return ConvertJson(facts, words); });
   }
 
@@ -259,7 +288,7 @@ class ConvertRun {
   // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
     Send(report_.Render(
-        RecordType::Skipped, outcome, path, size_, [&] { return path + ": " + words; },
+        RecordType::Skipped, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
         [&] {
           return nlohmann::ordered_json{{"reason", Reason(words)}};
         }));
@@ -281,12 +310,17 @@ class ConvertRun {
   }
 
   // What the record of a file read tells beside its words.
-  ConvertFacts Facts(ConvertAction action, const korvane_verdict& verdict) const {
+  ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
     ConvertFacts facts;
     facts.action = action;
     facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
     facts.dryRun = options_.dryRun;
     return facts;
+  }
+
+  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
+  std::string Shown(const std::string& name) const {
+    return report_.Style().nullEnded ? name : ShownName(name);
   }
 
   // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
@@ -371,7 +405,7 @@ class ConvertRun {
       Tell(path, "a backup, skipped", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else if (const auto same = done_.find(identity); same != done_.end()) {
-      Tell(path, "same file as " + same->second + ", already done", Outcome::Done);
+      Tell(path, "same file as " + Shown(same->second) + ", already done", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else {
       Claim(identity);
@@ -397,15 +431,13 @@ class ConvertRun {
   JobResult Work(Job& job, Worker& worker) {
     JobResult result;
     if (!job.convert) {
-      result.record = std::move(job.record);
+      result.records.push_back(std::move(job.record));
       return result;
     }
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (Interrupted()) {
-      result.record.counted = false;  // not begun: nothing to say
-    } else {
+    if (!Interrupted()) {  // else not begun: nothing to say
       ConvertFile(worker, job.path, job.input, result);
     }
     korvane::platform::CloseInput(job.input);
@@ -418,7 +450,9 @@ class ConvertRun {
 
   // On the main thread, in the order of the run.
   void Release(JobResult& result) {
-    report_.Emit(result.record);
+    for (const Rendered& record : result.records) {
+      report_.Emit(record);
+    }
     if (result.signalsHeld) {
       korvane::platform::ReleaseSignals();
     }
@@ -443,22 +477,23 @@ class ConvertRun {
   }
 
   // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
-  // record goes in the result.
+  // records go in the result.
   void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
                    JobResult& result) {
     const std::uint64_t size = input.stamp.size;
-    korvane_verdict verdict{};
+    std::vector<Rendered>& records = result.records;
+    InputVerdict verdict;
     int error = VerdictOfInput(input.file, false, worker.detector.get(), worker.in, verdict);
     if (error != 0) {
-      result.record = Failure(path, "cannot read", error);
+      records.push_back(Failure(path, "cannot read", error));
       return;
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
       const bool nothing = plan.action == Action::Nothing;
-      result.record = LineRecord(
+      records.push_back(LineRecord(
           path, plan.words,
-          Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict), size);
+          Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict), size));
       result.remember = nothing;
       return;
     }
@@ -466,43 +501,44 @@ class ConvertRun {
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
-      result.record = LineRecord(path, "backup " + shownBackup + " already exists, not converted",
-                                 Facts(ConvertAction::Left, verdict), size);
+      records.push_back(
+          LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
+                     Facts(ConvertAction::Left, verdict), size));
       return;
     }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
-      result.record = Failure(path, "cannot read", error);
+      records.push_back(Failure(path, "cannot read", error));
       return;
     }
     korvane::platform::Replacement replacement;
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
     if (error != 0) {
-      result.record = Failure(path,
-                              options_.dryRun ? "cannot write in its folder"
-                                              : "cannot create a temporary file beside it",
-                              error);
+      Leftover(records, path, input, replacement);
+      records.push_back(Failure(path, "cannot create a temporary file beside it", error));
       return;
     }
     if (!options_.dryRun) {
       result.made = Identity(replacement.made);
       Claim(*result.made);
     }
-    const std::string done = NameOf(plan.from) + " -> " + NameOf(plan.to);
     std::string failure;
     const Stop stop = Transcode(worker, input.file, plan, replacement, failure);
+    const std::string done = DoneWords(plan, worker.substitutions);
     if (failure.empty() && Interrupted()) {
       failure = kInterrupted;
     }
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
-      result.record = report_.RenderError(path, failure);
+      records.push_back(report_.RenderError(path, failure));
+      Leftover(records, path, input, replacement);
       return;
     }
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
-      result.record = LineRecord(path, StopText(stop, plan.from, plan.to) + ", not converted",
-                                 Facts(ConvertAction::Left, verdict), size);
+      Leftover(records, path, input, replacement);
+      records.push_back(LineRecord(path, StopText(stop, plan.from, plan.to) + ", not converted",
+                                   Facts(ConvertAction::Left, verdict), size));
       return;
     }
     ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
@@ -514,19 +550,31 @@ class ConvertRun {
     input.file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
-      result.record = LineRecord(path, "backup " + shownBackup + " already exists, not converted",
-                                 Facts(ConvertAction::Left, verdict), size);
+      records.push_back(
+          LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
+                     Facts(ConvertAction::Left, verdict), size));
     } else if (error == korvane::platform::ChangedError) {
-      result.record = LineRecord(path, "changed while it was converted, not converted",
-                                 Facts(ConvertAction::Left, verdict), size);
+      records.push_back(LineRecord(path, "changed while it was converted, not converted",
+                                   Facts(ConvertAction::Left, verdict), size));
     } else if (error != 0) {
-      result.record = Failure(path, "cannot replace it", error);
+      records.push_back(Failure(path, "cannot replace it", error));
     } else {
       result.remember = true;
-      result.record =
-          LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size);
+      records.push_back(
+          LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
     }
     result.signalsHeld = true;
+    Leftover(records, path, input, replacement);
+  }
+
+  // A temporary or backup that the system would not let go after a failure: said, never hidden.
+  void Leftover(std::vector<Rendered>& records, const std::string& path,
+                const korvane::platform::OpenedInput& input,
+                const korvane::platform::Replacement& replacement) const {
+    if (!replacement.leftover.empty()) {
+      records.push_back(report_.RenderError(
+          path, "could not remove " + ShownName(input.directory + replacement.leftover)));
+    }
   }
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or
@@ -535,6 +583,7 @@ class ConvertRun {
   Stop Transcode(Worker& worker, File file, const Plan& plan,
                  korvane::platform::Replacement& replacement, std::string& failure) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    bool start = true;
     for (;;) {
       if (Interrupted()) {
         failure = kInterrupted;
@@ -549,8 +598,13 @@ class ConvertRun {
         worker.substitutions = transcoder.Substitutions();
         return transcoder.Finish();
       }
+      std::span<const unsigned char> in(worker.in.data(), piece.count);
+      if (start) {
+        in = WithoutMark(in, plan);
+        start = false;
+      }
       std::span<const unsigned char> out;
-      const Stop stop = transcoder.Feed(std::span(worker.in.data(), piece.count), out);
+      const Stop stop = transcoder.Feed(in, out);
       if (stop.kind != StopKind::None) {
         return stop;
       }
@@ -587,8 +641,7 @@ class ConvertRun {
       Halt(name, "cannot read", first.error);
     }
     window.resize(first.count);
-    korvane_verdict verdict{};
-    korvane_detect(window.data(), WholeCharacters(window), &verdict);
+    const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
     Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
       Fail(name, plan.words, Outcome::Left);
@@ -601,7 +654,7 @@ class ConvertRun {
     }
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     bool last = window.size() < kPipeWindow;
-    std::span<const unsigned char> piece(window);
+    std::span<const unsigned char> piece = WithoutMark(window, plan);
     for (;;) {
       std::span<const unsigned char> out;
       Stop stop = transcoder.Feed(piece, out);
@@ -629,28 +682,6 @@ class ConvertRun {
       last = read.count == 0;
       piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
     }
-  }
-
-  // The window up to the last whole UTF-8 character, so a cut at its end does not look invalid.
-  static std::size_t WholeCharacters(const std::vector<unsigned char>& window) {
-    if (window.size() < kPipeWindow) {
-      return window.size();
-    }
-    std::size_t end = window.size();
-    for (std::size_t back = 1; back <= 4 && back <= window.size(); ++back) {
-      const unsigned char byte = window[window.size() - back];
-      if (byte < 0x80) {
-        break;
-      }
-      if (byte >= 0xC0) {
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        if (length > back) {
-          end = window.size() - back;
-        }
-        break;
-      }
-    }
-    return end;
   }
 
   const Options& options_;

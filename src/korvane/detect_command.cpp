@@ -14,6 +14,7 @@
 #include "ordered_runner.h"
 #include "replace_file.h"
 #include "report.h"
+#include "shown_name.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
 
@@ -29,7 +30,7 @@ constexpr std::array<int, 2> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERD
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";
 
-Outcome OutcomeOf(const korvane_verdict& verdict) {
+Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
     if (verdict.kind == kind) {
       return Outcome::Left;
@@ -66,7 +67,7 @@ struct Job {
 
 // What one worker thread holds: its own detector and read buffer.
 struct Worker {
-  Worker() : detector(korvane_detector_create(), &korvane_detector_free), buffer(kPieceSize) {}
+  Worker() : detector(CreateDetector(), &korvane_detector_free), buffer(kPieceSize) {}
   DetectorPointer detector;
   std::vector<unsigned char> buffer;
 };
@@ -159,7 +160,7 @@ class DetectRun {
         break;
     }
     Worker& own = workers_[worker];
-    korvane_verdict verdict{};
+    InputVerdict verdict;
     const int error =
         VerdictOfInput(job.file, options_.quick, own.detector.get(), own.buffer, verdict);
     if (job.closeFile) {
@@ -170,15 +171,22 @@ class DetectRun {
     }
     return report_.Render(
         RecordType::File, OutcomeOf(verdict), job.path, job.size,
-        [&] { return job.path + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict); },
+        [&] {
+          return Shown(job.path) + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
+        },
         [&] { return VerdictJson(verdict); });
+  }
+
+  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
+  std::string Shown(const std::string& name) const {
+    return options_.nullEnded ? name : ShownName(name);
   }
 
   // A name listed but not read: PATH TAB skipped TAB why.
   Rendered Skipped(const std::string& path, std::string_view why) {
     return report_.Render(
         RecordType::Skipped, Outcome::Left, path, 0,
-        [&] { return path + "\tskipped\t" + std::string(why); },
+        [&] { return Shown(path) + "\tskipped\t" + std::string(why); },
         [why] {
           return nlohmann::ordered_json{{"reason", why}};
         });

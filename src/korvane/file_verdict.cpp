@@ -1,5 +1,7 @@
 #include "file_verdict.h"
 
+#include <algorithm>
+
 namespace korvane::cli {
 
 korvane::platform::ReadResult ReadFull(korvane::platform::File file,
@@ -19,14 +21,33 @@ korvane::platform::ReadResult ReadFull(korvane::platform::File file,
   return {filled, 0};
 }
 
+korvane_detector* CreateDetector() {
+  korvane_detector* detector = nullptr;
+  return korvane_detector_create(&detector) == KORVANE_OK ? detector : nullptr;
+}
+
+InputVerdict VerdictOfStart(std::span<const unsigned char> bytes, bool cut) {
+  InputVerdict verdict;
+  static_cast<korvane::Verdict&>(verdict) = korvane::Detect(bytes, cut ? KORVANE_DETECT_PREFIX : 0);
+  // The report of the bytes the verdict looked at, which a cut leaves out.
+  verdict.report = korvane::ReportOf(bytes.first(static_cast<std::size_t>(verdict.input_size)));
+  return verdict;
+}
+
 int VerdictOfInput(korvane::platform::File file, bool quick, korvane_detector* detector,
-                   std::vector<unsigned char>& buffer, korvane_verdict& verdict) {
+                   std::vector<unsigned char>& buffer, InputVerdict& verdict) {
   if (quick) {
-    const auto window = ReadFull(file, std::span(buffer.data(), kQuickWindow));
-    if (window.error != 0) {
-      return window.error;
+    // One byte beyond the window tells whether the input goes on past it.
+    const std::size_t window = korvane_detect_quick_window();
+    if (buffer.size() <= window) {
+      buffer.resize(window + 1);
     }
-    korvane_detect(buffer.data(), window.count, &verdict);
+    const auto read = ReadFull(file, std::span(buffer.data(), window + 1));
+    if (read.error != 0) {
+      return read.error;
+    }
+    verdict =
+        VerdictOfStart(std::span(buffer.data(), std::min(read.count, window)), read.count > window);
     return 0;
   }
   korvane_detector_reset(detector);
@@ -41,6 +62,7 @@ int VerdictOfInput(korvane::platform::File file, bool quick, korvane_detector* d
     korvane_detector_feed(detector, buffer.data(), piece.count);
   }
   korvane_detector_finish(detector, &verdict);
+  korvane_detector_report(detector, &verdict.report);
   return 0;
 }
 

@@ -10,10 +10,6 @@
 namespace korvane::cli {
 namespace {
 
-// The 18 letters in the order of the report's letter columns.
-constexpr std::array<std::string_view, KORVANE_LETTER_COUNT> kLetters = {
-    "Ą", "Č", "Ę", "Ė", "Į", "Š", "Ų", "Ū", "Ž", "ą", "č", "ę", "ė", "į", "š", "ų", "ū", "ž"};
-
 // The "action" of each ConvertAction, in the enum's order.
 constexpr std::array<std::string_view, 3> kActionNames = {"converted", "unchanged", "left"};
 
@@ -27,8 +23,9 @@ constexpr std::string_view kBase64Digits =
 // The letters an entry explains, '.' for those not seen: readable, unlike their codes.
 std::string SeenLetters(const korvane_report_row& row) {
   std::string letters;
-  for (std::size_t i = 0; i < kLetters.size(); ++i) {
-    letters += row.seen[i] == '.' ? std::string_view(".") : kLetters[i];
+  const std::array<std::string_view, KORVANE_LETTER_COUNT> names = EntryLetters(row.entry);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    letters += row.seen[i] == '.' ? std::string_view(".") : names[i];
   }
   return letters;
 }
@@ -115,7 +112,7 @@ nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view w
   return object;
 }
 
-nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {
+nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   nlohmann::ordered_json object;
   object["verdict"] = VerdictName(verdict);
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
@@ -134,12 +131,12 @@ nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict) {
     object["runner_up_confidence"] = nullptr;
   }
   object["detail"] = VerdictDetail(verdict);
-  object["size"] = verdict.size;
+  object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;
-  for (std::size_t i = 0; i < report.row_count && i < 5; ++i) {
+  for (std::size_t i = 0; i < report.row_count; ++i) {
     const korvane_report_row& row = report.rows[i];
-    candidates.push_back({{"charset", korvane_entry_display_name(row.entry)},
+    candidates.push_back({{"charset", EntryName(row.entry)},
                           {"percent", row.percent},
                           {"unique", row.unique != 0},
                           {"exclusive", row.exclusive != 0},

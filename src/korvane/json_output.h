@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvane/korvane.h"
+#include "file_verdict.h"
 
 namespace korvane::cli {
 
@@ -17,7 +17,7 @@ nlohmann::ordered_json PathJson(std::string_view path);
 // "verdict", "charset" (member code page, utf-8 or null), "confidence" (0-100), "runner_up",
 // "runner_up_confidence", "detail", "size", "candidates": [{"charset" (entry name), "percent",
 // "unique", "exclusive", "letters": the letters seen, "." for the others}].
-nlohmann::ordered_json VerdictJson(const korvane_verdict& verdict);
+nlohmann::ordered_json VerdictJson(const InputVerdict& verdict);
 
 // What convert did with one file, for its JSON object.
 enum class ConvertAction { Converted, Unchanged, Left };

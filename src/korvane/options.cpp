@@ -151,6 +151,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* help = app.add_subcommand("help", "Show the help of korvane or of a command");
   help->add_option("COMMAND", topic, "detect, convert or charsets");
 
+  // A first word that is no option and no command is named as what it is.
+  if (argc > 1 && argv[1][0] != '-' &&
+      app.get_subcommands([&](CLI::App* sub) { return sub->get_name() == argv[1]; }).empty()) {
+    parsed.exitStatus = UsageError("unknown command '" + std::string(argv[1]) + "'");
+    return parsed;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -5,6 +5,7 @@
 
 #include "console_output.h"
 #include "json_output.h"
+#include "shown_name.h"
 
 namespace korvane::cli {
 namespace {
@@ -33,7 +34,7 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
   record.counted = !path.empty();
   record.err = "korvane: ";
   if (!path.empty()) {
-    record.err += path;
+    record.err += ShownName(path);
     record.err += ": ";
   }
   record.err += why;

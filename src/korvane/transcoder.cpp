@@ -1,12 +1,10 @@
 #include "transcoder.h"
 
+#include <array>
 #include <cstdio>
 
 namespace korvane::cli {
 namespace {
-
-constexpr std::uint16_t kUndefinedByte = 0xFFFF;
-constexpr std::uint16_t kNoMapping = 0xFFFE;
 
 std::string Hex(const char* format, std::uint32_t value) {
   std::array<char, 16> text{};
@@ -18,8 +16,7 @@ std::string_view NameOf(Encoding encoding) {
   if (encoding.IsAscii()) {
     return "ascii";
   }
-  const char* name = korvane_codepage_name(encoding.codepage);
-  return name == nullptr ? "utf-8" : name;
+  return korvane::DescribeCodePage(encoding.codepage).name;
 }
 
 }  // namespace
@@ -44,44 +41,14 @@ std::string StopText(const Stop& stop, Encoding from, Encoding to) {
   return "";
 }
 
-Transcoder::Transcoder(Encoding from, Encoding to, bool substitute)
-    : from_(from), to_(to), substitute_(substitute) {
-  const unsigned flags = substitute ? KORVANE_SUBSTITUTE : 0u;
-  if (!from.IsUtf8() && !from.IsAscii() && to.IsUtf8()) {
-    korvane_stream_init(&stream_, from.codepage, flags);
-  } else if (from.IsUtf8() && !to.IsUtf8()) {
-    korvane_stream_init(&stream_, to.codepage, flags);
-  } else if (!from.IsUtf8() && !from.IsAscii()) {
-    // Each byte of the source page to the byte of the same character in the target page.
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const std::uint32_t u =
-          korvane_codepage_unicode(from.codepage, static_cast<unsigned char>(byte));
-      unicode_[byte] = u;
-      table_[byte] = u == KORVANE_UNDEFINED ? kUndefinedByte : kNoMapping;
-      if (u == KORVANE_UNDEFINED) {
-        continue;
-      }
-      for (unsigned other = 0; other < 256; ++other) {
-        if (korvane_codepage_unicode(to.codepage, static_cast<unsigned char>(other)) == u) {
-          table_[byte] = static_cast<std::uint16_t>(other);
-          break;
-        }
-      }
-    }
+// The pair comes from names the library found, so making it fails only for memory (an Error).
+Transcoder::Transcoder(Encoding from, Encoding to, bool substitute) : from_(from) {
+  if (!from.IsAscii()) {
+    converter_.emplace(from.codepage, to.codepage, substitute ? KORVANE_SUBSTITUTE : 0u);
   }
-}
-
-unsigned char* Transcoder::Room(std::size_t size) {
-  if (buffer_.size() < size) {
-    buffer_.resize(size);
-  }
-  return buffer_.data();
 }
 
 Stop Transcoder::Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  if (from_.IsUtf8() && to_.IsUtf8()) {
-    return Validate(in, out);
-  }
   if (from_.IsAscii()) {
     out = in;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -93,114 +60,44 @@ Stop Transcoder::Feed(std::span<const unsigned char> in, std::span<const unsigne
     offset_ += in.size();
     return {};
   }
-  if (to_.IsUtf8()) {
-    return Decode(in, out);
-  }
-  if (from_.IsUtf8()) {
-    return Encode(in, out);
-  }
-  return Translate(in, out);
-}
-
-Stop Transcoder::Decode(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  const std::size_t capacity = KORVANE_DECODE_BOUND(in.size());
-  unsigned char* room = Room(capacity);
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  const korvane_status status = korvane_decode(&stream_, in.data(), in.size(), &consumed,
-                                               reinterpret_cast<char*>(room), capacity, &produced);
-  out = std::span<const unsigned char>(room, produced);
-  if (status == KORVANE_ERROR_NO_MAPPING) {
-    return {StopKind::UndefinedByte, stream_.error_offset, stream_.error_value};
-  }
-  return {};
-}
-
-Stop Transcoder::Encode(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  const std::size_t capacity = KORVANE_ENCODE_BOUND(in.size());
-  unsigned char* room = Room(capacity);
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  const korvane_status status = korvane_encode(&stream_, reinterpret_cast<const char*>(in.data()),
-                                               in.size(), &consumed, room, capacity, &produced);
-  out = std::span<const unsigned char>(room, produced);
-  if (status == KORVANE_ERROR_NO_MAPPING) {
-    return {StopKind::NoMapping, stream_.error_offset, stream_.error_value};
-  }
-  if (status == KORVANE_ERROR_INVALID_UTF8) {
-    return {StopKind::InvalidUtf8, stream_.error_offset, stream_.error_value};
-  }
-  return {};
-}
-
-Stop Transcoder::Translate(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  unsigned char* room = Room(in.size());
-  out = std::span<const unsigned char>(room, in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const std::uint16_t to = table_[in[i]];
-    if (to < 256) {
-      room[i] = static_cast<unsigned char>(to);
-    } else if (substitute_) {
-      room[i] = '?';
-      ++substituted_;
-    } else {
-      out = out.first(i);
-      const std::uint64_t at = offset_ + i;
-      return to == kUndefinedByte ? Stop{StopKind::UndefinedByte, at, in[i]}
-                                  : Stop{StopKind::NoMapping, at, unicode_[in[i]]};
-    }
-  }
-  offset_ += in.size();
-  return {};
-}
-
-// UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing above U+10FFFF.
-Stop Transcoder::Validate(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  out = in;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const unsigned char byte = in[i];
-    if (expected_ > 0) {
-      if (byte < lowest_ || byte > highest_) {
-        out = in.first(
-            characterStart_ > offset_ ? static_cast<std::size_t>(characterStart_ - offset_) : 0);
-        return {StopKind::InvalidUtf8, characterStart_, byte};
-      }
-      lowest_ = 0x80;
-      highest_ = 0xBF;
-      --expected_;
-      continue;
-    }
-    characterStart_ = offset_ + i;
-    if (byte < 0x80) {
-      continue;
-    }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      expected_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      expected_ = 2;
-      lowest_ = byte == 0xE0 ? 0xA0 : 0x80;
-      highest_ = byte == 0xED ? 0x9F : 0xBF;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      expected_ = 3;
-      lowest_ = byte == 0xF0 ? 0x90 : 0x80;
-      highest_ = byte == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      out = in.first(i);
-      return {StopKind::InvalidUtf8, characterStart_, byte};
-    }
-  }
-  offset_ += in.size();
-  return {};
+  return Convert(in, out, 0);
 }
 
 Stop Transcoder::Finish() {
-  if (from_.IsUtf8() && to_.IsUtf8()) {
-    return expected_ > 0 ? Stop{StopKind::TruncatedUtf8, characterStart_, 0} : Stop{};
+  if (from_.IsAscii()) {
+    return {};
   }
-  if (from_.IsUtf8() && korvane_encode_finish(&stream_) == KORVANE_ERROR_TRUNCATED_UTF8) {
-    return {StopKind::TruncatedUtf8, stream_.error_offset, 0};
+  std::span<const unsigned char> out;
+  return Convert({}, out, KORVANE_FLUSH);
+}
+
+std::uint64_t Transcoder::Substitutions() const {
+  return converter_ ? converter_->Substitutions() : 0;
+}
+
+Stop Transcoder::Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,
+                         unsigned flags) {
+  const std::size_t capacity = korvane::Converter::Bound(in.size());
+  if (buffer_.size() < capacity) {
+    buffer_.resize(capacity);
   }
-  return {};
+  const korvane::ConvertStep step =
+      converter_->Convert(in, std::span(buffer_.data(), capacity), flags);
+  out = std::span<const unsigned char>(buffer_.data(), step.produced);
+  if (!step.Stopped()) {
+    return {};
+  }
+  const korvane::ConvertStop stop = converter_->Stop();
+  switch (stop.status) {
+    case KORVANE_ERROR_UNDEFINED_BYTE:
+      return {StopKind::UndefinedByte, stop.offset, stop.value};
+    case KORVANE_ERROR_NO_MAPPING:
+      return {StopKind::NoMapping, stop.offset, stop.value};
+    case KORVANE_ERROR_TRUNCATED_UTF8:
+      return {StopKind::TruncatedUtf8, stop.offset, 0};
+    default:
+      return {StopKind::InvalidUtf8, stop.offset, stop.value};
+  }
 }
 
 }  // namespace korvane::cli

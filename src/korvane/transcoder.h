@@ -2,13 +2,14 @@
 // every character, not only the letters. A stop names the input offset and what was there.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "korvane/korvane.h"
+#include <optional>
+
+#include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 
@@ -33,6 +34,7 @@ struct Stop {
 // The words for a stop, as in "no mapping for U+2554 at byte 1234 in windows-1257".
 std::string StopText(const Stop& stop, Encoding from, Encoding to);
 
+// The library's converter for one stream, with a check of its own only for the ASCII-only side.
 class Transcoder {
  public:
   Transcoder(Encoding from, Encoding to, bool substitute);
@@ -43,32 +45,16 @@ class Transcoder {
   // After the last piece: a character left unfinished is a stop.
   Stop Finish();
   // How many characters or bytes were written as ? or U+FFFD so far (with substitute only).
-  std::uint64_t Substitutions() const { return stream_.substitutions + substituted_; }
+  std::uint64_t Substitutions() const;
 
  private:
-  Stop Decode(std::span<const unsigned char> in, std::span<const unsigned char>& out);
-  Stop Encode(std::span<const unsigned char> in, std::span<const unsigned char>& out);
-  Stop Translate(std::span<const unsigned char> in, std::span<const unsigned char>& out);
-  Stop Validate(std::span<const unsigned char> in, std::span<const unsigned char>& out);
-  // Room for the output of a piece of `size` bytes; grown, never shrunk, so it is not cleared
-  // again for every piece.
-  unsigned char* Room(std::size_t size);
+  Stop Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,
+               unsigned flags);
 
   std::vector<unsigned char> buffer_;
   Encoding from_;
-  Encoding to_;
-  bool substitute_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t substituted_ = 0;  // by the code page to code page table
-  korvane_stream stream_{};
-  // Code page to code page: the byte written for each byte read, or a stop marker.
-  std::array<std::uint16_t, 256> table_{};
-  std::array<std::uint32_t, 256> unicode_{};
-  // UTF-8 checked as it passes: the bytes still expected of the current character and its start.
-  unsigned expected_ = 0;
-  std::uint64_t characterStart_ = 0;
-  unsigned char lowest_ = 0x80;
-  unsigned char highest_ = 0xBF;
+  std::uint64_t offset_ = 0;                     // ASCII only: bytes passed so far
+  std::optional<korvane::Converter> converter_;  // none for ASCII only
 };
 
 }  // namespace korvane::cli

@@ -11,14 +11,14 @@ std::string Percent(unsigned value) {
 
 }  // namespace
 
-std::string VerdictName(const korvane_verdict& verdict) {
+std::string VerdictName(const InputVerdict& verdict) {
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
     return std::string(CodepageName(verdict.codepage));
   }
   return korvane_verdict_kind_name(verdict.kind);
 }
 
-std::string VerdictDetail(const korvane_verdict& verdict) {
+std::string VerdictDetail(const InputVerdict& verdict) {
   switch (verdict.kind) {
     case KORVANE_VERDICT_ASCII:
       return "no byte above 0x7F";
@@ -39,8 +39,8 @@ std::string VerdictDetail(const korvane_verdict& verdict) {
       const korvane_report& report = verdict.report;
       for (std::size_t i = 0; i < report.row_count && i < 2; ++i) {
         text += i == 0 ? ": " : ", ";
-        text += std::string(korvane_entry_display_name(report.rows[i].entry)) + " " +
-                Percent(report.rows[i].percent);
+        text +=
+            std::string(EntryName(report.rows[i].entry)) + " " + Percent(report.rows[i].percent);
       }
       if (verdict.runner_up >= 0) {
         text += "; best code page " + std::string(CodepageName(verdict.runner_up)) + " at " +

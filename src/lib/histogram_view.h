@@ -19,6 +19,8 @@ inline void ToPublic(const korvane::core::ByteHistogram& counts, korvane_histogr
   std::copy(counts.counts.begin(), counts.counts.end(), std::begin(histogram.counts));
 }
 
-void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& report);
+// Fills as many rows as the report's struct_size holds; KORVANE_OUTPUT_FULL when that is not all,
+// KORVANE_ERROR_INVALID_ARGUMENT for a NULL report or one too small for its header.
+korvane_status FillReport(const korvane::core::ByteHistogram& histogram, korvane_report* report);
 
 }  // namespace korvane::lib

@@ -1,5 +1,6 @@
 // Counting and the classic detection report through the C API, as data and as `vrk`'s text.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -9,25 +10,30 @@
 #include "detect/charset_scores.h"
 #include "histogram_view.h"
 #include "korvane/korvane.h"
+#include "sized_struct.h"
 
 namespace {
 
 constexpr korvane::core::LetterOwnership Ownership = korvane::core::BuildOwnership();
 constexpr std::string_view LineEnd = "\r\n";
+constexpr std::size_t RowsStart = offsetof(korvane_report, rows);
 
 }  // namespace
 
 namespace korvane::lib {
 
-void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& report) {
-  report = korvane_report{};
-  korvane::core::CharsetScores scores = korvane::core::ScoreCharsets(histogram, Ownership);
-  report.total = scores.total;
-  if (scores.total == 0) {
-    return;
+korvane_status FillReport(const korvane::core::ByteHistogram& histogram, korvane_report* report) {
+  if (!Fits(report, RowsStart)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  const std::size_t room = std::min<std::size_t>(
+      (report->struct_size - RowsStart) / sizeof(korvane_report_row), KORVANE_REPORT_MAX_ROWS);
+  korvane_report filled{};
+  korvane::core::CharsetScores scores = korvane::core::ScoreCharsets(histogram, Ownership);
+  filled.total = scores.total;
+  korvane_status status = KORVANE_OK;
   // The same ranking as the printed report: highest score first, the lower entry on a tie.
-  for (;;) {
+  while (scores.total > 0) {
     std::uint64_t best = 0;
     korvane::core::CharsetId chosen = 0;
     for (korvane::core::CharsetId id = korvane::core::FirstEightBitCharset;
@@ -40,7 +46,11 @@ void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& r
     if (best == 0) {
       break;
     }
-    korvane_report_row& row = report.rows[report.row_count++];
+    if (filled.row_count == room) {
+      status = KORVANE_OUTPUT_FULL;
+      break;
+    }
+    korvane_report_row& row = filled.rows[filled.row_count++];
     const korvane::core::CharsetScore& charset = scores.perCharset[chosen];
     row.entry = chosen;
     row.percent = korvane::core::Percentage(charset.score, scores.total);
@@ -54,55 +64,62 @@ void FillReport(const korvane::core::ByteHistogram& histogram, korvane_report& r
     row.seen[i] = '\0';
     scores.perCharset[chosen].score = 0;
   }
+  Deliver(filled, *report);
+  return status;
 }
 
 }  // namespace korvane::lib
 
 extern "C" {
 
-void korvane_histogram_clear(korvane_histogram* histogram) {
-  if (histogram != nullptr) {
-    std::fill(std::begin(histogram->counts), std::end(histogram->counts), 0);
+korvane_status korvane_histogram_clear(korvane_histogram* histogram) {
+  if (histogram == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  std::fill(std::begin(histogram->counts), std::end(histogram->counts), 0);
+  return KORVANE_OK;
 }
 
-void korvane_histogram_add(korvane_histogram* histogram, const void* data, size_t size) {
-  if (histogram == nullptr || data == nullptr || size == 0) {
-    return;
+korvane_status korvane_histogram_add(korvane_histogram* histogram, const void* data, size_t size) {
+  if (histogram == nullptr || (data == nullptr && size > 0)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  if (size == 0) {
+    return KORVANE_OK;
   }
   korvane::core::ByteHistogram counts = korvane::lib::FromPublic(*histogram);
   korvane::core::AddBytes(counts, std::span(static_cast<const unsigned char*>(data), size));
   korvane::lib::ToPublic(counts, *histogram);
+  return KORVANE_OK;
 }
 
-void korvane_report_data(const korvane_histogram* histogram, korvane_report* report) {
-  if (report == nullptr) {
-    return;
-  }
+korvane_status korvane_report_data(const korvane_histogram* histogram, korvane_report* report) {
   if (histogram == nullptr) {
-    korvane::lib::FillReport(korvane::core::ByteHistogram{}, *report);
-    return;
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  korvane::lib::FillReport(korvane::lib::FromPublic(*histogram), *report);
+  return korvane::lib::FillReport(korvane::lib::FromPublic(*histogram), report);
 }
 
-size_t korvane_report_text(const korvane_histogram* histogram, int whole_file, char* buffer,
-                           size_t capacity) {
-  const korvane::core::ByteHistogram counts =
-      histogram == nullptr ? korvane::core::ByteHistogram{} : korvane::lib::FromPublic(*histogram);
-  const korvane::core::ReportText report =
-      korvane::core::ReportCharsets(counts, Ownership, whole_file != 0);
-  std::size_t size = 0;
+korvane_status korvane_report_text(const korvane_histogram* histogram, unsigned flags, char* buffer,
+                                   size_t capacity, size_t* size) {
+  if (histogram == nullptr || size == nullptr || (buffer == nullptr && capacity > 0) ||
+      (flags & ~KORVANE_REPORT_QUICK) != 0) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  const korvane::core::ReportText report = korvane::core::ReportCharsets(
+      korvane::lib::FromPublic(*histogram), Ownership, (flags & KORVANE_REPORT_QUICK) == 0);
+  std::size_t whole = 0;
   const auto append = [&](std::string_view text) {
-    if (buffer != nullptr && size < capacity) {
-      std::memcpy(buffer + size, text.data(), std::min(text.size(), capacity - size));
+    if (whole < capacity) {
+      std::memcpy(buffer + whole, text.data(), std::min(text.size(), capacity - whole));
     }
-    size += text.size();
+    whole += text.size();
   };
   for (std::size_t i = 0; i < report.count; ++i) {
     append(report.lines[i].View());
     append(LineEnd);
   }
-  return size;
+  *size = whole;
+  return whole > capacity ? KORVANE_OUTPUT_FULL : KORVANE_OK;
 }
 }

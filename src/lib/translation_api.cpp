@@ -13,14 +13,13 @@ constexpr korvane::core::TranslationTable Identity = korvane::core::BuildTransla
 
 extern "C" {
 
-korvane_status korvane_translation_build(int source_entry, int target_entry,
-                                         unsigned char table[256]) {
+korvane_status korvane_entry_table(int source_entry, int target_entry, unsigned char table[256]) {
   if (table == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  const int count = static_cast<int>(korvane::core::CharsetCount);
   if (source_entry < static_cast<int>(korvane::core::FirstEightBitCharset) ||
-      source_entry >= KORVANE_ENTRY_COUNT || target_entry < 0 ||
-      target_entry >= KORVANE_ENTRY_COUNT) {
+      source_entry >= count || target_entry < 0 || target_entry >= count) {
     return KORVANE_ERROR_UNKNOWN_CHARSET;
   }
   const korvane::core::TranslationTable built =
@@ -30,9 +29,12 @@ korvane_status korvane_translation_build(int source_entry, int target_entry,
   return KORVANE_OK;
 }
 
-void korvane_translate(const unsigned char table[256], void* data, size_t size) {
-  if (table == nullptr || data == nullptr || size == 0) {
-    return;
+korvane_status korvane_entry_translate(const unsigned char table[256], void* data, size_t size) {
+  if (table == nullptr || (data == nullptr && size > 0)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  if (size == 0) {
+    return KORVANE_OK;
   }
   korvane::core::TranslationTable copy{};
   std::copy_n(table, copy.size(), copy.begin());
@@ -41,10 +43,11 @@ void korvane_translate(const unsigned char table[256], void* data, size_t size) 
   // table a caller built takes the plain loop.
   if (std::equal(copy.begin(), copy.begin() + 0x80, Identity.begin())) {
     korvane::core::TranslateBytes(copy, bytes);
-    return;
+    return KORVANE_OK;
   }
   for (unsigned char& byte : bytes) {
     byte = copy[byte];
   }
+  return KORVANE_OK;
 }
 }

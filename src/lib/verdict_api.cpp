@@ -1,9 +1,14 @@
 // The verdict through the C API: one whole buffer, or a stream fed to a detector in pieces.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <span>
 
+#include "detect/quick_window.h"
 #include "histogram_view.h"
 #include "korvane/korvane.h"
+#include "sized_struct.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
 
@@ -12,7 +17,14 @@ struct korvane_detector {
   bool finished = false;
 };
 
+static_assert(sizeof(korvane::core::VerdictCounts) + 4096 <= KORVANE_DETECT_STACK_BYTES,
+              "korvane_detect keeps a detector's counts on the stack: raise the stated bound "
+              "or move them off the stack");
+
 namespace {
+
+constexpr std::size_t FirstVerdictSize =
+    offsetof(korvane_verdict, chain) + sizeof(korvane_verdict::chain);
 
 korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
   switch (kind) {
@@ -34,14 +46,15 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
 
 void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) {
   const korvane::core::Verdict decided = korvane::core::DecideVerdict(counts);
-  verdict = korvane_verdict{};
-  verdict.kind = PublicKind(decided.kind);
-  verdict.codepage = decided.page;
-  verdict.confidence = decided.confidence;
-  verdict.runner_up = decided.runnerUp;
-  verdict.runner_up_confidence = decided.runnerUpConfidence;
-  verdict.size = counts.size;
-  korvane::lib::FillReport(korvane::core::HistogramOf(counts), verdict.report);
+  korvane_verdict filled{};
+  filled.kind = PublicKind(decided.kind);
+  filled.codepage = decided.page;
+  filled.confidence = decided.confidence;
+  filled.runner_up = decided.runnerUp;
+  filled.runner_up_confidence = decided.runnerUpConfidence;
+  filled.input_size = counts.size;
+  filled.language = "";
+  korvane::lib::Deliver(filled, verdict);
 }
 
 std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
@@ -49,6 +62,22 @@ std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
     return {};
   }
   return {static_cast<const std::uint8_t*>(data), size};
+}
+
+// The bytes up to the last whole UTF-8 character: a lead byte near the end whose character would
+// need more bytes than are left is cut off with what follows it.
+std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> bytes) {
+  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const std::uint8_t byte = bytes[bytes.size() - back];
+    if (byte < 0x80) {
+      break;
+    }
+    if (byte >= 0xC0) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return length > back ? bytes.first(bytes.size() - back) : bytes;
+    }
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -73,40 +102,62 @@ const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
   return "unknown";
 }
 
-korvane_status korvane_detect(const void* data, size_t size, korvane_verdict* verdict) {
-  if (verdict == nullptr || (data == nullptr && size > 0)) {
+size_t korvane_detect_quick_window(void) {
+  return korvane::core::QuickDetectionWindow;
+}
+
+korvane_status korvane_detect(const void* data, size_t size, unsigned flags,
+                              korvane_verdict* verdict) {
+  if (!korvane::lib::Fits(verdict, FirstVerdictSize) || (data == nullptr && size > 0) ||
+      (flags & ~KORVANE_DETECT_PREFIX) != 0) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  std::span<const std::uint8_t> bytes = Bytes(data, size);
+  if ((flags & KORVANE_DETECT_PREFIX) != 0) {
+    bytes = WholeCharacters(bytes);
+  }
   korvane::core::VerdictCounts counts;
-  korvane::core::FeedVerdict(counts, Bytes(data, size));
+  korvane::core::FeedVerdict(counts, bytes);
   korvane::core::FinishVerdictCounts(counts);
   Fill(counts, *verdict);
   return KORVANE_OK;
 }
 
-korvane_detector* korvane_detector_create(void) {
-  return new (std::nothrow) korvane_detector;
+korvane_status korvane_detector_create(korvane_detector** detector) {
+  if (detector == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  auto* created = new (std::nothrow) korvane_detector;
+  if (created == nullptr) {
+    return KORVANE_ERROR_OUT_OF_MEMORY;
+  }
+  *detector = created;
+  return KORVANE_OK;
 }
 
 void korvane_detector_free(korvane_detector* detector) {
   delete detector;
 }
 
-void korvane_detector_reset(korvane_detector* detector) {
-  if (detector != nullptr) {
-    detector->counts = korvane::core::VerdictCounts{};
-    detector->finished = false;
+korvane_status korvane_detector_reset(korvane_detector* detector) {
+  if (detector == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  detector->counts = korvane::core::VerdictCounts{};
+  detector->finished = false;
+  return KORVANE_OK;
 }
 
-void korvane_detector_feed(korvane_detector* detector, const void* data, size_t size) {
-  if (detector != nullptr && !detector->finished) {
-    korvane::core::FeedVerdict(detector->counts, Bytes(data, size));
+korvane_status korvane_detector_feed(korvane_detector* detector, const void* data, size_t size) {
+  if (detector == nullptr || detector->finished || (data == nullptr && size > 0)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
+  korvane::core::FeedVerdict(detector->counts, Bytes(data, size));
+  return KORVANE_OK;
 }
 
 korvane_status korvane_detector_finish(korvane_detector* detector, korvane_verdict* verdict) {
-  if (detector == nullptr || verdict == nullptr) {
+  if (detector == nullptr || !korvane::lib::Fits(verdict, FirstVerdictSize)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   if (!detector->finished) {
@@ -114,6 +165,29 @@ korvane_status korvane_detector_finish(korvane_detector* detector, korvane_verdi
     detector->finished = true;
   }
   Fill(detector->counts, *verdict);
+  return KORVANE_OK;
+}
+
+korvane_status korvane_detector_report(const korvane_detector* detector, korvane_report* report) {
+  if (detector == nullptr || !detector->finished) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  return korvane::lib::FillReport(korvane::core::HistogramOf(detector->counts), report);
+}
+
+size_t korvane_detector_memory_size(void) {
+  return sizeof(korvane_detector);
+}
+
+korvane_status korvane_detector_init_static(void* memory, size_t size,
+                                            korvane_detector** detector) {
+  constexpr std::size_t Alignment = 16;
+  static_assert(alignof(korvane_detector) <= Alignment);
+  if (memory == nullptr || detector == nullptr || size < sizeof(korvane_detector) ||
+      reinterpret_cast<std::uintptr_t>(memory) % Alignment != 0) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  *detector = ::new (memory) korvane_detector;
   return KORVANE_OK;
 }
 }

@@ -11,22 +11,28 @@ const char* korvane_version_string(void) {
   return KORVANE_VERSION_STRING;
 }
 
+int korvane_status_is_error(korvane_status status) {
+  return status >= KORVANE_ERROR_FIRST ? 1 : 0;
+}
+
 const char* korvane_status_text(korvane_status status) {
   switch (status) {
     case KORVANE_OK:
       return "ok";
+    case KORVANE_OUTPUT_FULL:
+      return "output full";
     case KORVANE_ERROR_UNKNOWN_CHARSET:
       return "unknown charset";
     case KORVANE_ERROR_INVALID_ARGUMENT:
       return "invalid argument";
+    case KORVANE_ERROR_UNDEFINED_BYTE:
+      return "undefined byte";
     case KORVANE_ERROR_NO_MAPPING:
       return "no mapping";
     case KORVANE_ERROR_INVALID_UTF8:
       return "invalid UTF-8";
     case KORVANE_ERROR_TRUNCATED_UTF8:
       return "truncated UTF-8";
-    case KORVANE_ERROR_OUTPUT_FULL:
-      return "output full";
     case KORVANE_ERROR_OUT_OF_MEMORY:
       return "out of memory";
   }

@@ -65,6 +65,9 @@ struct Replacement {
   FileStamp stamp;        // the target as it was read
   FileStamp made;         // the temporary, which becomes the target
   bool dryRun = false;    // nothing made; Commit only checks
+  // A name made here that could not be removed after a failure (the system refused each try),
+  // for the caller to report; empty when everything made was removed.
+  std::string leftover;
 };
 
 // The error number CommitReplacement gives when the name no longer shows the file as read.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from a build tree (korvane, libkorvane0, libkorvane-dev and, when
+# Builds the Debian packages from a build tree (korvane, libkorvane1, libkorvane-dev and, when
 # the Python module is built, python3-korvane), checks their control fields and contents, unpacks
 # them into one scratch root and uses what was installed there: vrk, which must be the one just
 # built; the C example, built against the root's header and library through pkg-config and run
-# on the sample; the Python module. libkorvane0 must carry shlibs, symbols and the ldconfig
+# on the sample; the Python module. libkorvane1 must carry shlibs, symbols and the ldconfig
 # trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
@@ -16,7 +16,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed:" "$(cat "$work/cpack.log")"
 arch=$(dpkg --print-architecture)
-packages=(korvane libkorvane0 libkorvane-dev)
+packages=(korvane libkorvane1 libkorvane-dev)
 [ "$with_python" = ON ] && packages+=(python3-korvane)
 debs=("$work"/*.deb)
 [ ${#debs[@]} -eq ${#packages[@]} ] || fail "expected ${#packages[@]} .deb files in $work: ${debs[*]}"
@@ -48,7 +48,7 @@ check_contents() {
   [ "$files" -eq $# ] || fail "$package holds $files files, expected $#:" "$contents"
 }
 
-library="libkorvane0 (= $version)"
+library="libkorvane1 (= $version)"
 check_fields korvane 'Section: utils' 'Depends: .*libc6'
 programs=('-rwxr-xr-x root/root .* ./usr/bin/vrk'
   '-rw-r--r-- root/root .* ./usr/share/man/man1/vrk.1.gz'
@@ -60,24 +60,24 @@ if [ -x "$build/korvane" ]; then
     '-rw-r--r-- root/root .* ./usr/share/bash-completion/completions/korvane')
 fi
 check_contents korvane "${programs[@]}"
-check_fields libkorvane0 'Section: libs'
-check_contents libkorvane0 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.$version" \
-  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so.0 -> libkorvane.so.$version"
+check_fields libkorvane1 'Section: libs'
+check_contents libkorvane1 "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.so.$version" \
+  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so.1 -> libkorvane.so.$version"
 # The library's control files: shlibs, symbols with every call, the ldconfig trigger and no
 # maintainer script.
-control=$work/libkorvane0.control
+control=$work/libkorvane1.control
 mkdir -p "$control" || exit 1
-dpkg-deb --control "$work/libkorvane0_${version}_$arch.deb" "$control" ||
-  fail "dpkg-deb --control failed on libkorvane0"
+dpkg-deb --control "$work/libkorvane1_${version}_$arch.deb" "$control" ||
+  fail "dpkg-deb --control failed on libkorvane1"
 [ "$(ls "$control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] ||
-  fail "libkorvane0: control files" "$(ls "$control")"
-[ "$(cat "$control/shlibs")" = "libkorvane 0 libkorvane0 (>= $version)" ] ||
-  fail "libkorvane0: shlibs is '$(cat "$control/shlibs")'"
-[ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] || fail "libkorvane0: no ldconfig trigger"
-head -n 2 "$control/symbols" | cmp -s - <(printf '%s\n' 'libkorvane.so.0 libkorvane0 #MINVER#' \
-  '* Build-Depends-Package: libkorvane-dev') || fail "libkorvane0: symbols begins:" "$(head -n 2 "$control/symbols")"
-grep -q "^ korvane_version_string@Base $version\$" "$control/symbols" ||
-  fail "libkorvane0: korvane_version_string is not among the symbols"
+  fail "libkorvane1: control files" "$(ls "$control")"
+[ "$(cat "$control/shlibs")" = "libkorvane 1 libkorvane1 (>= $version)" ] ||
+  fail "libkorvane1: shlibs is '$(cat "$control/shlibs")'"
+[ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] || fail "libkorvane1: no ldconfig trigger"
+head -n 2 "$control/symbols" | cmp -s - <(printf '%s\n' 'libkorvane.so.1 libkorvane1 #MINVER#' \
+  '* Build-Depends-Package: libkorvane-dev') || fail "libkorvane1: symbols begins:" "$(head -n 2 "$control/symbols")"
+grep -q "^ korvane_version_string@KORVANE_1.0 $version\$" "$control/symbols" ||
+  fail "libkorvane1: korvane_version_string is not among the symbols"
 check_fields libkorvane-dev 'Section: libdevel' "Depends: .*${library//[()]/.}"
 headers=()
 for header in "$source"/include/korvane/*; do
@@ -86,7 +86,7 @@ done
 check_contents libkorvane-dev "${headers[@]}" \
   '-rw-r--r-- root/root .* ./usr/share/man/man3/libkorvane.3.gz' \
   "-rw-r--r-- root/root .* ./usr/$libdir/libkorvane.a" \
-  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.0" \
+  "lrwxrwxrwx root/root .* ./usr/$libdir/libkorvane.so -> libkorvane.so.1" \
   "-rw-r--r-- root/root .* ./usr/$libdir/pkgconfig/korvane.pc" \
   "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfig.cmake" \
   "-rw-r--r-- root/root .* ./usr/$libdir/cmake/Korvane/KorvaneConfigVersion.cmake" \

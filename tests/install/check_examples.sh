@@ -18,7 +18,9 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install failed:" "$(cat "$work/install.log")"
-[ ! -e "$prefix/include/korvane/korvane.h" ] && fail "no header installed"
+for header in korvane.h korvane.hpp; do
+  [ -e "$prefix/include/korvane/$header" ] || fail "no $header installed"
+done
 iconv -f "$iconv_name" -t UTF-8 "$sample" >"$work/expected.txt" || fail "iconv failed"
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
@@ -43,7 +45,7 @@ compile() {
 }
 compile cc "${extra[@]}" -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
   "${libs[@]}" -o "$work/pc_c"
-compile c++ "${extra[@]}" -std=c++17 -Wall -Wextra -Werror "${cflags[@]}" "$source/examples/to_utf8.cpp" \
+compile c++ "${extra[@]}" -std=c++20 -Wall -Wextra -Werror "${cflags[@]}" "$source/examples/to_utf8.cpp" \
   "${libs[@]}" -o "$work/pc_cpp"
 compile cc "${extra[@]}" -std=c99 -Wall -Wextra -pedantic -Werror "${cflags[@]}" "$source/examples/to_utf8.c" \
   "${static_libs[@]}" -o "$work/pc_c_static"
@@ -75,7 +77,7 @@ for program in pc_c pc_cpp pc_c_static examples/to_utf8 examples/to_utf8_cpp \
   needed=$(readelf -d "$binary" | grep -c 'NEEDED.*libkorvane')
   case $program in
     *static) [ "$needed" -eq 0 ] || fail "$program needs libkorvane at run time" ;;
-    *) [ "$needed" -eq 1 ] || fail "$program does not need libkorvane.so.0" ;;
+    *) [ "$needed" -eq 1 ] || fail "$program does not need libkorvane.so.1" ;;
   esac
   out=$work/$(basename "$program").utf8
   verdict=$(LD_LIBRARY_PATH=$prefix/$libdir "$binary" "$sample" "$out" 2>&1) ||

@@ -22,7 +22,7 @@ zip=$work/korvane-$version-win64.zip
 (cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
 folder=korvane-$version-win64
 listing=$(cd "$work/unpacked" && find . -type f | sort)
-expected=$(for file in LICENSE.txt README.txt include/korvane/korvane.h korvane.dll \
+expected=$(for file in LICENSE.txt README.txt include/korvane/korvane.h include/korvane/korvane.hpp korvane.dll \
   lib/libkorvane.dll.a "${programs[@]}"; do printf './%s/%s\n' "$folder" "$file"; done | sort)
 [ "$listing" = "$expected" ] || fail "the zip holds:" "$listing" "expected:" "$expected"
 

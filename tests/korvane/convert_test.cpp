@@ -166,7 +166,7 @@ TEST_F(KorvaneConvert, SubstituteWritesAQuestionMark) {
   WriteFile("f.txt", *Iconv("Lentelė: ╔══╗ čia\n", "UTF-8", "CP775"));
   EXPECT_TRUE(
       Printed(Run({"convert", "--from", "cp775", "--to", "windows-1257", "--substitute", "f.txt"}),
-              0, "f.txt: cp775 -> windows-1257\n"));
+              0, "f.txt: cp775 -> windows-1257, 4 characters substituted\n"));
   EXPECT_EQ(ReadFile("f.txt"), *Iconv("Lentelė: ???? čia\n", "UTF-8", "WINDOWS-1257"));
 }
 

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,9 +18,11 @@ korvane_histogram Count(std::string_view text, std::size_t piece) {
   return histogram;
 }
 
-std::string Text(const korvane_histogram& histogram, int wholeFile = 1) {
-  std::string text(1024, '\0');
-  text.resize(korvane_report_text(&histogram, wholeFile, text.data(), text.size()));
+std::string Text(const korvane_histogram& histogram, unsigned flags = 0) {
+  std::string text(KORVANE_REPORT_MAX_TEXT, '\0');
+  std::size_t size = 0;
+  EXPECT_EQ(korvane_report_text(&histogram, flags, text.data(), text.size(), &size), KORVANE_OK);
+  text.resize(size);
   return text;
 }
 
@@ -38,12 +41,18 @@ TEST(ReportApi, TextIsTheProgramsReportWithCrLf) {
 TEST(ReportApi, NoLettersInBothWordingsAndShortBuffers) {
   korvane_histogram histogram = Count("plain", 5);
   EXPECT_EQ(Text(histogram), "No Lithuanian letters found\r\n");
-  EXPECT_EQ(Text(histogram, 0), "No Lithuanian letters found in first kilobyte\r\n");
+  EXPECT_EQ(Text(histogram, KORVANE_REPORT_QUICK),
+            "No Lithuanian letters found in first kilobyte\r\n");
   char small[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(korvane_report_text(&histogram, 1, small, 3), 29U);
+  std::size_t size = 0;
+  EXPECT_EQ(korvane_report_text(&histogram, 0, small, 3, &size), KORVANE_OUTPUT_FULL);
+  EXPECT_EQ(size, 29U);
   EXPECT_EQ(std::string_view(small, 4), "No x");
-  EXPECT_EQ(korvane_report_text(&histogram, 1, nullptr, 0), 29U);
-  EXPECT_EQ(korvane_report_text(nullptr, 1, nullptr, 0), 29U);
+  EXPECT_EQ(korvane_report_text(&histogram, 0, nullptr, 0, &size), KORVANE_OUTPUT_FULL);
+  EXPECT_EQ(size, 29U);
+  EXPECT_EQ(korvane_report_text(nullptr, 0, nullptr, 0, &size), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_report_text(&histogram, 0, small, 4, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_report_text(&histogram, 8, small, 4, &size), KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 TEST(ReportApi, PiecesCountAsTheWholeAndAsciiIsNotCounted) {
@@ -58,13 +67,19 @@ TEST(ReportApi, PiecesCountAsTheWholeAndAsciiIsNotCounted) {
   }
   EXPECT_EQ(whole.counts[0xC0], 300U);
   EXPECT_EQ(whole.counts['a'], 0U);
+  korvane_histogram histogram;
+  EXPECT_EQ(korvane_histogram_clear(nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_histogram_clear(&histogram), KORVANE_OK);
+  EXPECT_EQ(korvane_histogram_add(&histogram, nullptr, 0), KORVANE_OK);
+  EXPECT_EQ(korvane_histogram_add(&histogram, nullptr, 1), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_histogram_add(nullptr, "a", 1), KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 TEST(ReportApi, DataFollowsThePrintedRanking) {
   // 0xD0 is a letter of 772/774/775 and of Latin-7, 0xC0 of Latin-7 only.
   const korvane_histogram histogram = Count("\xD0\xD0\xC0\xC0\xC0", 5);
-  korvane_report report;
-  korvane_report_data(&histogram, &report);
+  korvane_report report = KORVANE_REPORT_INIT;
+  ASSERT_EQ(korvane_report_data(&histogram, &report), KORVANE_OK);
   EXPECT_EQ(report.total, 7U);
   ASSERT_EQ(report.row_count, 2U);
   EXPECT_EQ(report.rows[0].entry, 4);
@@ -75,9 +90,27 @@ TEST(ReportApi, DataFollowsThePrintedRanking) {
   EXPECT_EQ(report.rows[1].exclusive, 0);
   EXPECT_EQ(report.rows[1].entry, 1);
   EXPECT_STREQ(report.rows[1].seen, ".........\xD0........");
-  korvane_report_data(nullptr, &report);
+  const korvane_histogram empty = Count("", 1);
+  ASSERT_EQ(korvane_report_data(&empty, &report), KORVANE_OK);
   EXPECT_EQ(report.total, 0U);
   EXPECT_EQ(report.row_count, 0U);
+}
+
+// A caller built with room for fewer rows gets as many as it holds, and is told the rest did not
+// fit; a size below the fixed fields is refused.
+TEST(ReportApi, ReportHoldsNoMoreRowsThanItsSizeSays) {
+  const korvane_histogram histogram = Count("\xD0\xD0\xC0\xC0\xC0", 5);
+  korvane_report report = KORVANE_REPORT_INIT;
+  report.struct_size = offsetof(korvane_report, rows) + sizeof(korvane_report_row);
+  report.rows[1].entry = -5;
+  ASSERT_EQ(korvane_report_data(&histogram, &report), KORVANE_OUTPUT_FULL);
+  EXPECT_EQ(report.row_count, 1U);
+  EXPECT_EQ(report.rows[0].entry, 4);
+  EXPECT_EQ(report.rows[1].entry, -5);
+  EXPECT_EQ(report.struct_size, offsetof(korvane_report, rows) + sizeof(korvane_report_row));
+  report.struct_size = offsetof(korvane_report, rows) - 1;
+  EXPECT_EQ(korvane_report_data(&histogram, &report), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_report_data(nullptr, &report), KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -114,28 +115,44 @@ constexpr std::string_view Polish =
     "\xC5\xBCurawinami.\r\n";
 
 // The text in a code page, '?' for what the page lacks.
-std::string Encode(int page, std::string_view text) {
-  korvane_stream stream;
-  korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE);
-  std::string out(KORVANE_ENCODE_BOUND(text.size()), '\0');
-  std::size_t consumed = 0;
+std::string Convert(int from, int to, std::string_view text) {
+  korvane_converter* converter = nullptr;
+  EXPECT_EQ(korvane_converter_create(from, to, KORVANE_SUBSTITUTE, &converter), KORVANE_OK);
+  std::string out(KORVANE_CONVERT_BOUND(text.size()), '\0');
   std::size_t produced = 0;
-  EXPECT_EQ(korvane_encode(&stream, text.data(), text.size(), &consumed, out.data(), out.size(),
-                           &produced),
+  EXPECT_EQ(korvane_convert(converter, text.data(), text.size(), nullptr, out.data(), out.size(),
+                            &produced, KORVANE_FLUSH),
             KORVANE_OK);
+  korvane_converter_free(converter);
   out.resize(produced);
   return out;
 }
 
+std::string Encode(int page, std::string_view text) {
+  return Convert(KORVANE_UTF8, page, text);
+}
+
 std::string Decode(int page, std::string_view bytes) {
-  korvane_stream stream;
-  korvane_stream_init(&stream, page, KORVANE_SUBSTITUTE);
-  std::string out(KORVANE_DECODE_BOUND(bytes.size()), '\0');
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  korvane_decode(&stream, bytes.data(), bytes.size(), &consumed, out.data(), out.size(), &produced);
-  out.resize(produced);
-  return out;
+  return Convert(page, KORVANE_UTF8, bytes);
+}
+
+std::string PageName(int page) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  return korvane_codepage_describe(page, &info) == KORVANE_OK ? info.name : "none";
+}
+
+int EntryOf(int page) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  return korvane_codepage_describe(page, &info) == KORVANE_OK ? info.entry : -1;
+}
+
+korvane_report ReportOf(std::string_view bytes) {
+  korvane_histogram histogram;
+  korvane_histogram_clear(&histogram);
+  korvane_histogram_add(&histogram, bytes.data(), bytes.size());
+  korvane_report report = KORVANE_REPORT_INIT;
+  EXPECT_EQ(korvane_report_data(&histogram, &report), KORVANE_OK);
+  return report;
 }
 
 // The text in a charset by the host's iconv, or nothing when iconv lacks it.
@@ -161,15 +178,19 @@ std::optional<std::string> Iconv(const char* charset, std::string_view text) {
 
 // Field by field: the structs have padding that memcmp would compare.
 bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
-  if (a.kind != b.kind || a.codepage != b.codepage || a.confidence != b.confidence ||
-      a.runner_up != b.runner_up || a.runner_up_confidence != b.runner_up_confidence ||
-      a.size != b.size || a.report.total != b.report.total ||
-      a.report.row_count != b.report.row_count) {
+  return a.kind == b.kind && a.codepage == b.codepage && a.confidence == b.confidence &&
+         a.runner_up == b.runner_up && a.runner_up_confidence == b.runner_up_confidence &&
+         a.input_size == b.input_size && a.chain_length == b.chain_length &&
+         std::strcmp(a.language, b.language) == 0;
+}
+
+bool SameReport(const korvane_report& a, const korvane_report& b) {
+  if (a.total != b.total || a.row_count != b.row_count) {
     return false;
   }
-  for (std::size_t i = 0; i < a.report.row_count && i < 5; ++i) {
-    const korvane_report_row& x = a.report.rows[i];
-    const korvane_report_row& y = b.report.rows[i];
+  for (std::size_t i = 0; i < a.row_count; ++i) {
+    const korvane_report_row& x = a.rows[i];
+    const korvane_report_row& y = b.rows[i];
     if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
         x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
       return false;
@@ -178,23 +199,27 @@ bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
   return true;
 }
 
-korvane_verdict Detect(std::string_view bytes) {
-  korvane_verdict verdict;
-  EXPECT_EQ(korvane_detect(bytes.data(), bytes.size(), &verdict), KORVANE_OK);
+korvane_verdict Detect(std::string_view bytes, unsigned flags = 0) {
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  EXPECT_EQ(korvane_detect(bytes.data(), bytes.size(), flags, &verdict), KORVANE_OK);
   return verdict;
 }
 
 TEST(VerdictApi, LithuanianInEveryPageGetsAPageReadingItRight) {
-  for (int page = 0; page < KORVANE_MEMBER_CODEPAGE_COUNT; ++page) {
+  for (int page = 0; page < korvane_codepage_count(); ++page) {
+    if (EntryOf(page) < 1) {
+      continue;  // a page of no entry
+    }
     const std::string bytes = Encode(page, Lithuanian);
     const korvane_verdict verdict = Detect(bytes);
-    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << korvane_codepage_name(page);
-    EXPECT_EQ(Decode(verdict.codepage, bytes), Decode(page, bytes)) << korvane_codepage_name(page);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << PageName(page);
+    EXPECT_EQ(Decode(verdict.codepage, bytes), Decode(page, bytes)) << PageName(page);
     EXPECT_GE(verdict.confidence, 80U);
     EXPECT_LE(verdict.confidence + verdict.runner_up_confidence, 100U);
-    EXPECT_EQ(verdict.size, bytes.size());
-    EXPECT_GT(verdict.report.row_count, 0U);
-    EXPECT_EQ(verdict.report.rows[0].entry, korvane_codepage_entry(page));
+    EXPECT_EQ(verdict.input_size, bytes.size());
+    const korvane_report report = ReportOf(bytes);
+    EXPECT_GT(report.row_count, 0U);
+    EXPECT_EQ(report.rows[0].entry, EntryOf(page));
   }
 }
 
@@ -230,8 +255,7 @@ TEST(VerdictApi, TextCarryingAMembersOwnCharactersGetsThatMember) {
     const korvane_verdict verdict = Detect(*bytes);
     ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << row.charset << ": " << row.first;
     EXPECT_EQ(Decode(verdict.codepage, *bytes), Decode(row.page, *bytes))
-        << row.charset << " read as " << korvane_codepage_name(verdict.codepage) << ": "
-        << row.first;
+        << row.charset << " read as " << PageName(verdict.codepage) << ": " << row.first;
     EXPECT_GE(verdict.confidence, 80U) << row.charset;
   }
   if (compared == 0) {
@@ -284,18 +308,38 @@ TEST(VerdictApi, TheOtherKinds) {
     EXPECT_LE(verdict.confidence, 100U);
   }
   EXPECT_EQ(Detect(Lithuanian).confidence, 100U);
-  korvane_verdict verdict;
-  EXPECT_EQ(korvane_detect(nullptr, 0, &verdict), KORVANE_OK);
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  EXPECT_EQ(korvane_detect(nullptr, 0, 0, &verdict), KORVANE_OK);
   EXPECT_EQ(verdict.kind, KORVANE_VERDICT_ASCII);
-  EXPECT_EQ(korvane_detect(nullptr, 1, &verdict), KORVANE_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(korvane_detect("a", 1, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_STREQ(verdict.language, "");
+  EXPECT_EQ(verdict.chain_length, 0U);
+  EXPECT_EQ(korvane_detect(nullptr, 1, 0, &verdict), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detect("a", 1, 0, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detect("a", 1, 8, &verdict), KORVANE_ERROR_INVALID_ARGUMENT);
+  verdict.struct_size = offsetof(korvane_verdict, chain);
+  EXPECT_EQ(korvane_detect("a", 1, 0, &verdict), KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_NO_LETTERS), "no-letters");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
+  EXPECT_STREQ(korvane_verdict_kind_name(static_cast<korvane_verdict_kind>(6)), "unknown");
+}
+
+// The start of a longer input: a character cut at its end is left out, not held against UTF-8;
+// a whole input cut there stays what it is.
+TEST(VerdictApi, APrefixCutInsideACharacterIsStillUtf8) {
+  // Inside the ą of "senąjį", after the ė of "ėjome".
+  const std::size_t inside = Lithuanian.find("\xC4\x85") + 1;
+  const std::string_view cut = Lithuanian.substr(0, inside);
+  ASSERT_NE(Detect(cut).kind, KORVANE_VERDICT_UTF8);
+  const korvane_verdict prefix = Detect(cut, KORVANE_DETECT_PREFIX);
+  EXPECT_EQ(prefix.kind, KORVANE_VERDICT_UTF8);
+  EXPECT_EQ(prefix.input_size, inside - 1);
+  EXPECT_EQ(Detect(Lithuanian, KORVANE_DETECT_PREFIX).input_size, Lithuanian.size());
+  EXPECT_EQ(korvane_detect_quick_window(), 1024U);
 }
 
 TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
-  korvane_detector* const detector = korvane_detector_create();
-  ASSERT_NE(detector, nullptr);
+  korvane_detector* detector = nullptr;
+  ASSERT_EQ(korvane_detector_create(&detector), KORVANE_OK);
   // The formula puts blanks and digits after high bytes, which a cut may separate.
   const std::string formula =
       Encode(KORVANE_CP774, std::string(MemberTexts[1].first) + std::string(Paragraph));
@@ -306,14 +350,29 @@ TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
       korvane_detector_reset(detector);
       korvane_detector_feed(detector, text.data(), cut);
       korvane_detector_feed(detector, text.data() + cut, text.size() - cut);
-      korvane_verdict pieces;
+      korvane_verdict pieces = KORVANE_VERDICT_INIT;
       ASSERT_EQ(korvane_detector_finish(detector, &pieces), KORVANE_OK);
       ASSERT_TRUE(SameVerdict(pieces, whole)) << "cut " << cut;
+      korvane_report report = KORVANE_REPORT_INIT;
+      ASSERT_EQ(korvane_detector_report(detector, &report), KORVANE_OK);
+      ASSERT_TRUE(SameReport(report, ReportOf(text))) << "cut " << cut;
     }
   }
-  korvane_detector_feed(detector, nullptr, 0);
-  korvane_detector_feed(nullptr, "a", 1);
-  EXPECT_EQ(korvane_detector_finish(nullptr, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  // Finished: feeding is refused, finishing again gives the same verdict.
+  EXPECT_EQ(korvane_detector_feed(detector, "a", 1), KORVANE_ERROR_INVALID_ARGUMENT);
+  korvane_verdict again = KORVANE_VERDICT_INIT;
+  EXPECT_EQ(korvane_detector_finish(detector, &again), KORVANE_OK);
+  EXPECT_TRUE(SameVerdict(again, Detect(formula)));
+  ASSERT_EQ(korvane_detector_reset(detector), KORVANE_OK);
+  korvane_report report = KORVANE_REPORT_INIT;
+  EXPECT_EQ(korvane_detector_report(detector, &report), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_feed(detector, nullptr, 0), KORVANE_OK);
+  EXPECT_EQ(korvane_detector_feed(detector, nullptr, 1), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_feed(nullptr, "a", 1), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_reset(nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_finish(nullptr, &again), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_finish(detector, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_detector_create(nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
   korvane_detector_free(detector);
   korvane_detector_free(nullptr);
 }

@@ -2,7 +2,8 @@
  * so that the real binary meets the faults a disk, a file system or a race can bring.
  *
  *   KORVANE_FAULT_CALL=NAME      fail calls to NAME (the functions below by name; fcntl only as
- *                            "fcntl_getfl" for F_GETFL and "fcntl_setfl" for F_SETFL)
+ *                            "fcntl_getfl" for F_GETFL and "fcntl_setfl" for F_SETFL), or to
+ *                            any of several names separated by commas
  *   KORVANE_FAULT_NTH=K          only the K-th such call, counted from 0 (default: every one)
  *   KORVANE_FAULT_ERRNO=E        the error number (default EIO)
  *   KORVANE_FAULT_SEED=S         or: random faults drawn from seed S on every call below
@@ -82,6 +83,23 @@ static void Configure(void) {
   pause_command = getenv("KORVANE_PAUSE_RUN");
 }
 
+/* Is the call one of the names of a comma-separated list? */
+static int Listed(const char* list, const char* call) {
+  const size_t length = strlen(call);
+  for (const char* at = list; *at != '\0';) {
+    const char* end = strchr(at, ',');
+    const size_t size = end == NULL ? strlen(at) : (size_t)(end - at);
+    if (size == length && strncmp(at, call, length) == 0) {
+      return 1;
+    }
+    if (end == NULL) {
+      break;
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
 /* Runs the step of a paused call once; the step's own processes run without this library. */
 static void MaybePause(const char* call) {
   if (pause_call == NULL || pause_command == NULL || strcmp(pause_call, call) != 0) {
@@ -150,7 +168,7 @@ static int Decide(const char* call, const int* errors, int can_be_short) {
   Configure();
   MaybePause(call);
   if (chosen_call != NULL) {
-    if (strcmp(chosen_call, call) != 0) {
+    if (!Listed(chosen_call, call)) {
       return 0;
     }
     const long nth = chosen_count++;

@@ -5,6 +5,8 @@
 function korvaneBind(wasm) {
   "use strict";
   const UTF8 = -1;
+  // The library's status the API raises itself.
+  const OUT_OF_MEMORY = 70;
   // Bytes handed to the library at a time: large inputs pass through in pieces of this size.
   const PIECE = 1 << 20;
 
@@ -21,12 +23,13 @@ function korvaneBind(wasm) {
   const pages = [];
   for (let page = 0; page < codepageCount; ++page) {
     pages.push({
-      name: text(wasm._korvane_codepage_name(page)),
-      iconvName: text(wasm._korvane_codepage_iconv_name(page)),
-      entry: text(wasm._korvane_entry_display_name(wasm._korvane_codepage_entry(page))),
+      name: text(wasm._korvane_web_codepage_name(page)),
+      iconvName: text(wasm._korvane_web_codepage_iconv_name(page)),
+      entry: text(wasm._korvane_web_codepage_entry_name(page)),
     });
   }
   const pageName = (page) => (page < 0 ? null : pages[page].name);
+  const sideName = (page) => (page === UTF8 ? "utf-8" : pageName(page));
 
   class KorvaneError extends Error {
     constructor(status, offset, value) {
@@ -42,19 +45,18 @@ function korvaneBind(wasm) {
   // A charset name as korvane takes it: utf-8, or a code page under any of its spellings.
   function charsetNumber(name) {
     if (typeof name !== "string") throw new TypeError("a charset name is a string");
-    if (/^utf[-_]?8$/i.test(name)) return UTF8;
     const size = wasm.lengthBytesUTF8(name) + 1;
     const pointer = wasm._malloc(size);
     wasm.stringToUTF8(name, pointer, size);
-    const page = wasm._korvane_find_codepage(pointer, size - 1);
+    const page = wasm._korvane_web_codepage_find(pointer, size - 1);
     wasm._free(pointer);
-    if (page < 0) throw new RangeError(`unknown charset '${name}'`);
+    if (page < UTF8) throw new RangeError(`unknown charset '${name}'`);
     return page;
   }
 
   function allocate(size) {
     const pointer = wasm._malloc(size);
-    if (pointer === 0) throw new KorvaneError(7);
+    if (pointer === 0) throw new KorvaneError(OUT_OF_MEMORY);
     return pointer;
   }
 
@@ -75,11 +77,14 @@ function korvaneBind(wasm) {
     const count = wasm._korvane_web_verdict_candidate_count(pointer);
     for (let i = 0; i < count; ++i) {
       candidates.push({
-        charset: text(wasm._korvane_entry_display_name(wasm._korvane_web_verdict_candidate_entry(pointer, i))),
+        charset: text(wasm._korvane_web_entry_name(wasm._korvane_web_verdict_candidate_entry(pointer, i))),
         percent: wasm._korvane_web_verdict_candidate_percent(pointer, i),
       });
     }
     const charset = kind === "utf-8" ? "utf-8" : pageName(page);
+    const chain = [];
+    const links = wasm._korvane_web_verdict_chain_length(pointer);
+    for (let i = 0; i < links; ++i) chain.push(sideName(wasm._korvane_web_verdict_chain(pointer, i)));
     return {
       verdict: kind === "codepage" ? charset : kind,
       kind,
@@ -88,6 +93,8 @@ function korvaneBind(wasm) {
       runnerUp: pageName(runnerUp),
       runnerUpConfidence: runnerUp < 0 ? null : wasm._korvane_web_verdict_runner_up_confidence(pointer),
       size: wasm._korvane_web_verdict_size(pointer),
+      language: text(wasm._korvane_web_verdict_language(pointer)) || null,
+      chain,
       candidates,
     };
   }
@@ -95,8 +102,8 @@ function korvaneBind(wasm) {
   // The verdict on a stream fed in pieces of any size; finish() gives it and frees the detector.
   class Detector {
     constructor() {
-      this.detector = wasm._korvane_detector_create();
-      if (this.detector === 0) throw new KorvaneError(7);
+      this.detector = wasm._korvane_web_detector_create();
+      if (this.detector === 0) throw new KorvaneError(OUT_OF_MEMORY);
       this.room = allocate(PIECE);
     }
     push(bytes) {
@@ -105,8 +112,8 @@ function korvaneBind(wasm) {
     }
     finish() {
       const verdict = wasm._korvane_web_verdict_create();
-      if (verdict === 0) throw new KorvaneError(7);
-      wasm._korvane_detector_finish(this.detector, verdict);
+      if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      wasm._korvane_web_detector_finish(this.detector, verdict);
       const result = readVerdict(verdict);
       wasm._korvane_web_verdict_free(verdict);
       this.free();
@@ -131,51 +138,6 @@ function korvaneBind(wasm) {
     return detector.finish();
   }
 
-  // UTF-8 passing to UTF-8 is checked as it passes, as korvane does: the same stops.
-  class Utf8Check {
-    constructor() {
-      this.offset = 0;
-      this.expected = 0;
-      this.start = 0;
-      this.lowest = 0x80;
-      this.highest = 0xbf;
-    }
-    push(bytes) {
-      for (let i = 0; i < bytes.length; ++i) {
-        const byte = bytes[i];
-        if (this.expected > 0) {
-          if (byte < this.lowest || byte > this.highest) throw new KorvaneError(4, this.start, byte);
-          this.lowest = 0x80;
-          this.highest = 0xbf;
-          --this.expected;
-          continue;
-        }
-        this.start = this.offset + i;
-        if (byte < 0x80) continue;
-        if (byte >= 0xc2 && byte <= 0xdf) {
-          this.expected = 1;
-        } else if (byte >= 0xe0 && byte <= 0xef) {
-          this.expected = 2;
-          this.lowest = byte === 0xe0 ? 0xa0 : 0x80;
-          this.highest = byte === 0xed ? 0x9f : 0xbf;
-        } else if (byte >= 0xf0 && byte <= 0xf4) {
-          this.expected = 3;
-          this.lowest = byte === 0xf0 ? 0x90 : 0x80;
-          this.highest = byte === 0xf4 ? 0x8f : 0xbf;
-        } else {
-          throw new KorvaneError(4, this.start, byte);
-        }
-      }
-      this.offset += bytes.length;
-      return bytes;
-    }
-    finish() {
-      if (this.expected > 0) throw new KorvaneError(5, this.start, 0);
-      return new Uint8Array(0);
-    }
-    free() {}
-  }
-
   function flagsOf(options) {
     if (options.repair) throw new RangeError("repair is not in this build of the library");
     return options.substitute ? 1 : 0;
@@ -188,26 +150,14 @@ function korvaneBind(wasm) {
       const from = charsetNumber(options.from ?? "utf-8");
       const to = charsetNumber(options.to ?? "utf-8");
       const flags = flagsOf(options);
-      this.from = from;
-      this.to = to;
-      if (from === UTF8 && to === UTF8) {
-        this.check = new Utf8Check();
-        return;
-      }
       this.converter = wasm._korvane_web_converter_create(from, to, flags);
-      if (this.converter === 0) throw new KorvaneError(7);
+      if (this.converter === 0) throw new KorvaneError(OUT_OF_MEMORY);
       this.capacity = wasm._korvane_web_converter_bound(this.converter, PIECE);
       this.room = allocate(PIECE + this.capacity);
     }
     // With a sink, each piece of output is handed to it as a view into the module's memory,
     // valid only until the sink returns (so nothing is copied that the sink does not copy).
     push(bytes, sink) {
-      if (this.check) {
-        const checked = this.check.push(bytes);
-        if (!sink) return checked;
-        sink(checked);
-        return undefined;
-      }
       if (this.converter === 0) throw new Error("the converter is finished");
       const pieces = [];
       let total = 0;
@@ -234,7 +184,6 @@ function korvaneBind(wasm) {
       return joined;
     }
     finish() {
-      if (this.check) return this.check.finish();
       const status = wasm._korvane_web_converter_finish(this.converter);
       if (status !== 0) this.stop(status);
       this.free();
@@ -250,7 +199,7 @@ function korvaneBind(wasm) {
       throw error;
     }
     free() {
-      if (this.check || this.converter === 0) return;
+      if (this.converter === 0) return;
       wasm._korvane_web_converter_free(this.converter);
       wasm._free(this.room);
       this.converter = 0;

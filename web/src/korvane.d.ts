@@ -15,6 +15,10 @@ export interface Verdict {
   runnerUpConfidence: number | null;
   /** Bytes looked at. */
   size: number;
+  /** The language the text reads as, a BCP 47 tag ("lt"); null when the library does not tell. */
+  language: string | null;
+  /** For a text read wrongly before: the charsets it went through, the original first. */
+  chain: string[];
   /** The classic candidates: registry entries ("772/774/775") with their share of the letters. */
   candidates: { charset: string; percent: number }[];
 }
@@ -24,7 +28,8 @@ export interface Charset {
   name: string;
   /** The name iconv knows ("CP775"). */
   iconvName: string;
-  /** The registry entry whose letter codes the page shares ("772/774/775"); null for UTF-8. */
+  /** The registry entry whose letter codes the page shares ("772/774/775"); null for UTF-8 and
+   * the pages outside the registry (cp437, koi8-r...). */
   entry: string | null;
 }
 

@@ -1,32 +1,30 @@
-// The calls the JavaScript API makes besides the C API's own: the fields of the verdict read one
-// by one (JavaScript sees no C structs), and a converter between any two sides (a code page, or
-// UTF-8 as -1) over the library's decoder and encoder. web/CMakeLists.txt exports each by name.
+// The calls the JavaScript API makes besides the C API's own: lookups and a detector without
+// out-parameters (JavaScript passes numbers), the fields of the verdict read one by one
+// (JavaScript sees no C structs), and the library's converter between any two sides (a code
+// page, or UTF-8 as -1) with what it produced. web/CMakeLists.txt exports each by name.
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "korvane/korvane.h"
 
 namespace {
 
-constexpr int kUtf8 = -1;
-
-struct Converter {
-  int from = kUtf8;
-  int to = kUtf8;
-  korvane_stream decoder{};
-  korvane_stream encoder{};
-  std::vector<char> middle;  // code page to code page: the piece as UTF-8
-  std::size_t consumed = 0;
-  std::size_t produced = 0;
-  std::uint64_t errorOffset = 0;
-  std::uint32_t errorValue = 0;
+// A verdict with the classic report of the same bytes; the verdict comes first, so a pointer to
+// one is a pointer to the other.
+struct WebVerdict {
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  korvane_report report = KORVANE_REPORT_INIT;
 };
 
-korvane_status Fail(Converter& converter, const korvane_stream& stream, korvane_status status) {
-  converter.errorOffset = stream.error_offset;
-  converter.errorValue = stream.error_value;
-  return status;
+struct Converter {
+  korvane_converter* converter = nullptr;
+  std::size_t produced = 0;
+};
+
+korvane_codepage_info Describe(int codepage) {
+  korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
+  korvane_codepage_describe(codepage, &info);
+  return info;
 }
 
 }  // namespace
@@ -34,40 +32,80 @@ korvane_status Fail(Converter& converter, const korvane_stream& stream, korvane_
 extern "C" {
 
 int korvane_web_codepage_count() {
-  return KORVANE_CODEPAGE_COUNT;
+  return korvane_codepage_count();
+}
+const char* korvane_web_codepage_name(int codepage) {
+  return Describe(codepage).name;
+}
+const char* korvane_web_codepage_iconv_name(int codepage) {
+  return Describe(codepage).iconv_name;
+}
+// The name of the entry a code page is a member of, or NULL.
+const char* korvane_web_codepage_entry_name(int codepage) {
+  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
+  return korvane_entry_describe(Describe(codepage).entry, &info) == KORVANE_OK ? info.name
+                                                                               : nullptr;
+}
+const char* korvane_web_entry_name(int entry) {
+  korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
+  return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.name : nullptr;
+}
+// The code page a name denotes, KORVANE_UTF8 for UTF-8, or -2.
+int korvane_web_codepage_find(const char* name, std::size_t length) {
+  int codepage = -2;
+  korvane_codepage_find(name, length, KORVANE_FIND_UTF8, &codepage);
+  return codepage;
 }
 
-korvane_verdict* korvane_web_verdict_create() {
-  return new (std::nothrow) korvane_verdict{};
+korvane_detector* korvane_web_detector_create() {
+  korvane_detector* detector = nullptr;
+  return korvane_detector_create(&detector) == KORVANE_OK ? detector : nullptr;
 }
-void korvane_web_verdict_free(korvane_verdict* verdict) {
+int korvane_web_detector_finish(korvane_detector* detector, WebVerdict* verdict) {
+  const korvane_status status = korvane_detector_finish(detector, &verdict->verdict);
+  return status != KORVANE_OK ? status : korvane_detector_report(detector, &verdict->report);
+}
+
+WebVerdict* korvane_web_verdict_create() {
+  return new (std::nothrow) WebVerdict{};
+}
+void korvane_web_verdict_free(WebVerdict* verdict) {
   delete verdict;
 }
-int korvane_web_verdict_kind(const korvane_verdict* verdict) {
-  return verdict->kind;
+int korvane_web_verdict_kind(const WebVerdict* verdict) {
+  return verdict->verdict.kind;
 }
-int korvane_web_verdict_codepage(const korvane_verdict* verdict) {
-  return verdict->codepage;
+int korvane_web_verdict_codepage(const WebVerdict* verdict) {
+  return verdict->verdict.codepage;
 }
-unsigned korvane_web_verdict_confidence(const korvane_verdict* verdict) {
-  return verdict->confidence;
+unsigned korvane_web_verdict_confidence(const WebVerdict* verdict) {
+  return verdict->verdict.confidence;
 }
-int korvane_web_verdict_runner_up(const korvane_verdict* verdict) {
-  return verdict->runner_up;
+int korvane_web_verdict_runner_up(const WebVerdict* verdict) {
+  return verdict->verdict.runner_up;
 }
-unsigned korvane_web_verdict_runner_up_confidence(const korvane_verdict* verdict) {
-  return verdict->runner_up_confidence;
+unsigned korvane_web_verdict_runner_up_confidence(const WebVerdict* verdict) {
+  return verdict->verdict.runner_up_confidence;
 }
-double korvane_web_verdict_size(const korvane_verdict* verdict) {
-  return static_cast<double>(verdict->size);
+double korvane_web_verdict_size(const WebVerdict* verdict) {
+  return static_cast<double>(verdict->verdict.input_size);
 }
-int korvane_web_verdict_candidate_count(const korvane_verdict* verdict) {
+const char* korvane_web_verdict_language(const WebVerdict* verdict) {
+  return verdict->verdict.language;
+}
+int korvane_web_verdict_chain_length(const WebVerdict* verdict) {
+  return static_cast<int>(verdict->verdict.chain_length);
+}
+int korvane_web_verdict_chain(const WebVerdict* verdict, int index) {
+  return verdict->verdict.chain[index];
+}
+int korvane_web_verdict_candidate_count(const WebVerdict* verdict) {
   return static_cast<int>(verdict->report.row_count);
 }
-int korvane_web_verdict_candidate_entry(const korvane_verdict* verdict, int index) {
+int korvane_web_verdict_candidate_entry(const WebVerdict* verdict, int index) {
   return verdict->report.rows[index].entry;
 }
-unsigned korvane_web_verdict_candidate_percent(const korvane_verdict* verdict, int index) {
+unsigned korvane_web_verdict_candidate_percent(const WebVerdict* verdict, int index) {
   return verdict->report.rows[index].percent;
 }
 
@@ -77,83 +115,51 @@ Converter* korvane_web_converter_create(int from, int to, unsigned flags) {
   if (converter == nullptr) {
     return nullptr;
   }
-  converter->from = from;
-  converter->to = to;
-  if ((from != kUtf8 && korvane_stream_init(&converter->decoder, from, flags) != KORVANE_OK) ||
-      (to != kUtf8 && korvane_stream_init(&converter->encoder, to, flags) != KORVANE_OK)) {
+  if (korvane_converter_create(from, to, flags, &converter->converter) != KORVANE_OK) {
     delete converter;
     return nullptr;
   }
   return converter;
 }
 void korvane_web_converter_free(Converter* converter) {
+  if (converter != nullptr) {
+    korvane_converter_free(converter->converter);
+  }
   delete converter;
 }
 
 // The output room that always takes a piece of size bytes whole.
-std::size_t korvane_web_converter_bound(const Converter* converter, std::size_t size) {
-  return converter->from == kUtf8 ? KORVANE_ENCODE_BOUND(size) : KORVANE_DECODE_BOUND(size) + 4;
+std::size_t korvane_web_converter_bound(const Converter* /*converter*/, std::size_t size) {
+  return KORVANE_CONVERT_BOUND(size);
 }
 
-// Converts a whole piece into out (of korvane_web_converter_bound bytes); UTF-8 to UTF-8 is
-// the caller's, which checks it as it passes. The status; produced, and after an error the
-// offset and the value, through the accessors below.
+// Converts a whole piece into out (of korvane_web_converter_bound bytes). The status; produced,
+// and after an error the offset and the value, through the accessors below.
 int korvane_web_converter_feed(Converter* converter, const void* in, std::size_t size, char* out,
                                std::size_t capacity) {
   converter->produced = 0;
-  if (converter->to == kUtf8) {
-    const korvane_status status = korvane_decode(
-        &converter->decoder, in, size, &converter->consumed, out, capacity, &converter->produced);
-    return status == KORVANE_OK ? status : Fail(*converter, converter->decoder, status);
-  }
-  const char* text = static_cast<const char*>(in);
-  std::size_t textSize = size;
-  if (converter->from != kUtf8) {
-    converter->middle.resize(KORVANE_DECODE_BOUND(size));
-    const korvane_status status =
-        korvane_decode(&converter->decoder, in, size, &converter->consumed,
-                       converter->middle.data(), converter->middle.size(), &textSize);
-    if (status != KORVANE_OK) {
-      return Fail(*converter, converter->decoder, status);
-    }
-    text = converter->middle.data();
-  }
-  const std::uint64_t encodedBefore = converter->encoder.offset;
-  const korvane_status status =
-      korvane_encode(&converter->encoder, text, textSize, &converter->consumed, out, capacity,
-                     &converter->produced);
-  if (status == KORVANE_OK) {
-    return status;
-  }
-  Fail(*converter, converter->encoder, status);
-  if (converter->from != kUtf8) {
-    // The offending character's place in the input: one byte read for each character before it.
-    const auto end = static_cast<std::size_t>(converter->encoder.error_offset - encodedBefore);
-    std::uint64_t characters = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-      characters += (static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U ? 1U : 0U;
-    }
-    converter->errorOffset = converter->decoder.offset - size + characters;
-  }
-  return status;
+  return korvane_convert(converter->converter, in, size, nullptr, out, capacity,
+                         &converter->produced, 0);
 }
 
 // After the last piece: KORVANE_ERROR_TRUNCATED_UTF8 when UTF-8 ended inside a character.
 int korvane_web_converter_finish(Converter* converter) {
-  if (converter->from != kUtf8 || converter->to == kUtf8) {
-    return KORVANE_OK;
-  }
-  const korvane_status status = korvane_encode_finish(&converter->encoder);
-  return status == KORVANE_OK ? status : Fail(*converter, converter->encoder, status);
+  converter->produced = 0;
+  return korvane_convert(converter->converter, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                         KORVANE_FLUSH);
 }
 
 std::size_t korvane_web_converter_produced(const Converter* converter) {
   return converter->produced;
 }
 double korvane_web_converter_error_offset(const Converter* converter) {
-  return static_cast<double>(converter->errorOffset);
+  std::uint64_t offset = 0;
+  korvane_converter_error(converter->converter, nullptr, &offset, nullptr);
+  return static_cast<double>(offset);
 }
 std::uint32_t korvane_web_converter_error_value(const Converter* converter) {
-  return converter->errorValue;
+  std::uint32_t value = 0;
+  korvane_converter_error(converter->converter, nullptr, nullptr, &value);
+  return value;
 }
 }

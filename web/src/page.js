@@ -153,12 +153,28 @@
     return entry.override ?? entry.verdict.charset ?? entry.verdict.runnerUp ?? "utf-8";
   }
 
+  // The language of a verdict in the interface's words: the library's tag named by the browser;
+  // a page of a Lithuanian entry reads Lithuanian where the library names no language.
+  function languageWords(verdict) {
+    const tag = verdict.language ?? (charsets.find((charset) => charset.name === verdict.charset)?.entry ? "lt" : null);
+    if (tag === null) return null;
+    if (tag === "lt") return w().lithuanian;
+    try {
+      return new Intl.DisplayNames([language], { type: "language" }).of(tag) ?? tag;
+    } catch {
+      return tag;
+    }
+  }
+
   function verdictWords(verdict) {
+    const page = verdict.charset === null ? null : verdict.charset.toUpperCase();
     if (verdict.kind === "codepage") {
-      return `${verdict.charset.toUpperCase()}, ${w().lithuanian}, ${w().confidence(verdict.confidence)}`;
+      return [page, languageWords(verdict), w().confidence(verdict.confidence)].filter(Boolean).join(", ");
     }
     const kind = w().kinds[verdict.kind] ?? verdict.kind;
-    return verdict.charset === null || verdict.kind === "utf-8" ? kind : `${kind}: ${verdict.charset.toUpperCase()}`;
+    if (verdict.chain.length > 0) return `${kind}: ${verdict.chain.map((name) => name.toUpperCase()).join(" → ")}`;
+    const spoken = verdict.kind === "utf-8" ? null : languageWords(verdict);
+    return [kind, page === null || verdict.kind === "utf-8" ? null : page, spoken].filter(Boolean).join(", ");
   }
 
   function element(tag, properties = {}, children = []) {
@@ -260,7 +276,12 @@
   // The table holds rows for the first files only, more on demand: a thousand rows with their
   // choices would cost the page seconds to lay out.
   const ROWS_AT_ONCE = 100;
+  const FILES_PER_MESSAGE = 50;
   let rowsShown = 0;
+  let bytesQueued = 0;
+  let bytesRead = 0;
+  let readAtClear = 0;
+  let queuedAtClear = 0;
 
   function showRows(count) {
     const rows = [];
@@ -289,9 +310,23 @@
     $("#actions").classList.remove("hidden");
     detecting += added.length;
     download.disabled = true;
-    progress.value = 0;
     say(() => w().reading(entries.length - detecting, entries.length));
-    worker.postMessage({ type: "detect", items: added.map(({ id, file }) => ({ id, file })) });
+    // In parts: handing a worker a thousand files in one message holds this thread a while.
+    const send = (from) => {
+      const part = added.slice(from, from + FILES_PER_MESSAGE);
+      worker.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
+      if (from + FILES_PER_MESSAGE < added.length) setTimeout(() => send(from + FILES_PER_MESSAGE), 0);
+    };
+    send(0);
+  }
+
+  // Reading progress: the bytes the worker has read against those it was given, since the list
+  // was last cleared.
+  function showProgress(read, queued) {
+    bytesRead = read;
+    bytesQueued = queued;
+    progress.max = Math.max(1, bytesQueued - queuedAtClear);
+    progress.value = bytesRead - readAtClear;
   }
 
   // A dropped folder is read through its entries, each file with its path inside the drop.
@@ -338,12 +373,9 @@
           detecting -= 1;
           renderRow(entry, true);
         }
-        progress.max = Math.max(1, data.total);
-        progress.value = data.done;
-        say(() => w().reading(entries.length - detecting, entries.length));
-        break;
-      case "detected":
+        showProgress(data.read, data.queued);
         if (detecting === 0) sayReady();
+        else say(() => w().reading(entries.length - detecting, entries.length));
         break;
       case "preview": {
         const entry = entries[data.id];
@@ -397,6 +429,8 @@
     if (detecting > 0) return;
     entries = [];
     rowsShown = 0;
+    readAtClear = bytesRead;
+    queuedAtClear = bytesQueued;
     more.classList.add("hidden");
     body.replaceChildren();
     table.classList.add("hidden");

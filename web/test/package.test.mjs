@@ -29,7 +29,7 @@ describe("every code page reads as iconv reads it", () => {
         try {
           decoded = korvane.convert(Uint8Array.of(byte), { from: page.name });
         } catch (error) {
-          assert.equal(error.status, "no mapping");
+          assert.equal(error.status, "undefined byte");
           assert.equal(error.offset, 0);
           assert.equal(error.value, byte);
           assert.equal(iconvDecodes(byte, page.iconvName), null, `byte ${byte} undefined here only`);
@@ -102,10 +102,10 @@ describe("streams", () => {
 
   test("stops name the place in the whole stream", () => {
     const cases = [
-      [{ from: "windows-1257" }, [Buffer.from("abc"), Buffer.from([0x41, 0x81])], "no mapping", 4, 0x81],
+      [{ from: "windows-1257" }, [Buffer.from("abc"), Buffer.from([0x41, 0x81])], "undefined byte", 4, 0x81],
       [{ from: "cp775", to: "iso-8859-4" }, [Buffer.from("ab"), iconv("x ╔", "CP775")], "no mapping", 4, 0x2554],
       [{ from: "utf-8", to: "cp775" }, [Buffer.from("ab"), Buffer.from([0xc5])], "truncated UTF-8", 2, 0xc5],
-      [{ from: "utf-8" }, [Buffer.from("ąb"), Buffer.from([0xe0, 0x80])], "invalid UTF-8", 3, 0x80],
+      [{ from: "utf-8" }, [Buffer.from("ąb"), Buffer.from([0xe0, 0x80])], "invalid UTF-8", 3, 0xe0],
     ];
     for (const [options, input, status, offset, value] of cases) {
       const converter = new korvane.Converter(options);

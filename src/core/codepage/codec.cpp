@@ -282,4 +282,70 @@ CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pend
   return progress;
 }
 
+CodecProgress CopyUtf8(Utf8Pending& pending, std::span<const std::uint8_t> in,
+                       std::span<std::uint8_t> out) {
+  CodecProgress progress;
+  const std::size_t before = pending.size;
+  const auto copy = [&](const std::uint8_t* bytes, std::size_t length) {
+    if (out.size() - progress.produced < length) {
+      progress.stop = CodecStop::OutputFull;
+      return false;
+    }
+    std::memcpy(out.data() + progress.produced, bytes, length);
+    progress.produced += length;
+    return true;
+  };
+  if (pending.size > 0) {
+    std::array<std::uint8_t, 4> joined = pending.bytes;
+    std::size_t taken = 0;
+    while (pending.size + taken < 4 && taken < in.size()) {
+      joined[pending.size + taken] = in[taken];
+      ++taken;
+    }
+    const Utf8Read read = ReadUtf8(joined.data(), pending.size + taken);
+    if (read.length == 0) {
+      InvalidAt(0, pending.bytes[0], progress);
+      return progress;
+    }
+    if (read.length < 0) {
+      pending.bytes = joined;
+      pending.size += taken;
+      progress.consumed = taken;
+      return progress;
+    }
+    if (!copy(joined.data(), static_cast<std::size_t>(read.length))) {
+      return progress;
+    }
+    progress.consumed = static_cast<std::size_t>(read.length) - pending.size;
+    pending.size = 0;
+  }
+  const std::uint8_t* const source = in.data();
+  while (progress.consumed < in.size()) {
+    const std::size_t start = progress.consumed;
+    if (in.size() - start >= Block && HighBits(source + start) == 0) {
+      if (!copy(source + start, Block)) {
+        return progress;
+      }
+      progress.consumed += Block;
+      continue;
+    }
+    const Utf8Read read = ReadUtf8(source + start, in.size() - start);
+    if (read.length == 0) {
+      InvalidAt(before + start, source[start], progress);
+      return progress;
+    }
+    if (read.length < 0) {
+      pending.size = in.size() - start;
+      std::memcpy(pending.bytes.data(), source + start, pending.size);
+      progress.consumed = in.size();
+      return progress;
+    }
+    if (!copy(source + start, static_cast<std::size_t>(read.length))) {
+      return progress;
+    }
+    progress.consumed += static_cast<std::size_t>(read.length);
+  }
+  return progress;
+}
+
 }  // namespace korvane::core

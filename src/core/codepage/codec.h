@@ -45,4 +45,9 @@ struct Utf8Pending {
 CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pending,
                              std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
+// Copies UTF-8 that is well formed, with the same pieces, pending character and stops as
+// EncodeCodePage (never NoMapping).
+CodecProgress CopyUtf8(Utf8Pending& pending, std::span<const std::uint8_t> in,
+                       std::span<std::uint8_t> out);
+
 }  // namespace korvane::core

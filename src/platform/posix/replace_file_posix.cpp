@@ -250,6 +250,9 @@ int CopyUserAttributes(int from, int to) {
       return error;
     }
     if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+      if (errno == ENOTSUP) {
+        return 0;  // the file system keeps no user attributes
+      }
       return errno;
     }
   }
@@ -296,7 +299,8 @@ int CopyAttributes(int from, int to) {
   if (::fchmod(to, mode) != 0) {
     return errno;
   }
-  if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+  // Where the ACL cannot be set, the mode alone stays: narrower than the ACL, never wider.
+  if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0 && errno != ENOTSUP) {
     return errno;
   }
   return CopyUserAttributes(from, to);
@@ -399,12 +403,13 @@ int MakeBackup(const Replacement& replacement, const std::string& backup) {
 }
 
 // Removes a name made here; a failure is tried again, as the file would otherwise stay.
-void RemoveMade(int folder, const std::string& name) {
+void RemoveMade(int folder, const std::string& name, std::string& leftover) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) {
       return;
     }
   }
+  leftover = name;
 }
 
 void SplitPath(const std::string& path, std::string& directory, std::string& base) {
@@ -539,7 +544,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     const int error = CopyAttributes(Descriptor(input.file), fd);
     if (error != 0) {
       ::close(fd);
-      RemoveMade(folder, temporary);
+      RemoveMade(folder, temporary, replacement.leftover);
       gTemporaryActive = 0;
       return error;
     }
@@ -585,9 +590,9 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     error = errno;
   }
   if (error != 0) {
-    RemoveMade(folder, replacement.temporary);
+    RemoveMade(folder, replacement.temporary, replacement.leftover);
     if (backedUp) {
-      RemoveMade(folder, backup);
+      RemoveMade(folder, backup, replacement.leftover);
     }
     // A signal held till now still says, truly, that the file is left as it was.
     gBackupActive = 0;
@@ -610,7 +615,7 @@ void AbandonReplacement(Replacement& replacement) {
     ::close(Descriptor(replacement.file));
     replacement.file = File{};
   }
-  RemoveMade(Descriptor(replacement.folder), replacement.temporary);
+  RemoveMade(Descriptor(replacement.folder), replacement.temporary, replacement.leftover);
   Unregister();
 }
 

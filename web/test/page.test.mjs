@@ -8,7 +8,7 @@ import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { filesUnder, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
+import { filesUnder, iconv, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
 
 function findChromium() {
   if (process.env.KORVANE_CHROMIUM) return process.env.KORVANE_CHROMIUM;
@@ -121,6 +121,27 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     for (const [path, bytes] of got) assert.deepEqual(bytes, expected.get(path), path);
     assert.deepEqual(filesUnder(folder), new Map(mixedFiles().map(([path, bytes]) => [path, bytes])), "the originals are untouched");
     assert.deepEqual(errors, []);
+  });
+
+  test("a file that stops converting is left out, and the row says where", async () => {
+    const mixed = join(scratch, "sustoja");
+    const text = iconv("Žąsys skrido virš ežero, o vaikai čiuožė ledu.\n".repeat(4), "WINDOWS-1257");
+    writeFolder(mixed, [["blogas.txt", Buffer.concat([text, Buffer.from([0x81])])], ["ascii.txt", Buffer.from("plain\n")]]);
+    const copy = join(scratch, "sustoja-native");
+    assert.deepEqual(nativeConversion(mixed, copy, ["--from", "windows-1257"]).get("blogas.txt"), readFileSync(join(mixed, "blogas.txt")));
+    const { page } = await openPage();
+    await page.setInputFiles("#pick-folder", mixed);
+    await tableOf(page);
+    await page.selectOption('tr[data-path="sustoja/blogas.txt"] select', "windows-1257");
+    const zip = await downloadOf(page, "sustoja-utf-8.zip");
+    await page.waitForFunction(() => document.querySelector('tr[data-path="sustoja/blogas.txt"]').dataset.plan === "failed");
+    assert.match(
+      await page.textContent('tr[data-path="sustoja/blogas.txt"] td:nth-child(2)'),
+      new RegExp(`left out: a byte this charset leaves undefined at byte ${text.length}$`),
+    );
+    const unpacked = join(scratch, "sustoja-unpacked");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    assert.deepEqual([...filesUnder(unpacked).keys()], ["sustoja/ascii.txt"]);
   });
 
   test("one file downloads as itself", async () => {

@@ -26,7 +26,8 @@ const chromiumPath = findChromium();
 const artifacts = join(webBuild, "test-artifacts");
 const pageUrl = pathToFileURL(join(webBuild, "page/index.html")).href;
 const top = "archyvas";
-// The file whose charset the test names itself: German, which the verdict calls unclear.
+// The file whose charset the test chooses on the page: German in ISO-8859-1, a page the verdict
+// cannot tell from Windows-1252 on these bytes.
 const overridden = "vokiskai.txt";
 
 describe("the page in Chromium", { skip: chromiumPath === null && "no chromium on PATH" }, () => {
@@ -100,7 +101,7 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.match(byPath.get("duomenys.bin").words, /binary/);
     assert.match(byPath.get("trumpas.txt").words, /choose what to read it as/);
 
-    // The German file, read as ISO-8859-1 by the user's choice, converted as korvane does.
+    // The German file, read as ISO-8859-1 by the user's choice, converted as korvane --from does.
     const select = page.locator(`#files tbody tr[data-path="${top}/${overridden}"] select`);
     await select.selectOption("iso-8859-1");
     await page.waitForFunction((path) => document.querySelector(`tr[data-path="${path}"]`).dataset.plan === "convert", `${top}/${overridden}`);

@@ -100,6 +100,13 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
     object["runner_up_confidence"] = nullptr;
   }
   object["detail"] = VerdictDetail(verdict);
+  // The language's tag ("ru") where the verdict tells one, the competing page of an unclear one.
+  object["language"] = verdict.language != nullptr && verdict.language[0] != '\0'
+                           ? nlohmann::ordered_json(verdict.language)
+                           : nlohmann::ordered_json(nullptr);
+  object["rival"] = verdict.rival >= 0
+                        ? nlohmann::ordered_json(std::string(CodepageName(verdict.rival)))
+                        : nlohmann::ordered_json(nullptr);
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

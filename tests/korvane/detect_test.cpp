@@ -68,9 +68,9 @@ TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
               "utf8.txt\tutf-8\tvalid UTF-8 with multi-byte characters\n"
               "binary.dat\tbinary\tNUL bytes or other signs of non-text\n"
               "no-letters.txt\tno-letters\tbytes above 0x7F but no Lithuanian letter code\n"));
-  // One letter code that two entries share, as the same letter: nothing to choose by.
-  WriteFile("unclear.txt", "Labas \xE8ia.\n");
-  EXPECT_EQ(VerdictOf("unclear.txt"), "unclear");
+  // One letter, read alike by the pages that read it as a letter at all: too little to tell.
+  WriteFile("short.txt", "Labas \xE8ia.\n");
+  EXPECT_EQ(VerdictOf("short.txt"), "too-short");
 }
 
 TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {

@@ -136,8 +136,9 @@ TEST(VerdictMemberChoice, NothingThatDiffersGivesTheCommonMember) {
       text += static_cast<char>(code);
       text += ' ';
     }
-    EXPECT_EQ(korvane::core::ChooseMember(Count(text, text.size()), page, excluded, preference),
-              korvane::core::CommonMembers[entry])
+    EXPECT_EQ(
+        korvane::core::ChooseMember(Count(text, text.size()), page, excluded, preference).page,
+        korvane::core::CommonMembers[entry])
         << korvane::core::CodePages[page].name;
   }
 }

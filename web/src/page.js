@@ -41,6 +41,14 @@
         refuse: "left out: it is already UTF-8",
         failed: (why) => `left out: ${why}`,
       },
+      // The library's stops, by its own words for them.
+      stops: {
+        "undefined byte": "a byte this charset leaves undefined",
+        "no mapping": "a character the target lacks",
+        "invalid UTF-8": "bytes that are not UTF-8",
+        "truncated UTF-8": "UTF-8 cut off at the end",
+      },
+      at: (what, offset) => `${what} at byte ${offset}`,
       reading: (n, total) => `Reading ${n} of ${total} files…`,
       converting: "Converting…",
       ready: (n, converted) => `${n} files: ${converted} to convert.`,
@@ -85,6 +93,13 @@
         refuse: "praleidžiamas: jis jau UTF-8",
         failed: (why) => `praleidžiamas: ${why}`,
       },
+      stops: {
+        "undefined byte": "baitas, kurio ši koduotė neturi",
+        "no mapping": "ženklas, kurio neturi tikslo koduotė",
+        "invalid UTF-8": "baitai, kurie nėra UTF-8",
+        "truncated UTF-8": "UTF-8 nutrūksta pabaigoje",
+      },
+      at: (what, offset) => `${what}, ${offset} baitas`,
       reading: (n, total) => `Skaitoma ${n} iš ${total} failų…`,
       converting: "Perrašoma…",
       ready: (n, converted) => `Failų: ${n}, perrašyti: ${converted}.`,
@@ -262,7 +277,10 @@
   function planText(plan) {
     const texts = w().plans;
     if (plan.action === "convert") return texts.convert(plan.from.toUpperCase());
-    if (plan.action === "failed") return texts.failed(plan.why);
+    if (plan.action === "failed") {
+      const what = w().stops[plan.why.status] ?? plan.why.status;
+      return texts.failed(plan.why.offset === undefined ? what : w().at(what, plan.why.offset));
+    }
     return texts[plan.action];
   }
 

@@ -92,7 +92,7 @@ async function detectOne(korvane, { id, file }) {
     }
   } catch (error) {
     detector.free();
-    postVerdict({ id, error: String(error.message) });
+    postVerdict({ id, error: { status: String(error.message) } });
     return;
   }
   const verdict = detector.finish();
@@ -153,7 +153,7 @@ async function convertAll(korvane, { items, archiveName }) {
       if (converter !== null) keep(converter.finish());
     } catch (error) {
       if (converter !== null) converter.free();
-      results.push({ id, error: String(error.message) });
+      results.push({ id, error: { status: error.status ?? String(error.message), offset: error.offset } });
       continue;
     }
     results.push({ id, converted: from !== null });

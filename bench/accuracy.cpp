@@ -2,12 +2,18 @@
 // confusion table per sample length. Each argument is KIND:CHARSET:FILE, where KIND is
 //   lt       Lithuanian text in the member code page CHARSET: right is that page, or one that
 //            gives the same UTF-8 for the sample (or ascii when the cut holds no high byte);
-//   foreign  other text in the 8-bit CHARSET: right is anything but a code page;
+//   LANGUAGE text in that language (latvian, russian, polish, german, english) in CHARSET:
+//            right is a page giving the same UTF-8, named as that language;
+//   foreign  text in a language the verdict does not know, in the 8-bit CHARSET: right is
+//            anything but a code page, or a page (not Lithuanian) reading it as CHARSET does;
 //   utf-8    text in UTF-8 (CHARSET is ignored): right is utf-8, or ascii;
 //   ascii    right is ascii.
+// Unclear, too-short and no-letters verdicts are undecided, neither right nor wrong; a page that
+// reads the sample otherwise is wrong, and so is a Lithuanian page for another language.
 // With --check it fails (status 1) when a target is missed: at 256 bytes and more no wrong code
 // page at all; at 64 bytes at most 1 in 1,000 samples wrong; at 1 KiB and more at least 99% of
-// the Lithuanian samples right.
+// the Lithuanian samples right and 95% of the other languages' named right; of 32-byte
+// Lithuanian samples with three Lithuanian letters or more, 90% right.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -29,31 +35,41 @@ struct SampleSet {
   std::string kind;
   std::string charset;
   int page = -1;
+  std::string language;  // the tag, for the other languages' text
   std::string bytes;
 };
 
-// The columns: the nine pages, then the other kinds of verdict.
-constexpr std::size_t PageColumns = 9;
-constexpr std::array<std::string_view, PageColumns + 5> Columns = {
-    "770",  "771", "772",  "773",   "774",  "775",   "i13",
-    "1257", "i4",  "utf8", "ascii", "uncl", "nolet", "bin"};
+// The columns: a page (named Lithuanian, or another language), then the other kinds of verdict.
+constexpr std::array<std::string_view, 8> Columns = {"lt",   "other", "utf8",  "ascii",
+                                                     "uncl", "short", "nolet", "bin"};
+
+bool IsLithuanian(const korvane_verdict& verdict) {
+  return std::string_view(verdict.language) == "lt" || verdict.language[0] == '\0';
+}
 
 std::size_t ColumnOf(const korvane_verdict& verdict) {
   switch (verdict.kind) {
     case KORVANE_VERDICT_CODEPAGE:
-      return static_cast<std::size_t>(verdict.codepage);
+      return IsLithuanian(verdict) ? 0 : 1;
     case KORVANE_VERDICT_UTF8:
-      return PageColumns;
+      return 2;
     case KORVANE_VERDICT_ASCII:
-      return PageColumns + 1;
+      return 3;
     case KORVANE_VERDICT_UNCLEAR:
-      return PageColumns + 2;
+      return 4;
+    case KORVANE_VERDICT_TOO_SHORT:
+      return 5;
     case KORVANE_VERDICT_NO_LETTERS:
-      return PageColumns + 3;
+      return 6;
     case KORVANE_VERDICT_BINARY:
-      return PageColumns + 4;
+      return 7;
   }
-  return PageColumns + 2;
+  return 4;
+}
+
+bool Undecided(const korvane_verdict& verdict) {
+  return verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_TOO_SHORT ||
+         verdict.kind == KORVANE_VERDICT_NO_LETTERS;
 }
 
 std::string Decode(int page, std::string_view bytes) {
@@ -74,6 +90,20 @@ bool HasHighByte(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// The 18 letters in UTF-8 text: each is two bytes, led by 0xC4 or 0xC5.
+std::size_t LithuanianLetters(std::string_view utf8) {
+  constexpr std::array<std::string_view, 18> letters = {
+      "\u0104", "\u010C", "\u0118", "\u0116", "\u012E", "\u0160", "\u0172", "\u016A", "\u017D",
+      "\u0105", "\u010D", "\u0119", "\u0117", "\u012F", "\u0161", "\u0173", "\u016B", "\u017E"};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    for (const std::string_view letter : letters) {
+      n += utf8.substr(i, 2) == letter ? 1U : 0U;
+    }
+  }
+  return n;
+}
+
 enum class Outcome { Right, Wrong, Undecided };
 
 Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdict& verdict) {
@@ -86,13 +116,27 @@ Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdi
       return Decode(verdict.codepage, sample) == Decode(set.page, sample) ? Outcome::Right
                                                                           : Outcome::Wrong;
     }
-    return verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_NO_LETTERS
-               ? Outcome::Undecided
-               : Outcome::Wrong;
+    return Undecided(verdict) ? Outcome::Undecided : Outcome::Wrong;
+  }
+  if (!set.language.empty()) {
+    if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
+      if (Decode(verdict.codepage, sample) != Decode(set.page, sample) || IsLithuanian(verdict)) {
+        return Outcome::Wrong;
+      }
+      return set.language == verdict.language ? Outcome::Right : Outcome::Undecided;
+    }
+    return Undecided(verdict) ? Outcome::Undecided : Outcome::Wrong;
   }
   if (set.kind == "foreign") {
-    return verdict.kind == KORVANE_VERDICT_CODEPAGE || verdict.kind == KORVANE_VERDICT_UTF8 ||
-                   verdict.kind == KORVANE_VERDICT_BINARY
+    // A page is right only when it reads the sample as its own charset does, and is no
+    // Lithuanian one.
+    if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
+      return set.page >= 0 && !IsLithuanian(verdict) &&
+                     Decode(verdict.codepage, sample) == Decode(set.page, sample)
+                 ? Outcome::Right
+                 : Outcome::Wrong;
+    }
+    return verdict.kind == KORVANE_VERDICT_UTF8 || verdict.kind == KORVANE_VERDICT_BINARY
                ? Outcome::Wrong
                : Outcome::Right;
   }
@@ -134,7 +178,7 @@ int main(int argc, char** argv) {
   bool check = false;
   bool show = false;
   unsigned samples = 200;
-  std::vector<std::size_t> lengths = {16, 64, 256, 1024, 4096};
+  std::vector<std::size_t> lengths = {16, 32, 64, 256, 1024, 4096};
   std::vector<SampleSet> sets;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -158,12 +202,18 @@ int main(int argc, char** argv) {
       set.charset = argument.substr(first + 1, second - first - 1);
       set.page = -1;
       korvane_codepage_find(set.charset.data(), set.charset.size(), 0, &set.page);
+      for (const char* tag : {"lv", "ru", "pl", "de", "en"}) {
+        if (set.kind == korvane_language_name(tag)) {
+          set.language = tag;
+        }
+      }
       const std::string path(argument.substr(second + 1));
       const std::string base = path.substr(path.find_last_of('/') + 1);
       set.name = base.substr(0, base.find('.')) + " " + set.charset;
       std::ifstream file(path, std::ios::binary);
       set.bytes.assign(std::istreambuf_iterator<char>(file), {});
-      if (set.bytes.size() < 2 * lengths.back() || (set.kind == "lt" && set.page < 0)) {
+      if (set.bytes.size() < 2 * lengths.back() ||
+          ((set.kind == "lt" || !set.language.empty()) && set.page < 0)) {
         (void)std::fprintf(stderr, "korvane_accuracy: %s: too short or an unknown page\n", argv[i]);
         return 2;
       }
@@ -175,11 +225,11 @@ int main(int argc, char** argv) {
   struct Summary {
     std::size_t length;
     unsigned ltTotal, ltRight, ltUndecided, ltWrong, foreignTotal, foreignWrong, otherTotal,
-        otherRight;
+        otherRight, langTotal, langRight, langUndecided, langWrong, ltLettered, ltLetteredRight;
   };
   std::vector<Summary> summaries;
   for (const std::size_t length : lengths) {
-    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0};
+    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::printf("\n%zu-byte samples (%u per set)\n%-26s", length, samples, "set");
     for (const std::string_view column : Columns) {
       std::printf("%6.*s", static_cast<int>(column.size()), column.data());
@@ -207,10 +257,17 @@ int main(int argc, char** argv) {
           std::string text = shown >= 0 ? Decode(shown, sample) : std::string(sample);
           std::replace(text.begin(), text.end(), '\n', ' ');
           std::replace(text.begin(), text.end(), '\r', ' ');
-          (void)std::fprintf(stderr, "== %s %zu: %s %d (%u), runner-up %d (%u)\n%s\n",
-                             set.charset.c_str(), length, korvane_verdict_kind_name(verdict.kind),
-                             verdict.codepage, verdict.confidence, verdict.runner_up,
-                             verdict.runner_up_confidence, text.c_str());
+          (void)std::fprintf(stderr,
+                             "== %s %s %zu: %s %d %s (%u), runner-up %d (%u) rival %d\n%s\n",
+                             set.kind.c_str(), set.charset.c_str(), length,
+                             korvane_verdict_kind_name(verdict.kind), verdict.codepage,
+                             verdict.language, verdict.confidence, verdict.runner_up,
+                             verdict.runner_up_confidence, verdict.rival, text.c_str());
+        }
+        if (set.kind == "lt" && HasHighByte(sample) &&
+            LithuanianLetters(Decode(set.page, sample)) >= 3) {
+          ++summary.ltLettered;
+          summary.ltLetteredRight += outcome == Outcome::Right ? 1U : 0U;
         }
         row.right += outcome == Outcome::Right ? 1U : 0U;
         row.wrong += outcome == Outcome::Wrong ? 1U : 0U;
@@ -228,6 +285,11 @@ int main(int argc, char** argv) {
         summary.ltRight += row.right;
         summary.ltWrong += row.wrong;
         summary.ltUndecided += row.total - row.right - row.wrong;
+      } else if (!set.language.empty()) {
+        summary.langTotal += row.total;
+        summary.langRight += row.right;
+        summary.langWrong += row.wrong;
+        summary.langUndecided += row.total - row.right - row.wrong;
       } else if (set.kind == "foreign") {
         summary.foreignTotal += row.total;
         summary.foreignWrong += row.wrong;
@@ -254,16 +316,37 @@ int main(int argc, char** argv) {
       met = false;
       std::printf("target missed: under 99%% of the Lithuanian samples right\n");
     }
+    if (length >= 1024 && summary.langRight * 100 < summary.langTotal * 95) {
+      met = false;
+      std::printf("target missed: under 95%% of the other languages named right\n");
+    }
+    if (length == 32 && summary.ltLetteredRight * 10 < summary.ltLettered * 9) {
+      met = false;
+      std::printf("target missed: under 90%% of 32-byte Lithuanian samples with three letters\n");
+    }
     summaries.push_back(summary);
   }
   std::printf(
-      "\n| bytes | Lithuanian: right page | unclear or no letters | wrong page "
-      "| other languages: given a page | UTF-8 and ASCII right |\n"
-      "|---:|---:|---:|---:|---:|---:|\n");
+      "\n| bytes | Lithuanian: right | unclear or too short | wrong "
+      "| other languages: named right | unclear or too short | wrong or Lithuanian "
+      "| other text given a page | UTF-8 and ASCII right |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  const auto percent = [](unsigned n, unsigned total) {
+    return total == 0 ? 0.0 : 100.0 * n / total;
+  };
   for (const Summary& s : summaries) {
-    std::printf("| %zu | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n", s.length,
-                100.0 * s.ltRight / s.ltTotal, 100.0 * s.ltUndecided / s.ltTotal, s.ltWrong,
-                s.ltTotal, s.foreignWrong, s.foreignTotal, 100.0 * s.otherRight / s.otherTotal);
+    std::printf(
+        "| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n",
+        s.length, percent(s.ltRight, s.ltTotal), percent(s.ltUndecided, s.ltTotal), s.ltWrong,
+        s.ltTotal, percent(s.langRight, s.langTotal), percent(s.langUndecided, s.langTotal),
+        s.langWrong, s.langTotal, s.foreignWrong, s.foreignTotal,
+        percent(s.otherRight, s.otherTotal));
+    if (s.length == 32) {
+      std::printf(
+          "|  | 32-byte samples with three Lithuanian letters or more: %.2f%% right "
+          "(%u) |\n",
+          percent(s.ltLetteredRight, s.ltLettered), s.ltLettered);
+    }
   }
   return check && !met ? 1 : 0;
 }

@@ -24,7 +24,8 @@ tool="$build/korvane_accuracy"
 help=/usr/share/gimp/2.0/help/lt
 need=("$help" /usr/share/hunspell/lt_LT.dic /usr/share/dict/ngerman /usr/share/dict/french
       /usr/share/dict/polish /usr/share/hunspell/cs_CZ.dic /usr/share/hunspell/lv_LV.dic
-      /usr/share/hunspell/ru_RU.dic)
+      /usr/share/hunspell/ru_RU.dic /usr/share/man/ru/man1 /usr/share/man/pl/man1
+      /usr/share/man/de/man1)
 for path in "${need[@]}"; do
   if [ ! -e "$path" ]; then
     echo "accuracy: $path is missing (scripts/setup-debian.sh installs it); skipped"
@@ -144,6 +145,32 @@ for name, lines in [("lt-typeset", typeset), ("lt-maths", maths), ("lt-baltic", 
                     ("lt-russian", russian)]:
     (work / f"{name}.txt").write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
 
+# Running text in the other languages: the manual pages in German, Polish and Russian (and
+# English), without their markup; Latvian from its word list.
+import gzip
+def manual_pages(folder, limit):
+    lines = []
+    for page in sorted(pathlib.Path(folder).glob("man*/*.gz"))[:limit]:
+        try:
+            text = gzip.decompress(page.read_bytes()).decode("utf-8")
+        except (UnicodeDecodeError, OSError):
+            continue
+        for line in text.splitlines():
+            # Markup, and the rows of tables (the pages listing every character of a charset).
+            if line.startswith(".") or line.startswith("'") or "\t" in line:
+                continue
+            line = re.sub(r"\\f[BIRP]|\\\(..|\\[-&|^e]|\\s[-+]?\d|\\", "", line).strip()
+            if len(line) > 30:
+                lines.append(line)
+    rng.shuffle(lines)
+    return lines
+for name, folder in [("ru-prose", "/usr/share/man/ru"), ("pl-prose", "/usr/share/man/pl"),
+                     ("de-prose", "/usr/share/man/de")]:
+    (work / f"{name}.txt").write_text("\r\n".join(manual_pages(folder, 4000)) + "\r\n",
+                                      encoding="utf-8")
+(work / "lv-words.txt").write_text(words("/usr/share/hunspell/lv_LV.dic", "utf-8"),
+                                   encoding="utf-8")
+
 for name, path, encoding in [("lt-words", "/usr/share/hunspell/lt_LT.dic", "iso8859_13"),
                              ("de-words", "/usr/share/dict/ngerman", "utf-8"),
                              ("fr-words", "/usr/share/dict/french", "utf-8"),
@@ -174,10 +201,25 @@ for text in lt-typeset:CP772,CP774,CP775,ISO-8859-13,WINDOWS-1257 \
     sets+=("lt:$page:$work/$name.$page")
   done
 done
-for foreign in de:ISO-8859-1 fr:ISO-8859-1 pl:ISO-8859-2 pl:CP852 cs:ISO-8859-2 cs:CP852; do
+for foreign in de:ISO-8859-1 fr:ISO-8859-1 fr:CP850 pl:ISO-8859-2 pl:CP852 cs:ISO-8859-2 cs:CP852; do
   language="${foreign%%:*}"
   charset="${foreign#*:}"
-  iconv -c -f UTF-8 -t "$charset" "$work/$language-words.txt" > "$work/$language.$charset" || true
-  sets+=("foreign:$language-$charset:$work/$language.$charset")
+  iconv -c -f UTF-8 -t "$charset" "$work/$language-words.txt" > "$work/$language-words.$charset" || true
+  sets+=("foreign:$charset:$work/$language-words.$charset")
 done
+# The other languages the verdict names, in each of their pages.
+for text in russian:ru-prose:CP866,KOI8-R,WINDOWS-1251,ISO-8859-5 \
+            polish:pl-prose:CP852,WINDOWS-1250,ISO-8859-2 \
+            german:de-prose:CP850,CP437,WINDOWS-1252,ISO-8859-1 \
+            latvian:lv-words:CP775,WINDOWS-1257,ISO-8859-13,ISO-8859-4; do
+  language="${text%%:*}"
+  rest="${text#*:}"
+  name="${rest%%:*}"
+  pages="${rest#*:}"
+  for page in ${pages//,/ }; do
+    iconv -c -f UTF-8 -t "$page" "$work/$name.txt" > "$work/$name.$page" || true
+    sets+=("$language:$page:$work/$name.$page")
+  done
+done
+if [ -n "${ACCURACY_SETS:-}" ]; then printf "%s\n" "${sets[@]}" > "$ACCURACY_SETS"; cp -r "$work" "$ACCURACY_SETS.d"; fi
 "$tool" "${args[@]}" "${sets[@]}"

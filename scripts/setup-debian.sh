@@ -29,10 +29,12 @@ if $all; then
   packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
-  # The verdict's accuracy measurement (bench/accuracy.sh): Lithuanian prose and words, German,
-  # French, Polish, Czech, Latvian and Russian word lists, read at run time only.
-  packages+=(python3 gimp-help-lt hunspell-lt wngerman wfrench wpolish hunspell-cs hunspell-lv
-    hunspell-ru)
+  # The verdict's accuracy measurement (bench/accuracy.sh), the mixed-archive test and the
+  # language tables' generator: Lithuanian prose and words, German, English, French, Polish,
+  # Czech, Latvian and Russian word lists, manual pages in German, Polish and Russian, read at
+  # run time only.
+  packages+=(python3 gimp-help-lt hunspell-lt wngerman wamerican wfrench wpolish hunspell-cs
+    hunspell-lv hunspell-ru manpages-de manpages-pl manpages-ru)
   # The Windows build and its end-to-end run under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The cross builds for arm64, s390x and i686, GoogleTest's sources to build for them, and

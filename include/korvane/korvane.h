@@ -30,7 +30,7 @@
  * Allocation and stack: only korvane_detector_create and korvane_converter_create allocate
  *   (KORVANE_ERROR_OUT_OF_MEMORY when they cannot); everything else works in the caller's
  *   memory. korvane_detect keeps the counts a detector holds on the stack, under
- *   KORVANE_DETECT_STACK_BYTES (80 KiB); on a small stack use a detector instead. Other calls use
+ *   KORVANE_DETECT_STACK_BYTES (128 KiB); on a small stack use a detector instead. Other calls use
  *   under 4 KiB of stack.
  *
  * Stability: everything outside the KORVANE_EXPERIMENTAL section is stable from the release its
@@ -261,7 +261,8 @@ typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence */
   KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
   KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
-  KORVANE_VERDICT_BINARY = 5      /* NUL bytes or other signs of non-text */
+  KORVANE_VERDICT_BINARY = 5,     /* NUL bytes or other signs of non-text */
+  KORVANE_VERDICT_TOO_SHORT = 6   /* too few letters above 0x7F to tell the readings apart */
 } korvane_verdict_kind;
 
 /* The most readings a verdict lists in its chain. @since 1.0 */
@@ -282,17 +283,20 @@ typedef struct korvane_verdict {
   size_t chain_length;  /* how many of chain are set; 0 unless the kind says otherwise */
   int chain[KORVANE_VERDICT_MAX_CHAIN]; /* for a text read wrongly before: the code pages (or
                                            KORVANE_UTF8) it went through, the original first */
+  int rival; /* for unclear and too-short, a page that reads the bytes otherwise than runner_up,
+                or -1 @since 1.0 */
 } korvane_verdict;
-#define KORVANE_VERDICT_INIT                                                 \
-  {                                                                          \
-    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, { \
-      0                                                                      \
-    }                                                                        \
-  }
+#define KORVANE_VERDICT_INIT \
+  { sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1 }
 
-/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary";
- * "unknown" for a value this library does not know. Never NULL. @since 1.0 */
+/* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
+ * "too-short"; "unknown" for a value this library does not know. Never NULL. @since 1.0 */
 KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
+
+/* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
+ * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en"); NULL for
+ * another tag or NULL. @since 1.0 */
+KORVANE_API const char* korvane_language_name(const char* tag);
 
 /* Flag of korvane_detect: the bytes are the start of a longer input (a quick look at a file's
  * first bytes), so a UTF-8 character cut at their end is left out rather than held against
@@ -303,7 +307,7 @@ KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
 KORVANE_API size_t korvane_detect_quick_window(void);
 
 /* The stack korvane_detect may use at most. @since 1.0 */
-#define KORVANE_DETECT_STACK_BYTES 81920u /* 80 KiB */
+#define KORVANE_DETECT_STACK_BYTES 131072u /* 128 KiB */
 
 /* The verdict on one whole buffer (or its start, with KORVANE_DETECT_PREFIX). @since 1.0 */
 KORVANE_API korvane_status korvane_detect(const void* data, size_t size, unsigned flags,

@@ -110,7 +110,8 @@ _KEYS = ("encoding", "confidence", "language")
 class Verdict(Mapping):  # type: ignore[type-arg]
     """What the bytes are, as attributes and as chardet's mapping.
 
-    kind is "ascii", "utf-8", "codepage", "unclear", "no-letters" or "binary" (more may come);
+    kind is "ascii", "utf-8", "codepage", "unclear", "too-short", "no-letters" or "binary" (more
+    may come);
     codepage names the page for "codepage" ("cp775"), with a confidence of 0 to 100. As a
     mapping it is {"encoding", "confidence", "language"}: encoding a Python codec name that
     open() takes ("cp775", "cp1257", "utf-8", "utf-8-sig", "ascii"), or None when nothing can
@@ -142,7 +143,7 @@ class Verdict(Mapping):  # type: ignore[type-arg]
         if self.kind == "utf-8":
             return "utf-8-sig" if self.bom else "utf-8"
         page = self.codepage if self.kind == "codepage" else None
-        if self.kind == "unclear":
+        if self.kind in ("unclear", "too-short"):
             page = self.runner_up
         return None if page is None else _python_names()[page]
 
@@ -150,7 +151,7 @@ class Verdict(Mapping):  # type: ignore[type-arg]
         if key == "encoding":
             return self.encoding
         if key == "confidence":
-            if self.kind == "unclear":
+            if self.kind in ("unclear", "too-short"):
                 return self.runner_up_confidence / 100 if self.runner_up else 0.0
             return self.confidence / 100 if self.encoding is not None else 0.0
         if key == "language":
@@ -176,7 +177,7 @@ def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
     kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows = values[:8]
     # A language the library names comes after the report's rows; until then a code page's
     # verdict is on Lithuanian letters.
-    language = values[8] if len(values) > 8 else "Lithuanian" if kind == "codepage" else ""
+    language = values[8] if len(values) > 8 and kind == "codepage" else ""
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
                    [Row(*row) for row in rows], language, bom)
 
@@ -197,7 +198,7 @@ def detect(data: Any) -> Verdict:
     >>> korvane.detect(b"Labas")["encoding"]
     'ascii'
     >>> korvane.detect("Ąžuolas".encode("cp1257")).kind
-    'unclear'
+    'too-short'
     """
     view = _bytes(data)
     return _verdict(_native.detect(view), bytes(view[:3]) == _BOM)

@@ -106,13 +106,23 @@ py::list ReportRows(const korvane_report& report) {
   return rows;
 }
 
-// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows); each
-// row (entry, percent, score, unique, exclusive, seen).
+// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows, language);
+// each row (entry, percent, score, unique, exclusive, seen).
+// The language a verdict tells, as chardet spells it ("Russian"), or "".
+std::string LanguageName(const char* tag) {
+  const char* name = korvane_language_name(tag);
+  std::string text = name == nullptr ? "" : name;
+  if (!text.empty()) {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
 py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
   return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
                         verdict.runner_up_confidence, verdict.input_size, report.total,
-                        ReportRows(report));
+                        ReportRows(report), LanguageName(verdict.language));
 }
 
 py::tuple Detect(const py::buffer& data) {

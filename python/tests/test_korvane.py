@@ -227,6 +227,13 @@ def test_code_page_list_names_iconv_and_python_spellings():
         assert codecs.lookup(python_name)
 
 
+def test_other_languages_are_named_with_their_page():
+    text = ("Съешь же ещё этих мягких французских булок, да выпей чаю. " * 8).encode("koi8_r")
+    result = korvane.detect(text)
+    assert (result.kind, result.codepage, result["language"]) == ("codepage", "koi8-r", "Russian")
+    assert korvane.decode(text) == text.decode("koi8_r")
+
+
 def test_pages_python_has_decode_as_pythons_own_codec():
     every_byte = bytes(range(256))
     for name, _, python_name in korvane.codepages()[9:]:
@@ -267,9 +274,9 @@ def test_the_mapping_says_none_only_when_nothing_can_be_said(data, encoding, con
         result["charset"]
 
 
-def test_an_unclear_verdict_still_names_its_likeliest_page_with_a_low_confidence():
+def test_a_too_short_verdict_still_names_its_likeliest_page_with_a_low_confidence():
     result = korvane.detect("Ąžuolas".encode("cp1257"))
-    assert result.kind == "unclear"
+    assert result.kind == "too-short"
     assert result["encoding"] is not None
     codecs.lookup(result["encoding"])
     assert 0.0 <= result["confidence"] < 1.0

@@ -82,8 +82,8 @@ Encoding TargetOf(const Options& options, Encoding from) {
   return kUtf8;
 }
 
-std::string AskForFrom(const std::string& kind, const InputVerdict& verdict) {
-  return kind + " (" + VerdictDetail(verdict) + "), not converted; name the charset with --from";
+std::string AskForFrom(const InputVerdict& verdict) {
+  return VerdictName(verdict) + " (" + VerdictDetail(verdict) + "), " + VerdictAdvice(verdict);
 }
 
 // wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
@@ -108,12 +108,9 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
   }
   switch (options.from.kind) {
     case CharsetKind::Auto:
-      if (verdict.kind == KORVANE_VERDICT_UNCLEAR) {
-        plan.words = AskForFrom("unclear", verdict);
-        return plan;
-      }
-      if (verdict.kind == KORVANE_VERDICT_NO_LETTERS) {
-        plan.words = AskForFrom("no-letters", verdict);
+      // Only a page or UTF-8 is a source; every other verdict asks.
+      if (verdict.kind != KORVANE_VERDICT_CODEPAGE && verdict.kind != KORVANE_VERDICT_UTF8) {
+        plan.words = AskForFrom(verdict);
         return plan;
       }
       plan.from = verdict.kind == KORVANE_VERDICT_UTF8 ? kUtf8 : Encoding{verdict.codepage};

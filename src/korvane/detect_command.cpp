@@ -25,7 +25,8 @@ using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_dete
 using korvane::platform::File;
 
 // The verdicts that decide nothing: the run ends with status 1 when one of them is given.
-constexpr std::array<int, 2> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_NO_LETTERS};
+constexpr std::array<int, 3> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_TOO_SHORT,
+                                           KORVANE_VERDICT_NO_LETTERS};
 
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "charset_names.h"
+#include "korvane/korvane.hpp"
 #include "verdict_words.h"
 
 namespace korvane::cli {
@@ -49,41 +50,9 @@ std::string Base64(std::string_view bytes) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-      high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      low = lead == 0xF0 ? 0x90 : 0x80;
-      high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
+  korvane::Converter check(korvane::Utf8, korvane::Utf8);
+  std::string copy;
+  return !check.Append(text, copy, KORVANE_FLUSH).Stopped();
 }
 
 nlohmann::ordered_json PathJson(std::string_view path) {
@@ -131,6 +100,13 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
     object["runner_up_confidence"] = nullptr;
   }
   object["detail"] = VerdictDetail(verdict);
+  // The language's tag ("ru") where the verdict tells one, the competing page of an unclear one.
+  object["language"] = verdict.language != nullptr && verdict.language[0] != '\0'
+                           ? nlohmann::ordered_json(verdict.language)
+                           : nlohmann::ordered_json(nullptr);
+  object["rival"] = verdict.rival >= 0
+                        ? nlohmann::ordered_json(std::string(CodepageName(verdict.rival)))
+                        : nlohmann::ordered_json(nullptr);
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

@@ -1,5 +1,7 @@
 #include "verdict_words.h"
 
+#include <string_view>
+
 #include "charset_names.h"
 
 namespace korvane::cli {
@@ -7,6 +9,15 @@ namespace {
 
 std::string Percent(unsigned value) {
   return std::to_string(value) + "%";
+}
+
+// "russian text, " where the verdict tells another language than Lithuanian.
+std::string OtherLanguage(const InputVerdict& verdict) {
+  const char* name = korvane_language_name(verdict.language);
+  if (name == nullptr || std::string_view(verdict.language) == "lt") {
+    return "";
+  }
+  return std::string(name) + " text, ";
 }
 
 }  // namespace
@@ -25,7 +36,7 @@ std::string VerdictDetail(const InputVerdict& verdict) {
     case KORVANE_VERDICT_UTF8:
       return "valid UTF-8 with multi-byte characters";
     case KORVANE_VERDICT_CODEPAGE: {
-      std::string text = "confidence " + Percent(verdict.confidence);
+      std::string text = OtherLanguage(verdict) + "confidence " + Percent(verdict.confidence);
       if (verdict.runner_up >= 0) {
         text += ", runner-up " + std::string(CodepageName(verdict.runner_up)) + " at " +
                 Percent(verdict.runner_up_confidence);
@@ -35,16 +46,13 @@ std::string VerdictDetail(const InputVerdict& verdict) {
       return text;
     }
     case KORVANE_VERDICT_UNCLEAR: {
-      std::string text = "no clear winner";
-      const korvane_report& report = verdict.report;
-      for (std::size_t i = 0; i < report.row_count && i < 2; ++i) {
-        text += i == 0 ? ": " : ", ";
-        text +=
-            std::string(EntryName(report.rows[i].entry)) + " " + Percent(report.rows[i].percent);
-      }
+      // The pages whose readings compete, and no percentage that would invite picking one.
+      std::string text = OtherLanguage(verdict) + "readings differ";
       if (verdict.runner_up >= 0) {
-        text += "; best code page " + std::string(CodepageName(verdict.runner_up)) + " at " +
-                Percent(verdict.runner_up_confidence);
+        text += ": " + std::string(CodepageName(verdict.runner_up));
+        if (verdict.rival >= 0 && verdict.rival != verdict.runner_up) {
+          text += " or " + std::string(CodepageName(verdict.rival));
+        }
       }
       return text;
     }
@@ -52,8 +60,15 @@ std::string VerdictDetail(const InputVerdict& verdict) {
       return "bytes above 0x7F but no Lithuanian letter code";
     case KORVANE_VERDICT_BINARY:
       return "NUL bytes or other signs of non-text";
+    case KORVANE_VERDICT_TOO_SHORT:
+      return "too short to tell: fewer than 3 letters above 0x7F";
   }
   return "";
+}
+
+std::string VerdictAdvice(const InputVerdict& verdict) {
+  const std::string advice = "not converted; name the charset with --from";
+  return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;
 }
 
 }  // namespace korvane::cli

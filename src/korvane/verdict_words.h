@@ -7,10 +7,15 @@
 
 namespace korvane::cli {
 
-// "ascii", "utf-8", a member code page ("cp775"), "unclear", "no-letters" or "binary".
+// "ascii", "utf-8", a code page ("cp775"), "unclear", "too-short", "no-letters" or "binary".
 std::string VerdictName(const InputVerdict& verdict);
 
-// The confidence and the runner-up, or what the verdict rests on, in a few words.
+// The confidence and the runner-up, or what the verdict rests on, in a few words: the language
+// when it is not Lithuanian, the competing readings of an unclear verdict, what a too-short one
+// lacks.
 std::string VerdictDetail(const InputVerdict& verdict);
+
+// What to do about a verdict that names no page, never a hint that would damage the file.
+std::string VerdictAdvice(const InputVerdict& verdict);
 
 }  // namespace korvane::cli

@@ -8,6 +8,7 @@
 #include "detect/quick_window.h"
 #include "histogram_view.h"
 #include "korvane/korvane.h"
+#include "language/language.h"
 #include "sized_struct.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
@@ -40,6 +41,8 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
       return KORVANE_VERDICT_NO_LETTERS;
     case korvane::core::VerdictKind::Binary:
       return KORVANE_VERDICT_BINARY;
+    case korvane::core::VerdictKind::TooShort:
+      return KORVANE_VERDICT_TOO_SHORT;
   }
   return KORVANE_VERDICT_UNCLEAR;
 }
@@ -53,7 +56,12 @@ void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) 
   filled.runner_up = decided.runnerUp;
   filled.runner_up_confidence = decided.runnerUpConfidence;
   filled.input_size = counts.size;
-  filled.language = "";
+  // The tags are literals in a constant table, so each view ends with a NUL.
+  filled.language =
+      decided.language >= 0
+          ? korvane::core::LanguageTags[static_cast<std::size_t>(decided.language)].data()
+          : "";
+  filled.rival = decided.rival;
   korvane::lib::Deliver(filled, verdict);
 }
 
@@ -98,8 +106,22 @@ const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
       return "no-letters";
     case KORVANE_VERDICT_BINARY:
       return "binary";
+    case KORVANE_VERDICT_TOO_SHORT:
+      return "too-short";
   }
   return "unknown";
+}
+
+const char* korvane_language_name(const char* tag) {
+  if (tag == nullptr) {
+    return nullptr;
+  }
+  for (std::size_t language = 0; language < korvane::core::LanguageCount; ++language) {
+    if (korvane::core::LanguageTags[language] == tag) {
+      return korvane::core::LanguageTables[language].name.data();
+    }
+  }
+  return nullptr;
 }
 
 size_t korvane_detect_quick_window(void) {

@@ -150,12 +150,13 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
   }
 }
 
-TEST_F(KorvaneConvert, UnclearAsksForTheCharset) {
+TEST_F(KorvaneConvert, TooShortAsksForTheCharset) {
   WriteFile("f.txt", "Labas \xE8ia.\n");
   const auto result = Run({"convert", "--to", "utf-8", "f.txt"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.rfind("f.txt: unclear (", 0), 0u) << result.out;
-  EXPECT_TRUE(result.out.ends_with("), not converted; name the charset with --from\n"));
+  EXPECT_EQ(result.out,
+            "f.txt: too-short (too short to tell: fewer than 3 letters above 0x7F), "
+            "not converted; name the charset with --from if you know it\n");
   EXPECT_EQ(ReadFile("f.txt"), "Labas \xE8ia.\n");
   EXPECT_TRUE(Printed(Run({"convert", "--from", "lat7", "--to", "utf-8", "f.txt"}), 0,
                       "f.txt: iso-8859-13 -> utf-8\n"));
@@ -197,7 +198,7 @@ TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
   const auto listing = Listing();
   const auto result = Run({"convert", "-n", "-r", "-b", ".bak", "--to", "utf-8", "d"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.rfind(Walked("d/a.txt: cp775 -> utf-8 (dry run)\nd/b.txt: unclear ("), 0),
+  EXPECT_EQ(result.out.rfind(Walked("d/a.txt: cp775 -> utf-8 (dry run)\nd/b.txt: too-short ("), 0),
             0u)
       << result.out;
   EXPECT_TRUE(result.out.ends_with(Walked("d/c.txt") + ": ascii, nothing to change\n"))

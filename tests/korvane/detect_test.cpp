@@ -68,9 +68,9 @@ TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
               "utf8.txt\tutf-8\tvalid UTF-8 with multi-byte characters\n"
               "binary.dat\tbinary\tNUL bytes or other signs of non-text\n"
               "no-letters.txt\tno-letters\tbytes above 0x7F but no Lithuanian letter code\n"));
-  // One letter code that two entries share, as the same letter: nothing to choose by.
-  WriteFile("unclear.txt", "Labas \xE8ia.\n");
-  EXPECT_EQ(VerdictOf("unclear.txt"), "unclear");
+  // One letter, read alike by the pages that read it as a letter at all: too little to tell.
+  WriteFile("short.txt", "Labas \xE8ia.\n");
+  EXPECT_EQ(VerdictOf("short.txt"), "too-short");
 }
 
 TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
@@ -111,6 +111,26 @@ TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
   const auto quick = Run({"detect", "--quick", "late.txt"});
   EXPECT_TRUE(Printed(quick, 0, "late.txt\tascii\tno byte above 0x7F\n"));
   EXPECT_NE(VerdictOf("late.txt"), "ascii");
+}
+
+// A valid UTF-8 file whose 1,024th byte falls inside "ą": the window's cut is not held against
+// UTF-8, and a file of exactly that length, cut there, is what it is.
+TEST_F(KorvaneDetect, QuickWindowCutInsideACharacterIsStillUtf8) {
+  const std::string sample = SampleText(kPages[0]);  // Lithuanian in UTF-8
+  ASSERT_GT(sample.size(), 200U);
+  std::size_t head = 200;  // whole characters of it
+  while ((static_cast<unsigned char>(sample[head]) & 0xC0U) == 0x80U) {
+    --head;
+  }
+  const std::string text =
+      sample.substr(0, head) + std::string(1023 - head, ' ') + "\xC4\x85" + sample;
+  WriteFile("cut.txt", text);
+  EXPECT_EQ(VerdictOf("cut.txt"), "utf-8");
+  const auto quick = Run({"detect", "--quick", "cut.txt"});
+  EXPECT_EQ(quick.status, 0) << quick;
+  EXPECT_EQ(quick.out.substr(0, quick.out.find('\t', 8)), "cut.txt\tutf-8");
+  WriteFile("ends.txt", text.substr(0, 1024));
+  EXPECT_NE(Run({"detect", "--quick", "ends.txt"}).out.substr(0, 14), "ends.txt\tutf-8");
 }
 
 TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {

@@ -104,7 +104,7 @@ def main():
         assert status == 2
         assert any("bytes" in record["path"] for record in records if record["path"])
         verdicts = {record["verdict"] for record in records if record["type"] == "file"}
-        assert {"cp775", "utf-8", "ascii", "binary", "unclear", "no-letters"} <= verdicts, verdicts
+        assert {"cp775", "utf-8", "ascii", "binary", "too-short", "no-letters"} <= verdicts, verdicts
         _, _, status = check_run(korvane, validator, scratch, ["detect", "--json", "-q", "tree/d0/e0"])
         assert status == 2
         records, kinds, status = check_run(

@@ -69,11 +69,11 @@ TEST_F(KorvanePipe, ALaterByteThatDoesNotFitEndsTheRunWithItsOffset) {
   }
 }
 
-TEST_F(KorvanePipe, AnUnclearStartWritesNothing) {
+TEST_F(KorvanePipe, AnUndecidedStartWritesNothing) {
   const auto result = Run({"convert", "--to", "utf-8", "-"}, WithStdin("Labas \xE8ia.\n"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err.rfind("korvane: standard input: unclear (", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("korvane: standard input: too-short (", 0), 0u) << result.err;
   const auto named =
       Run({"convert", "--from", "lat4", "--to", "utf-8", "-"}, WithStdin("Labas \xE8ia.\n"));
   EXPECT_TRUE(Printed(named, 0, "Labas čia.\n"));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -263,19 +264,20 @@ TEST(VerdictApi, TextCarryingAMembersOwnCharactersGetsThatMember) {
   }
 }
 
-TEST(VerdictApi, OtherLanguagesInOtherCharsetsAreUnclear) {
+TEST(VerdictApi, OtherLanguagesGetAPageReadingThemRightAndTheirName) {
   int compared = 0;
-  for (const auto& [text, charset] :
-       {std::pair{German, "ISO-8859-1"}, std::pair{German, "CP850"},
-        std::pair{Polish, "ISO-8859-2"}, std::pair{Polish, "CP852"}}) {
+  for (const auto& [text, charset, language] :
+       {std::tuple{German, "ISO-8859-1", "de"}, std::tuple{German, "CP850", "de"},
+        std::tuple{Polish, "ISO-8859-2", "pl"}, std::tuple{Polish, "CP852", "pl"}}) {
     const std::optional<std::string> bytes = Iconv(charset, text);
     if (!bytes) {
       continue;
     }
     ++compared;
     const korvane_verdict verdict = Detect(*bytes);
-    EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UNCLEAR) << charset;
-    EXPECT_EQ(verdict.codepage, -1);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), text) << charset;
+    EXPECT_STREQ(verdict.language, language) << charset;
   }
   if (compared == 0) {
     GTEST_SKIP() << "iconv lacks ISO-8859-1, CP850, ISO-8859-2 and CP852";
@@ -293,7 +295,7 @@ TEST(VerdictApi, TheOtherKinds) {
       {Lithuanian, KORVANE_VERDICT_UTF8},
       {Lithuanian.substr(0, 19), KORVANE_VERDICT_UTF8},
       {Lithuanian.substr(0, 18), KORVANE_VERDICT_NO_LETTERS},  // cut inside a character
-      {"Vanduo \xD0\xD5.", KORVANE_VERDICT_UNCLEAR},           // too few letters
+      {"Vanduo \xD0\xD5.", KORVANE_VERDICT_TOO_SHORT},         // too few letters
       {"20 \xB0"
        "C ir 30 \xB0"
        "C",
@@ -320,7 +322,11 @@ TEST(VerdictApi, TheOtherKinds) {
   EXPECT_EQ(korvane_detect("a", 1, 0, &verdict), KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_NO_LETTERS), "no-letters");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
-  EXPECT_STREQ(korvane_verdict_kind_name(static_cast<korvane_verdict_kind>(6)), "unknown");
+  EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_TOO_SHORT), "too-short");
+  EXPECT_STREQ(korvane_verdict_kind_name(static_cast<korvane_verdict_kind>(7)), "unknown");
+  EXPECT_STREQ(korvane_language_name("ru"), "russian");
+  EXPECT_EQ(korvane_language_name("xx"), nullptr);
+  EXPECT_EQ(korvane_language_name(nullptr), nullptr);
 }
 
 // The start of a longer input: a character cut at its end is left out, not held against UTF-8;
@@ -378,3 +384,38 @@ TEST(VerdictApi, AStreamInTwoPiecesGetsTheWholeBuffersVerdict) {
 }
 
 }  // namespace
+
+TEST(VerdictApi, ALoneLetterOfAnotherAlphabetIsNoProofBetweenMembers) {
+  // CP774 and CP775 read the byte of "ï" as ï and ŗ: both a letter Lithuanian lacks.
+  const std::string_view text =
+      "Jis buvo na\xC3\xAFve \xC5\xBEmogus, bet \xC5\xA1ird\xC5\xBEiu geras.";
+  const std::optional<std::string> bytes = Iconv("CP774", text);
+  if (!bytes) {
+    GTEST_SKIP() << "iconv lacks CP774";
+  }
+  const korvane_verdict verdict = Detect(*bytes);
+  if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), text);
+  } else {
+    EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UNCLEAR);
+    EXPECT_EQ(verdict.codepage, -1);
+  }
+}
+
+TEST(VerdictApi, RussianIsNamedWithItsPageAndNeverALithuanianOne) {
+  const std::string_view russian =
+      "\xD0\x92 \xD1\x8D\xD1\x82\xD0\xBE\xD0\xBC \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xB5 "
+      "\xD0\xB7\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD0\xBD\xD1\x8B \xD0\xB8\xD0\xBC\xD0\xB5"
+      "\xD0\xBD\xD0\xB0 \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85 \xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7"
+      "\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xB9 \xD1\x81\xD0\xB8\xD1\x81"
+      "\xD1\x82\xD0\xB5\xD0\xBC\xD1\x8B \xD0\xB8 \xD0\xB8\xD1\x85 \xD0\xBF\xD1\x80\xD0\xB0\xD0"
+      "\xB2\xD0\xB0.\r\n";
+  for (const char* charset : {"CP866", "KOI8-R", "WINDOWS-1251", "ISO-8859-5"}) {
+    const std::optional<std::string> bytes = Iconv(charset, russian);
+    ASSERT_TRUE(bytes.has_value()) << charset;
+    const korvane_verdict verdict = Detect(*bytes + *bytes);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
+    EXPECT_STREQ(verdict.language, "ru") << charset;
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), russian) << charset;
+  }
+}

@@ -41,6 +41,14 @@
         refuse: "left out: it is already UTF-8",
         failed: (why) => `left out: ${why}`,
       },
+      // The library's stops, by its own words for them.
+      stops: {
+        "undefined byte": "a byte this charset leaves undefined",
+        "no mapping": "a character the target lacks",
+        "invalid UTF-8": "bytes that are not UTF-8",
+        "truncated UTF-8": "UTF-8 cut off at the end",
+      },
+      at: (what, offset) => `${what} at byte ${offset}`,
       reading: (n, total) => `Reading ${n} of ${total} files…`,
       converting: "Converting…",
       ready: (n, converted) => `${n} files: ${converted} to convert.`,
@@ -85,6 +93,13 @@
         refuse: "praleidžiamas: jis jau UTF-8",
         failed: (why) => `praleidžiamas: ${why}`,
       },
+      stops: {
+        "undefined byte": "baitas, kurio ši koduotė neturi",
+        "no mapping": "ženklas, kurio neturi tikslo koduotė",
+        "invalid UTF-8": "baitai, kurie nėra UTF-8",
+        "truncated UTF-8": "UTF-8 nutrūksta pabaigoje",
+      },
+      at: (what, offset) => `${what}, ${offset} baitas`,
       reading: (n, total) => `Skaitoma ${n} iš ${total} failų…`,
       converting: "Perrašoma…",
       ready: (n, converted) => `Failų: ${n}, perrašyti: ${converted}.`,
@@ -262,7 +277,10 @@
   function planText(plan) {
     const texts = w().plans;
     if (plan.action === "convert") return texts.convert(plan.from.toUpperCase());
-    if (plan.action === "failed") return texts.failed(plan.why);
+    if (plan.action === "failed") {
+      const what = w().stops[plan.why.status] ?? plan.why.status;
+      return texts.failed(plan.why.offset === undefined ? what : w().at(what, plan.why.offset));
+    }
     return texts[plan.action];
   }
 
@@ -276,7 +294,12 @@
   // The table holds rows for the first files only, more on demand: a thousand rows with their
   // choices would cost the page seconds to lay out.
   const ROWS_AT_ONCE = 100;
+  const FILES_PER_MESSAGE = 50;
   let rowsShown = 0;
+  let bytesQueued = 0;
+  let bytesRead = 0;
+  let readAtClear = 0;
+  let queuedAtClear = 0;
 
   function showRows(count) {
     const rows = [];
@@ -305,9 +328,23 @@
     $("#actions").classList.remove("hidden");
     detecting += added.length;
     download.disabled = true;
-    progress.value = 0;
     say(() => w().reading(entries.length - detecting, entries.length));
-    worker.postMessage({ type: "detect", items: added.map(({ id, file }) => ({ id, file })) });
+    // In parts: handing a worker a thousand files in one message holds this thread a while.
+    const send = (from) => {
+      const part = added.slice(from, from + FILES_PER_MESSAGE);
+      worker.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
+      if (from + FILES_PER_MESSAGE < added.length) setTimeout(() => send(from + FILES_PER_MESSAGE), 0);
+    };
+    send(0);
+  }
+
+  // Reading progress: the bytes the worker has read against those it was given, since the list
+  // was last cleared.
+  function showProgress(read, queued) {
+    bytesRead = read;
+    bytesQueued = queued;
+    progress.max = Math.max(1, bytesQueued - queuedAtClear);
+    progress.value = bytesRead - readAtClear;
   }
 
   // A dropped folder is read through its entries, each file with its path inside the drop.
@@ -354,12 +391,9 @@
           detecting -= 1;
           renderRow(entry, true);
         }
-        progress.max = Math.max(1, data.total);
-        progress.value = data.done;
-        say(() => w().reading(entries.length - detecting, entries.length));
-        break;
-      case "detected":
+        showProgress(data.read, data.queued);
         if (detecting === 0) sayReady();
+        else say(() => w().reading(entries.length - detecting, entries.length));
         break;
       case "preview": {
         const entry = entries[data.id];
@@ -413,6 +447,8 @@
     if (detecting > 0) return;
     entries = [];
     rowsShown = 0;
+    readAtClear = bytesRead;
+    queuedAtClear = bytesQueued;
     more.classList.add("hidden");
     body.replaceChildren();
     table.classList.add("hidden");

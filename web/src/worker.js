@@ -59,52 +59,64 @@ function progress(bytes) {
 }
 
 // Verdicts go to the page in batches, at most one every 100 ms, so a thousand small files cost
-// the page a few dozen updates, not a thousand.
+// the page a few dozen updates, not a thousand. Each says how many bytes have been read and
+// given to read in all (the page reads no file's size: each costs its thread a call out).
 let verdicts = [];
 let lastPost = 0;
+let bytesRead = 0;
+let bytesQueued = 0;
 function postVerdict(verdict, last = false) {
   if (verdict !== null) verdicts.push(verdict);
   const now = Date.now();
-  if (verdicts.length > 0 && (last || now - lastPost >= 100)) {
-    self.postMessage({ type: "verdicts", verdicts, done: progressDone, total: progressTotal });
+  if (last || now - lastPost >= 100) {
+    self.postMessage({ type: "verdicts", verdicts, read: bytesRead, queued: bytesQueued });
     verdicts = [];
     lastPost = now;
   }
 }
 
-async function detectAll(korvane, items) {
-  progressTotal = items.reduce((sum, item) => sum + item.file.size, 0);
-  progressDone = 0;
-  lastPost = Date.now();
-  for (const { id, file } of items) {
-    const detector = new korvane.Detector();
-    let head = new Uint8Array(0);
-    try {
-      for await (const piece of piecesOf(file)) {
-        if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
-        detector.push(piece);
-        progressDone += piece.length;
-        if (file.size > READ_PIECE) progress(0);
-      }
-    } catch (error) {
-      detector.free();
-      postVerdict({ id, error: String(error.message) });
-      continue;
+// Files to detect arrive in several messages (the page sends a large set in parts, as handing
+// over a thousand files at once holds its thread); one loop works through them in turn.
+const detectQueue = [];
+let detecting = false;
+
+async function detectOne(korvane, { id, file }) {
+  const detector = new korvane.Detector();
+  let head = new Uint8Array(0);
+  try {
+    for await (const piece of piecesOf(file)) {
+      if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
+      detector.push(piece);
+      bytesRead += piece.length;
+      if (file.size > READ_PIECE) postVerdict(null);
     }
-    const verdict = detector.finish();
-    const shown = verdict.kind === "binary" ? null : (verdict.charset ?? verdict.runnerUp ?? "utf-8");
-    postVerdict({
-      id,
-      verdict,
-      preview: shown === null ? "" : previewOf(korvane, head, shown),
-      readings:
-        verdict.charset === null && verdict.kind !== "binary" && verdict.kind !== "ascii"
-          ? readingsOf(korvane, verdict).map((charset) => ({ charset, text: previewOf(korvane, head, charset) }))
-          : [],
-    });
+  } catch (error) {
+    detector.free();
+    postVerdict({ id, error: { status: String(error.message) } });
+    return;
   }
+  const verdict = detector.finish();
+  const shown = verdict.kind === "binary" ? null : (verdict.charset ?? verdict.runnerUp ?? "utf-8");
+  postVerdict({
+    id,
+    verdict,
+    preview: shown === null ? "" : previewOf(korvane, head, shown),
+    readings:
+      verdict.charset === null && verdict.kind !== "binary" && verdict.kind !== "ascii"
+        ? readingsOf(korvane, verdict).map((charset) => ({ charset, text: previewOf(korvane, head, charset) }))
+        : [],
+  });
+}
+
+async function detectQueued(korvane, items) {
+  detectQueue.push(...items);
+  for (const { file } of items) bytesQueued += file.size;
+  if (detecting) return;
+  detecting = true;
+  lastPost = Date.now();
+  while (detectQueue.length > 0) await detectOne(korvane, detectQueue.shift());
   postVerdict(null, true);
-  self.postMessage({ type: "detected" });
+  detecting = false;
 }
 
 async function previewAs(korvane, { id, file, charset }) {
@@ -141,7 +153,7 @@ async function convertAll(korvane, { items, archiveName }) {
       if (converter !== null) keep(converter.finish());
     } catch (error) {
       if (converter !== null) converter.free();
-      results.push({ id, error: String(error.message) });
+      results.push({ id, error: { status: error.status ?? String(error.message), offset: error.offset } });
       continue;
     }
     results.push({ id, converted: from !== null });
@@ -171,7 +183,7 @@ self.onmessage = async ({ data }) => {
       });
       break;
     case "detect":
-      await detectAll(korvane, data.items);
+      await detectQueued(korvane, data.items);
       break;
     case "preview":
       await previewAs(korvane, data);

@@ -8,7 +8,7 @@ import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { filesUnder, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
+import { filesUnder, iconv, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
 
 function findChromium() {
   if (process.env.KORVANE_CHROMIUM) return process.env.KORVANE_CHROMIUM;
@@ -26,7 +26,8 @@ const chromiumPath = findChromium();
 const artifacts = join(webBuild, "test-artifacts");
 const pageUrl = pathToFileURL(join(webBuild, "page/index.html")).href;
 const top = "archyvas";
-// The file whose charset the test names itself: German, which the verdict calls unclear.
+// The file whose charset the test chooses on the page: German in ISO-8859-1, a page the verdict
+// cannot tell from Windows-1252 on these bytes.
 const overridden = "vokiskai.txt";
 
 describe("the page in Chromium", { skip: chromiumPath === null && "no chromium on PATH" }, () => {
@@ -100,7 +101,7 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.match(byPath.get("duomenys.bin").words, /binary/);
     assert.match(byPath.get("trumpas.txt").words, /choose what to read it as/);
 
-    // The German file, read as ISO-8859-1 by the user's choice, converted as korvane does.
+    // The German file, read as ISO-8859-1 by the user's choice, converted as korvane --from does.
     const select = page.locator(`#files tbody tr[data-path="${top}/${overridden}"] select`);
     await select.selectOption("iso-8859-1");
     await page.waitForFunction((path) => document.querySelector(`tr[data-path="${path}"]`).dataset.plan === "convert", `${top}/${overridden}`);
@@ -121,6 +122,27 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     for (const [path, bytes] of got) assert.deepEqual(bytes, expected.get(path), path);
     assert.deepEqual(filesUnder(folder), new Map(mixedFiles().map(([path, bytes]) => [path, bytes])), "the originals are untouched");
     assert.deepEqual(errors, []);
+  });
+
+  test("a file that stops converting is left out, and the row says where", async () => {
+    const mixed = join(scratch, "sustoja");
+    const text = iconv("Žąsys skrido virš ežero, o vaikai čiuožė ledu.\n".repeat(4), "WINDOWS-1257");
+    writeFolder(mixed, [["blogas.txt", Buffer.concat([text, Buffer.from([0x81])])], ["ascii.txt", Buffer.from("plain\n")]]);
+    const copy = join(scratch, "sustoja-native");
+    assert.deepEqual(nativeConversion(mixed, copy, ["--from", "windows-1257"]).get("blogas.txt"), readFileSync(join(mixed, "blogas.txt")));
+    const { page } = await openPage();
+    await page.setInputFiles("#pick-folder", mixed);
+    await tableOf(page);
+    await page.selectOption('tr[data-path="sustoja/blogas.txt"] select', "windows-1257");
+    const zip = await downloadOf(page, "sustoja-utf-8.zip");
+    await page.waitForFunction(() => document.querySelector('tr[data-path="sustoja/blogas.txt"]').dataset.plan === "failed");
+    assert.match(
+      await page.textContent('tr[data-path="sustoja/blogas.txt"] td:nth-child(2)'),
+      new RegExp(`left out: a byte this charset leaves undefined at byte ${text.length}$`),
+    );
+    const unpacked = join(scratch, "sustoja-unpacked");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    assert.deepEqual([...filesUnder(unpacked).keys()], ["sustoja/ascii.txt"]);
   });
 
   test("one file downloads as itself", async () => {

@@ -205,24 +205,56 @@ long MemberScore(const VerdictCounts& counts, CodePageId page) {
 
 }  // namespace
 
-CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
-                        const std::array<bool, MemberPageCount>& excluded,
-                        const std::array<CodePageId, MemberPageCount>& preference) {
-  CodePageId chosen = page;
+namespace {
+
+// Whether two members read a byte present as different letters: a lone letter of another
+// alphabet inside a word ("naïve" or "naŗve") is no proof of either.
+bool DifferAsLetters(const VerdictCounts& counts, CodePageId a, CodePageId b) {
+  for (std::size_t byte = 0; byte < 128; ++byte) {
+    if (!DifferingBytes[a][byte] ||
+        CodePageTables[a][byte + 0x80] == CodePageTables[b][byte + 0x80]) {
+      continue;
+    }
+    std::uint64_t n = 0;
+    for (const std::uint64_t m : counts.contexts[byte]) {
+      n += m;
+    }
+    if (n > 0 && IsLetter(ClassTables[a][byte + 0x80]) && IsLetter(ClassTables[b][byte + 0x80])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+MemberChoice ChooseMember(const VerdictCounts& counts, CodePageId page,
+                          const std::array<bool, MemberPageCount>& excluded,
+                          const std::array<CodePageId, MemberPageCount>& preference) {
+  MemberChoice choice{page, -1};
+  std::array<long, MemberPageCount> scores{};
   long best = 0;
   bool any = false;
   for (const CodePageId member : preference) {
     if (CodePages[member].entry != CodePages[page].entry || excluded[member]) {
       continue;
     }
-    const long score = MemberScore(counts, member);
-    if (!any || score > best) {
-      chosen = member;
-      best = score;
+    scores[member] = MemberScore(counts, member);
+    if (!any || scores[member] > best) {
+      choice.page = member;
+      best = scores[member];
       any = true;
     }
   }
-  return chosen;
+  for (const CodePageId member : preference) {
+    if (member != choice.page && CodePages[member].entry == CodePages[page].entry &&
+        !excluded[member] && scores[member] == best &&
+        DifferAsLetters(counts, choice.page, member)) {
+      choice.tiedWith = member;
+      break;
+    }
+  }
+  return choice;
 }
 
 }  // namespace korvane::core

@@ -40,11 +40,17 @@ inline constexpr std::array<HighByteSet, MemberPageCount> DifferingBytes = Build
 // the verdict (quarters); what every member reads alike counts nothing.
 int MemberWeight(std::uint32_t character, CharacterClass c, Neighbour before, Neighbour after);
 
+struct MemberChoice {
+  CodePageId page;
+  // Another member as plausible that reads some byte present as another letter, or -1.
+  int tiedWith;
+};
+
 // The member of page's entry the bytes are most plausible text in, among those not excluded (a
 // byte present undefined); the first of preference on a tie, so the common member when nothing
 // the members differ on is present.
-CodePageId ChooseMember(const VerdictCounts& counts, CodePageId page,
-                        const std::array<bool, MemberPageCount>& excluded,
-                        const std::array<CodePageId, MemberPageCount>& preference);
+MemberChoice ChooseMember(const VerdictCounts& counts, CodePageId page,
+                          const std::array<bool, MemberPageCount>& excluded,
+                          const std::array<CodePageId, MemberPageCount>& preference);
 
 }  // namespace korvane::core

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
+#include "language/language.h"
 #include "verdict/member_choice.h"
 #include "verdict/plausibility.h"
 
@@ -14,6 +16,13 @@ namespace {
 // ISO-8859-13 before Windows-1257 (which wins only through bytes 0x80-0x9F).
 constexpr std::array<CodePageId, MemberPageCount> Preference = {
     Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
+// The same for every page: of those reading a text alike, the one named. Windows pages come
+// before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
+constexpr std::array<CodePageId, CodePageCount> AllPreference = {
+    Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
+    Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
+    Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
+static_assert(AllPreference.size() == CodePageCount);
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
 // counter-evidence per letter, and this much of the confidence.
@@ -24,6 +33,20 @@ constexpr double MaximumDoubtPerLetter = 0.25;
 constexpr unsigned MinimumConfidence = 80;
 // How fast confidence grows with the lead over the runner-up, in weight units.
 constexpr double Temperature = 1.0;
+// Between readings as language, in eighths of a nat: how fast the confidence grows with the
+// lead, how much better another language must read than Lithuanian to be named, and how far
+// behind the best a reading of Lithuanian text still counts as plausible.
+constexpr double LanguageTemperature = 16.0;
+constexpr std::int64_t OtherLanguageMargin = 32;  // 4 nats
+constexpr std::int64_t PlausibleGap = 24;         // 3 nats
+// At most one letter in this many of the high ones may be foreign to another language named, or
+// a sign beside a letter.
+constexpr std::uint64_t ForeignShare = 10;
+// A sign beside a letter counts as this many foreign letters: box drawing inside a word is how
+// a page shows it reads a word of another alphabet.
+constexpr std::uint64_t SignBesideLetterWeight = 4;
+// What a reading loses in a page its language is seldom written in (Latvian in KOI8-R).
+constexpr std::int64_t UncommonPage = 24;  // 3 nats
 
 struct Evidence {
   bool excluded = false;
@@ -90,41 +113,29 @@ bool SameText(const ByteHistogram& histogram, CodePageId a, CodePageId b) {
   return true;
 }
 
+// Whether two pages read some high byte present as different letters.
+bool ReadAsOtherLetters(const ByteHistogram& histogram, CodePageId a, CodePageId b) {
+  for (std::size_t byte = 0x80; byte < 256; ++byte) {
+    if (histogram.counts[byte] > 0 && CodePageTables[a][byte] != CodePageTables[b][byte] &&
+        (IsLetter(ClassTables[a][byte]) || IsLetter(ClassTables[b][byte]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool LooksBinary(const VerdictCounts& counts) {
   return counts.nulBytes > 0 ||
          (counts.controlBytes >= 4 && counts.controlBytes * 50 > counts.size);
 }
 
-}  // namespace
-
-ByteHistogram HistogramOf(const VerdictCounts& counts) {
-  ByteHistogram histogram;
-  for (std::size_t b = 0; b < 128; ++b) {
-    for (const std::uint64_t n : counts.contexts[b]) {
-      histogram.counts[b + 0x80] += n;
-    }
-  }
-  return histogram;
-}
-
-Verdict DecideVerdict(const VerdictCounts& counts) {
+// The classic verdict on Lithuanian in the member pages, from the whole input's counts.
+// plain tells whether the evidence against the best reading stays within bounds, whatever the
+// confidence and the number of letters.
+Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& histogram,
+                          bool& plain) {
   Verdict verdict;
-  if (LooksBinary(counts)) {
-    verdict.kind = VerdictKind::Binary;
-    return verdict;
-  }
-  const ByteHistogram histogram = HistogramOf(counts);
-  if (std::all_of(histogram.counts.begin(), histogram.counts.end(),
-                  [](std::uint64_t n) { return n == 0; })) {
-    verdict.kind = VerdictKind::Ascii;
-    verdict.confidence = 100;
-    return verdict;
-  }
-  if (counts.utf8Valid && counts.utf8Sequences > 0) {
-    verdict.kind = VerdictKind::Utf8;
-    verdict.confidence = 100;
-    return verdict;
-  }
+  plain = false;
   bool anyLetterCode = false;
   for (std::size_t id = FirstEightBitCharset; id < CharsetCount; ++id) {
     for (const std::uint8_t code : CharsetRegistry[id].letterRow) {
@@ -178,6 +189,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   };
   const unsigned confidence = share(readings[0]);
   const double doubt = best.doubt + RareLetterDoubt * static_cast<double>(counts.rareLetters);
+  plain = doubt <= best.letters * MaximumDoubtPerLetter;
   const bool clear = best.letters >= MinimumLetters &&
                      doubt <= best.letters * MaximumDoubtPerLetter &&
                      confidence >= MinimumConfidence;
@@ -188,20 +200,284 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const auto member = [&](CodePageId page) {
     return ChooseMember(counts, page, excluded, Preference);
   };
-  if (clear) {
+  const MemberChoice chosen = member(readings[0]);
+  if (clear && chosen.tiedWith < 0) {
     verdict.kind = VerdictKind::CodePage;
-    verdict.page = member(readings[0]);
+    verdict.page = chosen.page;
     verdict.confidence = confidence;
     if (readingCount > 1) {
-      verdict.runnerUp = member(readings[1]);
+      verdict.runnerUp = member(readings[1]).page;
       verdict.runnerUpConfidence = share(readings[1]);
     }
+  } else if (clear) {
+    // Two members as plausible that read a letter apart: the confidence is theirs to share.
+    verdict.kind = VerdictKind::Unclear;
+    verdict.runnerUp = chosen.page;
+    verdict.runnerUpConfidence = confidence / 2;
+    verdict.rival = chosen.tiedWith;
   } else {
     verdict.kind = VerdictKind::Unclear;
-    verdict.runnerUp = member(readings[0]);
+    verdict.runnerUp = chosen.page;
     verdict.runnerUpConfidence = confidence;
+    if (readingCount > 1) {
+      verdict.rival = member(readings[1]).page;
+    }
   }
   return verdict;
+}
+
+// The pages each language is written in, most common first; the Lithuanian ones are the
+// members, in their own preference.
+constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
+    {Cp775, Iso8859_13, Windows1257, Cp771},
+    {Windows1257, Iso8859_13, Cp775, Iso8859_4},
+    {Cp866, Koi8R, Windows1251, Iso8859_5},
+    {Windows1250, Iso8859_2, Cp852, Cp852},
+    {Windows1252, Iso8859_1, Cp850, Cp437},
+    {Windows1252, Iso8859_1, Cp437, Cp850},
+}};
+
+std::size_t PageRank(LanguageId language, CodePageId page) {
+  const auto& pages = LanguagePages[language];
+  const auto* found = std::find(pages.begin(), pages.end(), page);
+  return static_cast<std::size_t>(found - pages.begin());
+}
+
+// One reading of the input's start: the pages that decode it to the same text, through the first
+// of them in preference, with the language it reads best as.
+struct Reading {
+  CodePageId page = 0;
+  LanguageId language = Lithuanian;
+  std::int64_t score = 0;
+};
+
+struct Readings {
+  std::array<Reading, CodePageCount> list{};
+  std::size_t count = 0;
+};
+
+// The readings of the pages not excluded, best first; with only is set, scored as that language.
+Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram,
+                    const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
+  Readings readings;
+  for (const CodePageId page : AllPreference) {
+    if (excluded[page] || (membersOnly && !IsMemberPage(page))) {
+      continue;
+    }
+    Reading reading{page, Lithuanian, std::numeric_limits<std::int64_t>::min()};
+    for (LanguageId language = 0; language < LanguageCount; ++language) {
+      // A page the language is not written in must read it that much better.
+      const std::int64_t score =
+          scores.score[page][language] -
+          (PageRank(language, page) < LanguagePages[language].size() ? 0 : UncommonPage);
+      if ((only < 0 || only == language) && score > reading.score) {
+        reading = {page, language, score};
+      }
+    }
+    Reading* same = std::find_if(
+        readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
+        [&](const Reading& r) { return SameText(histogram, r.page, page); });
+    if (same == readings.list.begin() + static_cast<long>(readings.count)) {
+      readings.list[readings.count++] = reading;
+    } else if (PageRank(reading.language, page) < PageRank(same->language, same->page)) {
+      same->page = page;  // the same text and scores: the page its language is written in
+    }
+  }
+  std::stable_sort(readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
+                   [](const Reading& a, const Reading& b) {
+                     if (a.score != b.score) {
+                       return a.score > b.score;
+                     }
+                     return PageRank(a.language, a.page) < PageRank(b.language, b.page);
+                   });
+  return readings;
+}
+
+// The best reading's share of all, as softmax over the log-likelihoods.
+unsigned ShareOfBest(const Readings& readings, std::size_t which) {
+  double sum = 0;
+  const auto best = static_cast<double>(readings.list[0].score);
+  for (std::size_t r = 0; r < readings.count; ++r) {
+    sum += std::exp((static_cast<double>(readings.list[r].score) - best) / LanguageTemperature);
+  }
+  return static_cast<unsigned>(std::floor(
+      100.0 *
+      std::exp((static_cast<double>(readings.list[which].score) - best) / LanguageTemperature) /
+      sum));
+}
+
+bool SampleHoldsHighBytes(const LanguageCounts& language) {
+  for (std::size_t first = 0; first < InputSymbolCount; ++first) {
+    for (std::size_t second = AsciiSymbolCount; second < InputSymbolCount; ++second) {
+      if (language.pairs[first * InputSymbolCount + second] != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Too little to tell, or readings that differ and are alike plausible.
+Verdict Undecided(std::uint64_t highLetters, int likely, unsigned confidence, int rival) {
+  Verdict verdict;
+  verdict.kind = static_cast<double>(highLetters) < MinimumLetters ? VerdictKind::TooShort
+                                                                   : VerdictKind::Unclear;
+  verdict.runnerUp = likely;
+  verdict.runnerUpConfidence = confidence;
+  verdict.rival = rival;
+  verdict.letters = highLetters;
+  return verdict;
+}
+
+}  // namespace
+
+ByteHistogram HistogramOf(const VerdictCounts& counts) {
+  ByteHistogram histogram;
+  for (std::size_t b = 0; b < 128; ++b) {
+    for (const std::uint64_t n : counts.contexts[b]) {
+      histogram.counts[b + 0x80] += n;
+    }
+  }
+  return histogram;
+}
+
+Verdict DecideVerdict(const VerdictCounts& counts) {
+  Verdict verdict;
+  if (LooksBinary(counts)) {
+    verdict.kind = VerdictKind::Binary;
+    return verdict;
+  }
+  const ByteHistogram histogram = HistogramOf(counts);
+  if (std::all_of(histogram.counts.begin(), histogram.counts.end(),
+                  [](std::uint64_t n) { return n == 0; })) {
+    verdict.kind = VerdictKind::Ascii;
+    verdict.confidence = 100;
+    return verdict;
+  }
+  if (counts.utf8Valid && counts.utf8Sequences > 0) {
+    verdict.kind = VerdictKind::Utf8;
+    verdict.confidence = 100;
+    return verdict;
+  }
+  bool plain = false;
+  Verdict lithuanian = LithuanianVerdict(counts, histogram, plain);
+  if (!SampleHoldsHighBytes(counts.language)) {
+    return lithuanian;  // the high bytes come later than the language sample reaches
+  }
+  std::array<bool, CodePageCount> excluded{};
+  for (CodePageId page = 0; page < CodePageCount; ++page) {
+    for (std::size_t byte = 0x80; byte < 256; ++byte) {
+      excluded[page] = excluded[page] || (histogram.counts[byte] > 0 &&
+                                          CodePageTables[page][byte] == UndefinedCharacter);
+    }
+  }
+  const LanguageScores scores = WeighLanguages(counts.language, excluded);
+  const Readings readings = ReadingsOf(scores, histogram, excluded, -1, false);
+  if (readings.count == 0) {
+    return lithuanian;
+  }
+  const Reading& best = readings.list[0];
+  std::int64_t bestLithuanian = std::numeric_limits<std::int64_t>::min();
+  for (CodePageId page = 0; page < CodePageCount; ++page) {
+    if (!excluded[page]) {
+      bestLithuanian = std::max(bestLithuanian, scores.score[page][Lithuanian]);
+    }
+  }
+  const int second = readings.count > 1 ? readings.list[1].page : NoCodePage;
+  // Another language is named only where its own letters make the high ones: a text in a
+  // language the verdict does not know reads as none.
+  const bool ownLetters = (scores.foreignHighLetters[best.page][best.language] +
+                           SignBesideLetterWeight * scores.signsBesideLetters[best.page]) *
+                              ForeignShare <=
+                          scores.highLetters[best.page];
+  const bool otherReadsBetter =
+      best.language != Lithuanian && best.score - bestLithuanian >= OtherLanguageMargin;
+  if (otherReadsBetter && !ownLetters) {
+    // Better read as another language than as Lithuanian, but with letters it lacks: a text in
+    // some third language, which no page is named for.
+    return Undecided(scores.highLetters[best.page], best.page, 0,
+                     readings.count > 1 ? readings.list[1].page : NoCodePage);
+  }
+  if (otherReadsBetter) {
+    const unsigned confidence = ShareOfBest(readings, 0);
+    const std::uint64_t high = scores.highLetters[best.page];
+    if (static_cast<double>(high) < MinimumLetters || confidence < MinimumConfidence) {
+      Verdict undecided = Undecided(high, best.page, confidence, second);
+      undecided.language = best.language;
+      return undecided;
+    }
+    verdict.kind = VerdictKind::CodePage;
+    verdict.page = best.page;
+    verdict.language = best.language;
+    verdict.confidence = confidence;
+    verdict.runnerUp = second;
+    verdict.runnerUpConfidence = second >= 0 ? ShareOfBest(readings, 1) : 0;
+    verdict.letters = high;
+    return verdict;
+  }
+  lithuanian.language = Lithuanian;
+  if (lithuanian.kind == VerdictKind::CodePage) {
+    return lithuanian;
+  }
+  // Undecided by the classic weights: the readings as Lithuanian text tell whether the pages
+  // that read it plausibly read it alike.
+  const Readings members = ReadingsOf(scores, histogram, excluded, Lithuanian, true);
+  if (members.count == 0) {
+    return lithuanian;
+  }
+  const Reading& top = members.list[0];
+  // Readings that differ from the best only in signs the letter pairs cannot tell apart stay
+  // in the running too: which member reads those is the member choice's to say.
+  bool oneEntry = true;
+  bool lettersAgree = true;
+  std::size_t firstOut = 0;
+  std::array<bool, CodePageCount> out{};
+  for (std::size_t r = 1; r < members.count; ++r) {
+    const bool signsOnly = !ReadAsOtherLetters(histogram, top.page, members.list[r].page);
+    if (signsOnly || members.list[r].score >= top.score - PlausibleGap) {
+      oneEntry = oneEntry && CodePages[members.list[r].page].entry == CodePages[top.page].entry;
+      lettersAgree = lettersAgree && signsOnly;
+    } else {
+      out[r] = true;
+      firstOut = firstOut == 0 ? r : firstOut;
+    }
+  }
+  const std::uint64_t high = scores.highLetters[top.page];
+  if (static_cast<double>(high) >= MinimumLetters && oneEntry && lettersAgree && plain &&
+      lithuanian.kind != VerdictKind::NoLetters) {
+    std::array<bool, MemberPageCount> memberExcluded{};
+    for (CodePageId page = 0; page < MemberPageCount; ++page) {
+      memberExcluded[page] = excluded[page];
+    }
+    const MemberChoice chosen = ChooseMember(counts, top.page, memberExcluded, Preference);
+    if (chosen.tiedWith < 0 && !ReadAsOtherLetters(histogram, top.page, chosen.page)) {
+      Readings against;
+      against.list[against.count++] = top;
+      for (std::size_t r = 1; r < members.count; ++r) {
+        if (out[r]) {
+          against.list[against.count++] = members.list[r];
+        }
+      }
+      verdict.kind = VerdictKind::CodePage;
+      verdict.page = chosen.page;
+      verdict.language = Lithuanian;
+      verdict.confidence = ShareOfBest(against, 0);
+      verdict.runnerUp = firstOut > 0 ? members.list[firstOut].page : NoCodePage;
+      verdict.runnerUpConfidence = firstOut > 0 ? ShareOfBest(against, 1) : 0;
+      verdict.letters = high;
+      return verdict;
+    }
+  }
+  if (lithuanian.kind == VerdictKind::NoLetters) {
+    return lithuanian;
+  }
+  Verdict undecided = Undecided(high, lithuanian.runnerUp >= 0 ? lithuanian.runnerUp : top.page,
+                                lithuanian.runnerUpConfidence,
+                                lithuanian.rival >= 0 ? lithuanian.rival
+                                : members.count > 1   ? members.list[1].page
+                                                      : NoCodePage);
+  undecided.language = Lithuanian;
+  return undecided;
 }
 
 }  // namespace korvane::core

@@ -1,5 +1,5 @@
-// The verdict on an input: ASCII, UTF-8, one member code page with a confidence and the runner-up,
-// unclear, no letters, or binary, decided from the counts the input left.
+// The verdict on an input: ASCII, UTF-8, one code page with its language, a confidence and the
+// runner-up, unclear, too short, no letters, or binary, decided from the counts the input left.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,28 @@
 
 namespace korvane::core {
 
-enum class VerdictKind : std::uint8_t { Ascii, Utf8, CodePage, Unclear, NoLetters, Binary };
+enum class VerdictKind : std::uint8_t {
+  Ascii,
+  Utf8,
+  CodePage,
+  Unclear,
+  NoLetters,
+  Binary,
+  TooShort,
+};
 
 inline constexpr int NoCodePage = -1;
+inline constexpr int NoLanguage = -1;
 
 struct Verdict {
   VerdictKind kind = VerdictKind::Ascii;
   int page = NoCodePage;
   unsigned confidence = 0;
-  int runnerUp = NoCodePage;  // for Unclear, the most likely page
+  int runnerUp = NoCodePage;  // for Unclear and TooShort, the most likely page
   unsigned runnerUpConfidence = 0;
+  int rival = NoCodePage;     // for Unclear and TooShort, the page reading it otherwise
+  int language = NoLanguage;  // a LanguageId: what the text reads as, where that was weighed
+  std::uint64_t letters = 0;  // letters of high bytes in the reading weighed
 };
 
 // The counts must be finished (FinishVerdictCounts).

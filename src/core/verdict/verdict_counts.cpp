@@ -192,6 +192,7 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) {
     return;
   }
+  FeedLanguage(counts.language, bytes);
   if (counts.deferred) {
     const std::uint8_t b = counts.deferredByte;
     if (counts.deferredAfterBlank) {

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "codepage/code_pages.h"
+#include "language/language.h"
 #include "verdict/character_class.h"
 
 namespace korvane::core {
@@ -65,6 +66,8 @@ struct VerdictCounts {
   bool deferredAfterBlank = false;
   std::uint8_t deferredByte = 0;
   Neighbour deferredBefore = Neighbour::Edge;
+  // The pairs of letters and edges of the input's start, for telling its language.
+  LanguageCounts language;
 };
 
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);

@@ -177,10 +177,12 @@ if [ -x "$korvane" ]; then
   measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
   measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
   # The tree targets: every core against one, and against ripgrep reading the same tree. Status 1
-  # (some 2 KiB cut undecided) is not a failure here; rg -c prints a count for each file.
+  # (some 2 KiB cut undecided) is not a failure here; rg -c prints a count for each file. Both
+  # write to a file: with standard output on /dev/null ripgrep stops at the first match.
   status_ignored=(-i)
-  measure rgsmall "$runs" "rg -uuu -c -a e small > /dev/null"
-  measure korvanedetectone "$runs" "$korvane detect -r -j 1 small > /dev/null"
+  measure rgsmall "$runs" "rg -uuu -c -a e small > out.rg" "rm -f out.rg"
+  measure korvanedetecttree "$runs" "$korvane detect -r small > out.detect" "rm -f out.detect"
+  measure korvanedetectone "$runs" "$korvane detect -r -j 1 small > out.detect" "rm -f out.detect"
   # Converting takes -j once it runs files side by side; each run flushes 10,000 files to disk.
   convert_threads=$("$korvane" help convert | grep -c -e --threads || true)
   if [ "$convert_threads" -gt 0 ]; then
@@ -319,9 +321,9 @@ if [ -x "$korvane" ]; then
     "of cat" "2"
   row rgsmall "ripgrep over the same tree" "" "" ""
   row korvanedetectone "korvane detect -r -j 1, 10,000 x 2 KiB" "" "" ""
-  target korvanedetectsmall "korvane detect -r against ripgrep" korvanedetectsmall rgsmall "<=" \
+  target korvanedetecttree "korvane detect -r against ripgrep" korvanedetecttree rgsmall "<=" \
     "of rg" "2"
-  target korvanedetectsmall "korvane detect -r, every core against one" korvanedetectsmall \
+  target korvanedetecttree "korvane detect -r, every core against one" korvanedetecttree \
     korvanedetectone "<=" "of -j 1" "0.2"
   if [ "$convert_threads" -gt 0 ]; then
     row korvaneconvertone "korvane convert -r -j 1 in place, 10,000 x 2 KiB" "" "" ""

@@ -48,11 +48,11 @@ _korvane() {
       case $prev in
         -t | --to) _korvane_words "$_korvane_charsets" ;;
         -f | --from) _korvane_words "auto $_korvane_charsets" ;;
-        -b | --backup) ;;
+        -b | --backup | -j | --threads) ;;
         *)
           if [[ $cur == -* ]]; then
             _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --substitute
-              $_korvane_run_options"
+              -j --threads $_korvane_run_options"
           else
             _korvane_files
           fi

@@ -7,15 +7,22 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "charset_names.h"
 #include "commands.h"
 #include "console_output.h"
 #include "file_verdict.h"
+#include "interrupt_watch.h"
 #include "json_output.h"
+#include "ordered_runner.h"
 #include "outcome.h"
 #include "replace_file.h"
 #include "report.h"
@@ -169,37 +176,101 @@ std::string DoneWords(const Plan& plan, std::uint64_t substitutions) {
   return words;
 }
 
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+
+FileIdentity Identity(const korvane::platform::FileStamp& stamp) {
+  return {stamp.device, stamp.inode};
+}
+
+// What one worker thread holds: its own detector and read buffer.
+struct Worker {
+  Worker() : detector(CreateDetector(), &korvane_detector_free), in(kPieceSize) {}
+  DetectorPointer detector;
+  std::vector<unsigned char> in;
+  std::uint64_t substitutions = 0;  // made in the file in hand
+};
+
+// One entry of the run in the order it is reported: a record made on the main thread (a name
+// skipped, an error), or a file to convert, opened and checked there.
+struct Job {
+  Rendered record;
+  bool convert = false;
+  std::string path;
+  korvane::platform::OpenedInput input;
+};
+
+// A job's record, and for a file the identities it had and took, for the set of files done.
+struct JobResult {
+  std::vector<Rendered> records;  // in the order they are told
+  bool convert = false;
+  bool remember = false;  // done (converted or needing nothing): a second name of it is not redone
+  std::string path;
+  FileIdentity old{};
+  std::optional<FileIdentity> made;
+  // The signals held since the replace, let go once its record is out (on one thread; on
+  // several the watch takes them and the worker lets go at once).
+  bool signalsHeld = false;
+};
+
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options),
-        detector_(CreateDetector(), &korvane_detector_free),
-        in_(kPieceSize),
-        report_({options.json, options.nullEnded, options.quiet, true}) {}
+      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {}
 
   int Run() {
-    if (!detector_) {
-      report_.Error("", "out of memory");
+    const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
+    const unsigned threads =
+        filter || !korvane::platform::InterruptWatch::Supported() ? 1 : ThreadsOf(options_);
+    workers_ = std::vector<Worker>(threads);
+    for (const Worker& worker : workers_) {
+      if (!worker.detector) {
+        report_.Error("", "out of memory");
+        return report_.Finish();
+      }
+    }
+    if (filter) {
+      Filter();
       return report_.Finish();
     }
-    if (options_.paths.size() == 1 && options_.paths.front() == "-") {
-      Filter();
-    } else {
+    // On several threads the signals go to the watch (made before the threads, which inherit
+    // its blocked signals); on one, the handler of the replacement in progress takes them.
+    std::optional<korvane::platform::InterruptWatch> watch;
+    if (threads > 1) {
+      watch.emplace();
+      watch_ = &*watch;
+    }
+    {
+      // Each job holds its file and folder open till done: one job a batch keeps few open.
+      Runner runner(
+          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
+          [this](JobResult& result) { Release(result); }, 1);
+      runner_ = &runner;
       for (const std::string& path : options_.paths) {
         Path(path);
       }
+      runner.Finish();
+      runner_ = nullptr;
     }
-    return report_.Finish();
+    const int status = report_.Finish();
+    if (watch) {
+      watch->EndIfInterrupted();
+    }
+    return status;
   }
 
  private:
+  using Runner = OrderedRunner<Job, JobResult>;
+
+  bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+
   // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
   // so a run broken off has told of every file it did.
-  void Line(const std::string& path, const std::string& words, const ConvertFacts& facts) {
+  Rendered LineRecord(const std::string& path, const std::string& words, const ConvertFacts& facts,
+                      std::uint64_t size) const {
     const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
-    report_.Emit(report_.Render(
-        RecordType::File, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
-        [&] { return ConvertJson(facts, words); }));
+    return report_.Render(
+        RecordType::File, outcome, path, size, [&] { return Shown(path) + ": " + words; },
+        [&] { return ConvertJson(facts, words); });
   }
 
   // The words of a skipped name without their ", skipped", as detect gives them.
@@ -213,7 +284,7 @@ class ConvertRun {
 
   // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    report_.Emit(report_.Render(
+    Send(report_.Render(
         RecordType::Skipped, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
         [&] {
           return nlohmann::ordered_json{{"reason", Reason(words)}};
@@ -221,7 +292,18 @@ class ConvertRun {
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
-    report_.Emit(report_.RenderError(path, why, outcome));
+    Send(report_.RenderError(path, why, outcome));
+  }
+
+  // A record made on the main thread takes its place among the files in flight.
+  void Send(Rendered record) {
+    if (runner_ == nullptr) {
+      report_.Emit(record);
+      return;
+    }
+    Job job;
+    job.record = std::move(record);
+    runner_->Submit(std::move(job));
   }
 
   // What the record of a file read tells beside its words.
@@ -264,6 +346,9 @@ class ConvertRun {
   }
 
   void Visit(const WalkEntry& entry, const std::string& within) {
+    if (Interrupted()) {
+      return;
+    }
     switch (entry.kind) {
       case WalkKind::Error:
         Fail(entry.path, entry.error);
@@ -278,6 +363,8 @@ class ConvertRun {
     Opened(entry.path, input);
   }
 
+  // Decided here, in the order of the run: what is skipped, and whether a file is one done
+  // before under another name; a file to convert goes to a worker, which closes it.
   void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
     size_ = input.stamp.size;
     using korvane::platform::InputKind;
@@ -300,135 +387,215 @@ class ConvertRun {
       case InputKind::Regular:
         break;
     }
-    if (korvane::platform::IsTemporaryName(BaseName(path)) ||
-        korvane::platform::IsTemporaryName(input.name)) {
+    const FileIdentity identity = Identity(input.stamp);
+    if (InFlight(identity)) {
+      // A second name of a file still being converted: its outcome decides this one's.
+      runner_->Drain();
+    }
+    if (Interrupted()) {
+      korvane::platform::CloseInput(input);
+    } else if (korvane::platform::IsTemporaryName(BaseName(path)) ||
+               korvane::platform::IsTemporaryName(input.name)) {
       Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
+      korvane::platform::CloseInput(input);
     } else if (IsBackup(path)) {
       Tell(path, "a backup, skipped", Outcome::Done);
-    } else if (const auto same = done_.find(Identity(input.stamp)); same != done_.end()) {
+      korvane::platform::CloseInput(input);
+    } else if (const auto same = done_.find(identity); same != done_.end()) {
       Tell(path, "same file as " + Shown(same->second) + ", already done", Outcome::Done);
+      korvane::platform::CloseInput(input);
     } else {
-      ConvertFile(path, input);
+      Claim(identity);
+      Job job;
+      job.convert = true;
+      job.path = path;
+      job.input = input;
+      runner_->Submit(std::move(job));
     }
-    korvane::platform::CloseInput(input);
   }
 
-  using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
-  static FileIdentity Identity(const korvane::platform::FileStamp& stamp) {
-    return {stamp.device, stamp.inode};
+  // The identities of the files in flight (as read, and as converted once the temporary is
+  // made), so the main thread waits for a file's outcome before it meets the file again.
+  bool InFlight(const FileIdentity& identity) {
+    const std::scoped_lock lock(flightMutex_);
+    return inFlight_.contains(identity);
+  }
+  void Claim(const FileIdentity& identity) {
+    const std::scoped_lock lock(flightMutex_);
+    inFlight_.insert(identity);
   }
 
-  Outcome Failure(const std::string& path, const std::string& what, int error) {
-    Fail(path, what + ": " + ErrorText(error));
-    return Outcome::Failed;
+  JobResult Work(Job& job, Worker& worker) {
+    JobResult result;
+    if (!job.convert) {
+      result.records.push_back(std::move(job.record));
+      return result;
+    }
+    result.convert = true;
+    result.path = job.path;
+    result.old = Identity(job.input.stamp);
+    if (!Interrupted()) {  // else not begun: nothing to say
+      ConvertFile(worker, job.path, job.input, result);
+    }
+    korvane::platform::CloseInput(job.input);
+    if (result.signalsHeld && watch_ != nullptr) {
+      korvane::platform::ReleaseSignals();
+      result.signalsHeld = false;
+    }
+    return result;
   }
 
-  // Closes the file (and clears it) before replacing it: Windows replaces no open file.
-  Outcome ConvertFile(const std::string& path, korvane::platform::OpenedInput& input) {
+  // On the main thread, in the order of the run.
+  void Release(JobResult& result) {
+    for (const Rendered& record : result.records) {
+      report_.Emit(record);
+    }
+    if (result.signalsHeld) {
+      korvane::platform::ReleaseSignals();
+    }
+    if (!result.convert) {
+      return;
+    }
+    if (result.remember) {
+      done_.emplace(result.old, result.path);
+      if (result.made) {
+        done_.emplace(*result.made, result.path);
+      }
+    }
+    const std::scoped_lock lock(flightMutex_);
+    inFlight_.erase(result.old);
+    if (result.made) {
+      inFlight_.erase(*result.made);
+    }
+  }
+
+  Rendered Failure(const std::string& path, const std::string& what, int error) const {
+    return report_.RenderError(path, what + ": " + ErrorText(error));
+  }
+
+  // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
+  // records go in the result.
+  void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
+                   JobResult& result) {
+    const std::uint64_t size = input.stamp.size;
+    std::vector<Rendered>& records = result.records;
     InputVerdict verdict;
-    int error = VerdictOfInput(input.file, false, detector_.get(), in_, verdict);
+    int error = VerdictOfInput(input.file, false, worker.detector.get(), worker.in, verdict);
     if (error != 0) {
-      return Failure(path, "cannot read", error);
+      records.push_back(Failure(path, "cannot read", error));
+      return;
     }
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action != Action::Convert) {
       const bool nothing = plan.action == Action::Nothing;
-      Line(path, plan.words,
-           Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict));
-      if (nothing) {
-        done_.emplace(Identity(input.stamp), path);
-        return Outcome::Done;
-      }
-      return Outcome::Left;
+      records.push_back(LineRecord(
+          path, plan.words,
+          Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict), size));
+      result.remember = nothing;
+      return;
     }
     const std::string backup =
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
     if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
-      Line(path, "backup " + Shown(shownBackup) + " already exists, not converted",
-           Facts(ConvertAction::Left, verdict));
-      return Outcome::Left;
+      records.push_back(
+          LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
+                     Facts(ConvertAction::Left, verdict), size));
+      return;
     }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
-      return Failure(path, "cannot read", error);
+      records.push_back(Failure(path, "cannot read", error));
+      return;
     }
     korvane::platform::Replacement replacement;
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
     if (error != 0) {
-      TellLeftover(path, input, replacement);
-      return Failure(path, "cannot create a temporary file beside it", error);
+      Leftover(records, path, input, replacement);
+      records.push_back(Failure(path, "cannot create a temporary file beside it", error));
+      return;
+    }
+    if (!options_.dryRun) {
+      result.made = Identity(replacement.made);
+      Claim(*result.made);
     }
     std::string failure;
-    const Stop stop = Transcode(input.file, plan, replacement, failure);
-    const std::string done = DoneWords(plan, substitutions_);
+    const Stop stop = Transcode(worker, input.file, plan, replacement, failure);
+    const std::string done = DoneWords(plan, worker.substitutions);
+    if (failure.empty() && Interrupted()) {
+      failure = kInterrupted;
+    }
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
-      Fail(path, failure);
-      TellLeftover(path, input, replacement);
-      return Outcome::Failed;
+      records.push_back(report_.RenderError(path, failure));
+      Leftover(records, path, input, replacement);
+      return;
     }
     if (stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
-      TellLeftover(path, input, replacement);
-      Line(path, StopText(stop, plan.from, plan.to) + ", not converted",
-           Facts(ConvertAction::Left, verdict));
-      return Outcome::Left;
+      Leftover(records, path, input, replacement);
+      records.push_back(LineRecord(path, StopText(stop, plan.from, plan.to) + ", not converted",
+                                   Facts(ConvertAction::Left, verdict), size));
+      return;
     }
     ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
     converted.from = NameOf(plan.from);
     converted.to = NameOf(plan.to);
     converted.backup = backup.empty() ? "" : shownBackup;
-    converted.substitutions = substitutions_;
+    converted.substitutions = worker.substitutions;
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     error = korvane::platform::CommitReplacement(replacement, backup);
-    Outcome outcome = Outcome::Done;
     if (error == EEXIST && !backup.empty()) {
-      Line(path, "backup " + Shown(shownBackup) + " already exists, not converted",
-           Facts(ConvertAction::Left, verdict));
-      outcome = Outcome::Left;
+      records.push_back(
+          LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
+                     Facts(ConvertAction::Left, verdict), size));
     } else if (error == korvane::platform::ChangedError) {
-      Line(path, "changed while it was converted, not converted",
-           Facts(ConvertAction::Left, verdict));
-      outcome = Outcome::Left;
+      records.push_back(LineRecord(path, "changed while it was converted, not converted",
+                                   Facts(ConvertAction::Left, verdict), size));
     } else if (error != 0) {
-      outcome = Failure(path, "cannot replace it", error);
+      records.push_back(Failure(path, "cannot replace it", error));
     } else {
-      done_.emplace(Identity(input.stamp), path);
-      done_.emplace(Identity(replacement.made), path);
-      Line(path, options_.dryRun ? done + " (dry run)" : done, converted);
+      result.remember = true;
+      records.push_back(
+          LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
     }
-    korvane::platform::ReleaseSignals();
-    TellLeftover(path, input, replacement);
-    return outcome;
+    result.signalsHeld = true;
+    Leftover(records, path, input, replacement);
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.
-  void TellLeftover(const std::string& path, const korvane::platform::OpenedInput& input,
-                    const korvane::platform::Replacement& replacement) {
+  void Leftover(std::vector<Rendered>& records, const std::string& path,
+                const korvane::platform::OpenedInput& input,
+                const korvane::platform::Replacement& replacement) const {
     if (!replacement.leftover.empty()) {
-      Fail(path, "could not remove " + ShownName(input.directory + replacement.leftover));
+      records.push_back(report_.RenderError(
+          path, "could not remove " + ShownName(input.directory + replacement.leftover)));
     }
   }
 
   // The conversion pass: from the file's start through the transcoder into the temporary (or
-  // nowhere, in a dry run). A system error is put in `failure`.
-  Stop Transcode(File file, const Plan& plan, korvane::platform::Replacement& replacement,
-                 std::string& failure) {
+  // nowhere, in a dry run). A system error, or an interrupt on several threads, is put in
+  // `failure`.
+  Stop Transcode(Worker& worker, File file, const Plan& plan,
+                 korvane::platform::Replacement& replacement, std::string& failure) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     bool start = true;
     for (;;) {
-      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, in_);
+      if (Interrupted()) {
+        failure = kInterrupted;
+        return {};
+      }
+      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
       if (piece.error != 0) {
         failure = "cannot read: " + ErrorText(piece.error);
         return {};
       }
       if (piece.count == 0) {
-        substitutions_ = transcoder.Substitutions();
+        worker.substitutions = transcoder.Substitutions();
         return transcoder.Finish();
       }
-      std::span<const unsigned char> in(in_.data(), piece.count);
+      std::span<const unsigned char> in(worker.in.data(), piece.count);
       if (start) {
         in = WithoutMark(in, plan);
         start = false;
@@ -447,6 +614,8 @@ class ConvertRun {
       }
     }
   }
+
+  static constexpr const char* kInterrupted = "interrupted, the file is left as it was";
 
   // An I/O error of the filter: the run ends here.
   [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
@@ -503,23 +672,25 @@ class ConvertRun {
         return;
       }
       const korvane::platform::ReadResult read =
-          korvane::platform::ReadBlock(korvane::platform::StandardInput(), in_);
+          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
       if (read.error != 0) {
         Halt(name, "cannot read", read.error);
       }
       last = read.count == 0;
-      piece = std::span<const unsigned char>(in_.data(), read.count);
+      piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
     }
   }
 
   const Options& options_;
-  DetectorPointer detector_;
-  std::vector<unsigned char> in_;
   Report report_;
-  std::uint64_t size_ = 0;           // of the file in hand, for the progress line
-  std::uint64_t substitutions_ = 0;  // made in the file in hand
+  std::vector<Worker> workers_;
+  Runner* runner_ = nullptr;                                  // while files are converted
+  const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
+  std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
+  std::mutex flightMutex_;
+  std::set<FileIdentity> inFlight_;
 };
 
 }  // namespace

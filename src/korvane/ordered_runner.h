@@ -57,6 +57,15 @@ class OrderedRunner {
     ReleaseReady(lock, false);
   }
 
+  // Releases every result of the jobs submitted so far; the runner takes more afterwards.
+  void Drain() {
+    if (workers_.empty()) {
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    DrainLocked(lock);
+  }
+
   // Releases every result still due and ends the workers.
   void Finish() {
     if (workers_.empty()) {
@@ -64,12 +73,7 @@ class OrderedRunner {
     }
     {
       std::unique_lock lock(mutex_);
-      if (!pending_.empty()) {
-        Dispatch(lock);
-      }
-      while (released_ < submitted_) {
-        ReleaseReady(lock, true);
-      }
+      DrainLocked(lock);
       stopping_ = true;
     }
     work_ready_.notify_all();
@@ -88,7 +92,18 @@ class OrderedRunner {
     bool done = false;
   };
 
-  Batch& At(std::uint64_t sequence) { return batches_[sequence % batches_.size()]; }
+  Batch& At(std::uint64_t sequence) {
+    return batches_[static_cast<std::size_t>(sequence % batches_.size())];
+  }
+
+  void DrainLocked(std::unique_lock<std::mutex>& lock) {
+    if (!pending_.empty()) {
+      Dispatch(lock);
+    }
+    while (released_ < submitted_) {
+      ReleaseReady(lock, true);
+    }
+  }
 
   // Hands the pending jobs to the workers as one batch, once there is room for it.
   void Dispatch(std::unique_lock<std::mutex>& lock) {

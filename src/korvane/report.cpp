@@ -46,6 +46,9 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
 }
 
 void Report::Emit(const Rendered& record) {
+  if (!record.counted && record.out.empty() && record.err.empty()) {
+    return;  // a file not begun (the run was interrupted): nothing to say
+  }
   tally_.Note(record.outcome);
   if (!record.out.empty()) {
     progress_.BeforeLine();

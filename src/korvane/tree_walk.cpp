@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace korvane::cli {
@@ -30,22 +31,32 @@ std::string Joined(const std::string& folder, const std::string& name) {
 
 void WalkFolder(const std::string& folder, const std::function<void(const WalkEntry&)>& visit) {
   std::error_code ec;
-  std::vector<std::string> names;
+  // Each name with the type the listing gave (the folder entry's, with no call per name where
+  // the file system tells it); none where it does not, to be looked up.
+  std::vector<std::pair<std::string, fs::file_status>> entries;
   for (fs::directory_iterator it(PathOf(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(Utf8Of(it->path().filename()));
+    std::error_code unknown;
+    entries.emplace_back(Utf8Of(it->path().filename()), it->symlink_status(unknown));
+    if (unknown) {
+      entries.back().second = fs::file_status(fs::file_type::none);
+    }
   }
   if (ec) {
     visit({folder, WalkKind::Error, ec.message()});
     return;
   }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, listed] : entries) {
     const std::string path = Joined(folder, name);
     const fs::path native = PathOf(path);
-    const fs::file_status own = fs::symlink_status(native, ec);
-    if (ec) {
-      visit({path, WalkKind::Error, ec.message()});
-      continue;
+    fs::file_status own = listed;
+    if (own.type() == fs::file_type::none || own.type() == fs::file_type::unknown) {
+      own = fs::symlink_status(native, ec);
+      if (ec) {
+        visit({path, WalkKind::Error, ec.message()});
+        continue;
+      }
     }
     if (fs::is_directory(own)) {
       WalkFolder(path, visit);

@@ -1,8 +1,13 @@
-// Any number of threads prints the same bytes: records come in walk order (names sorted within
-// a folder, then the command line's order), whatever order the threads finish in.
+// Any number of threads prints the same bytes and leaves the same files: records come in walk
+// order (names sorted within a folder, then the command line's order), whatever order the
+// threads finish in; a second name of a file is still told as one, and an interrupt still tells
+// of every file done and leaves the others whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,91 @@ TEST_F(KorvaneParallel, DetectPrintsTheSameBytesWithOneThreadAndWithFifteen) {
     EXPECT_EQ(first.err, second.err) << shown;
     EXPECT_EQ(first.status, second.status) << shown;
   }
+}
+
+TEST_F(KorvaneParallel, ConvertLeavesTheSameFilesAndPrintsTheSameBytesWithOneThreadAndWithFifteen) {
+  for (const char* copy : {"one", "many"}) {
+    WriteMixedTree(std::string(copy) + "/tree");
+    WriteFile(std::string(copy) + "/tree/d0/kept.txt.orig", "already here\n");
+    WriteFile(std::string(copy) + "/tree/d0/kept.txt",
+              *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    if (!korvane_test::kWindowsBinary) {
+      // Second names of one file, met before and after it in the walk.
+      std::filesystem::create_hard_link(PathOf(std::string(copy) + "/tree/d3/f3.bin"),
+                                        PathOf(std::string(copy) + "/tree/d0/a-link.bin"));
+      std::filesystem::create_hard_link(PathOf(std::string(copy) + "/tree/d0/f0.txt"),
+                                        PathOf(std::string(copy) + "/tree/d6/z-link.txt"));
+      std::filesystem::create_symlink("../d1/f1.txt",
+                                      PathOf(std::string(copy) + "/tree/d5/link.txt"));
+    }
+  }
+  // The same command on each copy; the second's output read as if it named the first.
+  const auto run = [this](const std::string& copy, const char* threads) {
+    auto result = Run({"convert", "-j", threads, "-r", "-t", "utf-8", "-b", ".orig", copy + "/tree",
+                       copy + "/tree/d2", "missing.txt"});
+    for (std::string* stream : {&result.out, &result.err}) {
+      for (std::size_t at = 0; (at = stream->find(copy + "/", at)) != std::string::npos;) {
+        stream->replace(at, copy.size(), "copy");
+      }
+    }
+    return result;
+  };
+  const auto a = run("one", "1");
+  const auto b = run("many", "15");
+  EXPECT_EQ(a.status, 2) << a;
+  EXPECT_NE(a.out.find("same file as"), std::string::npos) << a;
+  EXPECT_TRUE(korvane_test::SameBytes(a.out, b.out));
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_EQ(a.status, b.status);
+  const auto left = RegularFiles();
+  std::map<std::string, std::string> files[2];
+  for (const std::string& name : left) {
+    const bool isOne = name.rfind("one/", 0) == 0;
+    files[isOne ? 0 : 1][name.substr(name.find('/') + 1)] = ReadFile(name);
+  }
+  EXPECT_EQ(files[0].size(), files[1].size());
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
+TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) {
+  ONLY_ON_POSIX_HOST("POSIX signals");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#else
+  const std::string bytes = *Iconv(SampleText(kPages[5]), "UTF-8", "CP775");
+  const std::string text = SampleText(kPages[5]);
+  for (int i = 0; i < 120; ++i) {
+    WriteFile("tree/f" + std::to_string(1000 + i) + ".txt", bytes);
+  }
+  // Ctrl-C while one thread waits before its 40th flush to disk, the others going on.
+  korvane_test::RunOptions options;
+  options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
+  options.environment.emplace_back("KORVANE_PAUSE_CALL=fsync");
+  options.environment.emplace_back("KORVANE_PAUSE_NTH=40");
+  options.environment.emplace_back("KORVANE_PAUSE_RUN=kill -INT $PPID");
+  const auto result = Run({"convert", "-j", "8", "-r", "-t", "utf-8", "tree"}, options);
+  ASSERT_TRUE(result.signaled) << result;
+  EXPECT_EQ(result.signal, SIGINT);
+  std::size_t converted = 0;
+  std::string expected;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = "tree/f" + std::to_string(1000 + i) + ".txt";
+    const std::string now = ReadFile(name);
+    if (now == text) {
+      ++converted;
+      expected += name + ": cp775 -> utf-8\n";
+    } else {
+      EXPECT_TRUE(korvane_test::SameBytes(bytes, now)) << name;
+    }
+  }
+  // The files done are told, in walk order; the rest were never begun or were left whole.
+  EXPECT_GE(converted, 10u);
+  EXPECT_LT(converted, 120u);
+  EXPECT_EQ(result.out, expected);
+  for (const std::string& name : Listing()) {
+    EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
+  }
+#endif
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ class KorvaneSharedHost : public korvane_test::ScratchFolderTest {
     options.environment.push_back("KORVANE_PAUSE_CALL=" + call);
     options.environment.push_back("KORVANE_PAUSE_NTH=" + std::to_string(nth));
     options.environment.push_back("KORVANE_PAUSE_RUN=" + step);
-    return Run(args, options);
+    // The pause is a seam in the order of one thread's calls: the run keeps to one.
+    std::vector<std::string> oneThread = args;
+    oneThread.insert(oneThread.begin() + 1, {"-j", "1"});
+    return Run(oneThread, options);
   }
 
   // Names the program left that it made for itself.
@@ -201,11 +204,14 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(PathOf("d/fifo").c_str(), 0644), 0);
   WriteFile("d/a.txt", bytes_);
   korvane_test::RunOptions options;
-  options.interrupt_when_waiting = true;  // what the old program needed to end at all
-  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "d/fifo", "/dev/zero"}, options), 1,
+  // What the old program needed to end at all; on one thread, as a run on several waits for
+  // its workers.
+  options.interrupt_when_waiting = true;
+  EXPECT_TRUE(Printed(Run({"convert", "-j", "1", "--to", "utf-8", "d/fifo", "/dev/zero"}, options),
+                      1,
                       "d/fifo: not a regular file, skipped\n"
                       "/dev/zero: not a regular file, skipped\n"));
-  EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "d"}, options), 1,
+  EXPECT_TRUE(Printed(Run({"convert", "-j", "1", "-r", "--to", "utf-8", "d"}, options), 1,
                       "d/a.txt: cp775 -> utf-8\nd/fifo: not a regular file, skipped\n"));
   // detect waits on its own threads: reading /dev/zero, the old program never ended at all.
   EXPECT_TRUE(Printed(Run({"detect", "/dev/zero", "d/fifo"}), 1,

@@ -23,17 +23,18 @@ namespace {
 
 // The one temporary file in progress, for the signal handler: a handler can reach nothing else,
 // so these are the program's only mutable globals. They are written only while the signals are
-// blocked.
+// blocked. Each thread has its own: a run on several threads takes its signals through an
+// InterruptWatch instead, and its threads never race for these.
 using NameBuffer = std::array<char, PATH_MAX + 64>;
-volatile std::sig_atomic_t gTemporaryActive = 0;
-volatile std::sig_atomic_t gBackupActive = 0;
-volatile std::sig_atomic_t gConvertedActive = 0;
-volatile std::sig_atomic_t gFolder = -1;
-NameBuffer gTemporary{};
-NameBuffer gBackup{};
-NameBuffer gShown{};
-sigset_t gHeldMask{};
-bool gHeld = false;
+thread_local volatile std::sig_atomic_t gTemporaryActive = 0;
+thread_local volatile std::sig_atomic_t gBackupActive = 0;
+thread_local volatile std::sig_atomic_t gConvertedActive = 0;
+thread_local volatile std::sig_atomic_t gFolder = -1;
+thread_local NameBuffer gTemporary{};
+thread_local NameBuffer gBackup{};
+thread_local NameBuffer gShown{};
+thread_local sigset_t gHeldMask{};
+thread_local bool gHeld = false;
 
 constexpr std::array<int, 4> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 

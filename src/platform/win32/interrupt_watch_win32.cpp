@@ -1,0 +1,17 @@
+#include "interrupt_watch.h"
+
+namespace korvane::platform {
+
+// The console's control handler runs on a thread of its own and reaches the one replacement of
+// a run on one thread; runs stay on one thread here.
+bool InterruptWatch::Supported() {
+  return false;
+}
+
+InterruptWatch::InterruptWatch() = default;
+
+InterruptWatch::~InterruptWatch() = default;
+
+void InterruptWatch::EndIfInterrupted() {}
+
+}  // namespace korvane::platform

@@ -160,7 +160,8 @@ class DetectRun {
       case Job::Kind::Skip:
         return Skipped(job.path, kNotRegular);
       case Job::Kind::Open: {
-        korvane::platform::OpenedInput input = korvane::platform::OpenInput(job.path);
+        korvane::platform::OpenedInput input =
+            korvane::platform::OpenInput(job.path, {}, korvane::platform::InputUse::Read);
         using korvane::platform::InputKind;
         switch (input.kind) {
           case InputKind::Missing:
@@ -175,10 +176,7 @@ class DetectRun {
           case InputKind::Regular:
             break;
         }
-        // Only the file is kept: the folder is for replacing, which detect never does.
         job.file = input.file;
-        input.file = File{};
-        korvane::platform::CloseInput(input);
         job.size = input.stamp.size;
         break;
       }

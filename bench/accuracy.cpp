@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
       set.page = -1;
       korvane_codepage_find(set.charset.data(), set.charset.size(), 0, &set.page);
       for (const char* tag : {"lv", "ru", "pl", "de", "en"}) {
-        if (set.kind == korvane_language_name(tag)) {
+        const char* name = nullptr;
+        if (korvane_language_name(tag, &name) == KORVANE_OK && set.kind == name) {
           set.language = tag;
         }
       }

@@ -86,7 +86,8 @@ typedef enum korvane_status {
   KORVANE_OK = 0,
   KORVANE_OUTPUT_FULL = 1, /* the output took less than the whole input: call again with room */
   KORVANE_ERROR_FIRST = 64,
-  KORVANE_ERROR_UNKNOWN_CHARSET = 64,  /* a name or number that denotes no entry or code page */
+  KORVANE_ERROR_UNKNOWN_CHARSET = 64,  /* a name or number that denotes no entry, code page or
+                                          language */
   KORVANE_ERROR_INVALID_ARGUMENT = 65, /* a NULL pointer where data was needed, a bad flag, a
                                           struct_size too small, a finished detector fed */
   KORVANE_ERROR_UNDEFINED_BYTE = 66,   /* a byte the source code page leaves undefined */
@@ -296,9 +297,9 @@ typedef struct korvane_verdict {
 KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
- * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en"); NULL for
- * another tag or NULL. @since 1.0 */
-KORVANE_API const char* korvane_language_name(const char* tag);
+ * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en");
+ * KORVANE_ERROR_UNKNOWN_CHARSET for another tag. @since 1.0 */
+KORVANE_API korvane_status korvane_language_name(const char* tag, const char** name);
 
 /* Flag of korvane_detect: the bytes are the start of a longer input (a quick look at a file's
  * first bytes), so a UTF-8 character cut at their end is left out rather than held against

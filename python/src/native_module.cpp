@@ -111,8 +111,8 @@ py::list ReportRows(const korvane_report& report) {
 // each row (entry, percent, score, unique, exclusive, seen).
 // The language a verdict tells, as chardet spells it ("Russian"), or "".
 std::string LanguageName(const char* tag) {
-  const char* name = korvane_language_name(tag);
-  std::string text = name == nullptr ? "" : name;
+  const char* name = nullptr;
+  std::string text = korvane_language_name(tag, &name) == KORVANE_OK ? name : "";
   if (!text.empty()) {
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
   }

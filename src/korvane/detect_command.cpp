@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "commands.h"
 #include "file_verdict.h"
+#include "interrupt_watch.h"
 #include "json_output.h"
 #include "ordered_runner.h"
 #include "replace_file.h"
@@ -87,18 +89,31 @@ class DetectRun {
         return report_.Finish();
       }
     }
-    OrderedRunner<Job, Rendered> runner(
-        workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
-        [this](const Rendered& record) { report_.Emit(record); });
-    for (const std::string& path : options_.paths) {
-      if (path == "-") {
-        runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
-      } else {
-        Path(runner, path);
-      }
+    // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
+    // written; made before the threads, which inherit its blocked signals.
+    std::optional<korvane::platform::InterruptWatch> watch;
+    if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
+      watch.emplace();
+      watch_ = &*watch;
     }
-    runner.Finish();
-    return report_.Finish();
+    {
+      OrderedRunner<Job, Rendered> runner(
+          workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          [this](const Rendered& record) { report_.Emit(record); });
+      for (const std::string& path : options_.paths) {
+        if (path == "-") {
+          runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
+        } else {
+          Path(runner, path);
+        }
+      }
+      runner.Finish();
+    }
+    const int status = report_.Finish();
+    if (watch) {
+      watch->EndIfInterrupted();
+    }
+    return status;
   }
 
  private:
@@ -112,7 +127,10 @@ class DetectRun {
     } else if (!options_.recursive) {
       runner.Submit(Job::Named(Job::Kind::Error, path, "is a directory (-r walks it)"));
     } else {
-      WalkTree(path, [&runner](const WalkEntry& entry) {
+      WalkTree(path, [this, &runner](const WalkEntry& entry) {
+        if (Interrupted()) {
+          return;
+        }
         switch (entry.kind) {
           case WalkKind::Error:
             runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
@@ -128,14 +146,22 @@ class DetectRun {
     }
   }
 
+  bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+
   Rendered Work(Job& job, std::size_t worker) {
+    if (Interrupted() && job.kind == Job::Kind::Open) {
+      Rendered nothing;  // not begun: nothing to say
+      nothing.counted = false;
+      return nothing;
+    }
     switch (job.kind) {
       case Job::Kind::Error:
         return report_.RenderError(job.path, job.error);
       case Job::Kind::Skip:
         return Skipped(job.path, kNotRegular);
       case Job::Kind::Open: {
-        korvane::platform::OpenedInput input = korvane::platform::OpenInput(job.path);
+        korvane::platform::OpenedInput input =
+            korvane::platform::OpenInput(job.path, {}, korvane::platform::InputUse::Read);
         using korvane::platform::InputKind;
         switch (input.kind) {
           case InputKind::Missing:
@@ -150,10 +176,7 @@ class DetectRun {
           case InputKind::Regular:
             break;
         }
-        // Only the file is kept: the folder is for replacing, which detect never does.
         job.file = input.file;
-        input.file = File{};
-        korvane::platform::CloseInput(input);
         job.size = input.stamp.size;
         break;
       }
@@ -196,6 +219,7 @@ class DetectRun {
   const Options& options_;
   Report report_;
   std::vector<Worker> workers_;  // each worker thread touches only its own
+  const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
 };
 
 }  // namespace

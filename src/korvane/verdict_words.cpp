@@ -13,8 +13,9 @@ std::string Percent(unsigned value) {
 
 // "russian text, " where the verdict tells another language than Lithuanian.
 std::string OtherLanguage(const InputVerdict& verdict) {
-  const char* name = korvane_language_name(verdict.language);
-  if (name == nullptr || std::string_view(verdict.language) == "lt") {
+  const char* name = nullptr;
+  if (korvane_language_name(verdict.language, &name) != KORVANE_OK ||
+      std::string_view(verdict.language) == "lt") {
     return "";
   }
   return std::string(name) + " text, ";

@@ -122,16 +122,17 @@ const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
   return "unknown";
 }
 
-const char* korvane_language_name(const char* tag) {
-  if (tag == nullptr) {
-    return nullptr;
+korvane_status korvane_language_name(const char* tag, const char** name) {
+  if (tag == nullptr || name == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   for (std::size_t language = 0; language < korvane::core::LanguageCount; ++language) {
     if (korvane::core::LanguageTags[language] == tag) {
-      return korvane::core::LanguageTables[language].name.data();
+      *name = korvane::core::LanguageTables[language].name.data();
+      return KORVANE_OK;
     }
   }
-  return nullptr;
+  return KORVANE_ERROR_UNKNOWN_CHARSET;
 }
 
 size_t korvane_detect_quick_window(void) {

@@ -50,7 +50,10 @@ struct OpenedInput {
 // Opens a file for reading (never waiting, never becoming the controlling terminal). A symbolic
 // link is resolved once and followed only when its owner also owns the file it reaches; with a
 // non-empty `within` (a folder's resolved path) it is followed only to a file below that folder.
-OpenedInput OpenInput(std::string_view name, std::string_view within = {});
+// With InputUse::Read the folder is not kept (the input can then only be read, not replaced).
+enum class InputUse { Replace, Read };
+OpenedInput OpenInput(std::string_view name, std::string_view within = {},
+                      InputUse use = InputUse::Replace);
 // Closes what OpenInput opened (the file may already be closed and cleared).
 void CloseInput(OpenedInput& input);
 // The resolved path of a folder, for OpenInput's `within`; empty when it cannot be resolved.

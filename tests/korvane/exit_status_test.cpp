@@ -80,6 +80,7 @@ TEST_F(KorvaneExitStatus, EachRowOfTheTable) {
 }
 
 TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
+  ONLY_ON_POSIX_HOST("/dev/full");
   WriteKinds();
   korvane_test::RunOptions full;
   full.stdout_to_dev_full = true;

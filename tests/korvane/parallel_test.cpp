@@ -172,4 +172,40 @@ TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) 
 #endif
 }
 
+TEST_F(KorvaneParallel, AnInterruptedDetectWritesTheLineOfEveryFileDoneInOrder) {
+  ONLY_ON_POSIX_HOST("POSIX signals");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#else
+  for (int i = 0; i < 300; ++i) {
+    WriteFile("tree/f" + std::to_string(1000 + i) + ".txt", "plain " + std::to_string(i) + "\n");
+  }
+  const auto whole = Run({"detect", "-j", "1", "-r", "tree"});
+  ASSERT_EQ(whole.status, 0) << whole;
+  korvane_test::RunOptions options;
+  options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
+  options.environment.emplace_back("KORVANE_PAUSE_CALL=read");
+  options.environment.emplace_back("KORVANE_PAUSE_NTH=150");
+  options.environment.emplace_back("KORVANE_PAUSE_RUN=kill -INT $PPID");
+  const auto result = Run({"detect", "-j", "8", "-r", "tree"}, options);
+  ASSERT_TRUE(result.signaled) << result;
+  EXPECT_EQ(result.signal, SIGINT);
+  // Whole lines of files done, in walk order: lines of the full run's output, in its order
+  // (the files in hand when the signal came are not begun, or done and told).
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_LT(result.out.size(), whole.out.size());
+  EXPECT_EQ(result.out.back(), '\n');
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < result.out.size();) {
+    const std::size_t end = result.out.find('\n', at) + 1;
+    const std::string line = result.out.substr(at, end - at);
+    const std::size_t found = whole.out.find(line, from);
+    ASSERT_NE(found, std::string::npos) << line;
+    EXPECT_TRUE(found == 0 || whole.out[found - 1] == '\n') << line;
+    from = found + line.size();
+    at = end;
+  }
+#endif
+}
+
 }  // namespace

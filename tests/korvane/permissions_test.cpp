@@ -128,11 +128,12 @@ TEST_F(KorvanePermissions, WithoutTheAclTheGroupBitsComeFromItsGroupEntry) {
 }
 
 // On a file system without hard links the backup is a copy, with the original's owner, group,
-// mode and ACL.
+// mode, ACL and times.
 TEST_F(KorvanePermissions, ABackupMadeByCopyingKeepsOwnerGroupAndMode) {
   ONLY_ON_POSIX_HOST("owners");
   NEEDS_SHIM();
   WriteFile("f.txt", bytes_, 0640);
+  SetMtime("f.txt", {1000000000, 5});
   const bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::chown(PathOf("f.txt").c_str(), 1234, 5678), 0);
@@ -150,6 +151,7 @@ TEST_F(KorvanePermissions, ABackupMadeByCopyingKeepsOwnerGroupAndMode) {
     EXPECT_EQ(StatOf("f.txt.orig").st_gid, 5678u);
   }
   EXPECT_EQ(ModeOf("f.txt.orig"), ModeOf("f.txt"));
+  EXPECT_EQ(MtimeOf("f.txt.orig"), (Stamp{1000000000, 5}));
   if (decorated) {
     EXPECT_EQ(Attribute("f.txt.orig", kAccessAcl), kAcl);
     EXPECT_EQ(Attribute("f.txt.orig", "user.origin"), "scanner 7");

@@ -109,6 +109,21 @@ TEST_F(KorvaneSharedHost, ALinkRepointedDuringTheRunDoesNotSteerTheReplace) {
   EXPECT_TRUE(NoTemporaryLeft());
 }
 
+// The folder is held open: swapping it for a link to another folder during the run leaves that
+// folder alone, and the file read is the file converted, where it now is.
+TEST_F(KorvaneSharedHost, AFolderSwappedDuringTheRunDoesNotSteerTheReplace) {
+  ONLY_ON_POSIX_HOST("the fault shim");
+  NEEDS_SHIM();
+  WriteFile("d/f.txt", bytes_);
+  WriteFile("private/f.txt", bytes_, 0600);
+  const auto result = RunPaused({"convert", "--to", "utf-8", "d/f.txt"}, "read", 0,
+                                "mv d d.old && ln -s private d");
+  EXPECT_TRUE(Printed(result, 0, "d/f.txt: cp775 -> utf-8\n"));
+  EXPECT_EQ(ReadFile("private/f.txt"), bytes_);
+  EXPECT_EQ(ReadFile("d.old/f.txt"), text_);
+  EXPECT_TRUE(NoTemporaryLeft());
+}
+
 TEST_F(KorvaneSharedHost, EachFileIsConvertedOnceWhateverNamesReachIt) {
   ONLY_ON_POSIX_HOST("symbolic links");
   struct Case {

@@ -335,9 +335,13 @@ TEST(VerdictApi, TheOtherKinds) {
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_TOO_SHORT), "too-short");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_MOJIBAKE), "mojibake");
-  EXPECT_STREQ(korvane_language_name("ru"), "russian");
-  EXPECT_EQ(korvane_language_name("xx"), nullptr);
-  EXPECT_EQ(korvane_language_name(nullptr), nullptr);
+  const char* language = nullptr;
+  ASSERT_EQ(korvane_language_name("ru", &language), KORVANE_OK);
+  EXPECT_STREQ(language, "russian");
+  EXPECT_EQ(korvane_language_name("xx", &language), KORVANE_ERROR_UNKNOWN_CHARSET);
+  EXPECT_STREQ(language, "russian");
+  EXPECT_EQ(korvane_language_name(nullptr, &language), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_language_name("ru", nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 // The start of a longer input: a character cut at its end is left out, not held against UTF-8;

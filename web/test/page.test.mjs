@@ -165,6 +165,31 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.match(await page.textContent("#status"), /^1 files: 1 to convert\.$/);
   });
 
+  test("the keyboard reaches every control, each with a name for screen readers", async () => {
+    const { page } = await openPage();
+    await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+    await tableOf(page);
+    const reached = [];
+    for (let i = 0; i < 6; ++i) {
+      await page.keyboard.press("Tab");
+      reached.push(
+        await page.evaluate(() => {
+          const focused = document.activeElement;
+          const label = focused.labels?.[0]?.textContent ?? focused.getAttribute("aria-label") ?? focused.textContent;
+          return `${focused.id || focused.className}: ${label.replace(/\s+/g, " ").trim()}`;
+        }),
+      );
+    }
+    assert.deepEqual(reached, [
+      "language: Language English Lietuvių",
+      "pick-files: Choose files",
+      "pick-folder: Choose a folder",
+      "download: Download the UTF-8 files",
+      "clear: Clear the list",
+      "override: Read as: kbl.txt",
+    ]);
+  });
+
   test("no request leaves the machine", () => {
     assert.ok(requests.length > 0);
     assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url)), []);

@@ -186,8 +186,7 @@ struct Candidate {
   std::int64_t score = std::numeric_limits<std::int64_t>::min();
 };
 
-void Consider(const Text& text, const MojibakeChain& chain, bool lithuanianOnly,
-              Candidate& best) {
+void Consider(const Text& text, const MojibakeChain& chain, bool lithuanianOnly, Candidate& best) {
   const Reading reading = Read(text);
   if (reading.ownLetters && (!lithuanianOnly || reading.language == Lithuanian) &&
       reading.score > best.score) {
@@ -209,8 +208,7 @@ MojibakeChain FindMojibake(std::span<const std::uint8_t> utf8) {
   Text repaired;
   Text twice;
   for (const CodePageId read : Utf8Readings) {
-    if (!EncodeExactly(text, read, bytes) || !HasMultiByte(bytes) ||
-        !DecodeUtf8(bytes, repaired)) {
+    if (!EncodeExactly(text, read, bytes) || !HasMultiByte(bytes) || !DecodeUtf8(bytes, repaired)) {
       continue;
     }
     Consider(repaired, {{Utf8InChain, read, 0}, 2}, false, best);

@@ -356,6 +356,11 @@ int CopyBackup(const Replacement& replacement, const std::string& backup) {
   if (error == 0) {
     error = CopyAttributes(in, out);
   }
+  // The backup is the original: its times too.
+  const std::array<struct timespec, 2> times = {st.st_atim, st.st_mtim};
+  if (error == 0 && ::futimens(out, times.data()) != 0) {
+    error = errno;
+  }
   if (error == 0 && ::fsync(out) != 0) {
     error = errno;
   }
@@ -441,7 +446,7 @@ std::string ResolvedFolder(std::string_view name) {
   return path;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within) {
+OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse use) {
   OpenedInput input;
   std::string path(name);
   struct stat st {};
@@ -475,25 +480,24 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
     return input;
   }
   SplitPath(path, input.directory, input.name);
-  const int folder = OpenFolder(input.directory);
-  if (folder < 0) {
+  const int folder = use == InputUse::Read ? AT_FDCWD : OpenFolder(input.directory);
+  if (folder < 0 && folder != AT_FDCWD) {
     input.error = errno;
     return input;
   }
-  const int fd = OpenAt(folder, input.name, O_RDONLY | O_NONBLOCK);
+  const int fd = OpenAt(folder, use == InputUse::Read ? path : input.name, O_RDONLY | O_NONBLOCK);
+  input.folder = File{folder == AT_FDCWD ? -1 : folder};
   if (fd < 0) {
     input.error = errno;
-    ::close(folder);
+    CloseInput(input);
     return input;
   }
+  input.file = File{fd};
   if (::fstat(fd, &st) != 0) {
     input.error = errno;
-    ::close(fd);
-    ::close(folder);
+    CloseInput(input);
     return input;
   }
-  input.folder = File{folder};
-  input.file = File{fd};
   if (!S_ISREG(st.st_mode)) {
     input.kind = InputKind::Other;
   } else if (viaLink && st.st_uid != linkOwner) {

@@ -170,7 +170,7 @@ std::string ResolvedFolder(std::string_view name) {
   return path;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within) {
+OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse /*use*/) {
   OpenedInput input;
   std::string path(name);
   const DWORD attributes = GetFileAttributesW(WideName(path).c_str());

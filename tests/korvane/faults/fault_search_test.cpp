@@ -118,7 +118,9 @@ class KorvaneFaultSearch : public ScratchFolderTest {
   }
 
   void Search(const std::string& mode, const std::string& suffix) {
-    std::vector<std::string> args = {"convert", "-r", "--to", "utf-8"};
+    // One thread, so that the faults fall on the calls in one order and a seed shows its run
+    // again.
+    std::vector<std::string> args = {"convert", "-j", "1", "-r", "--to", "utf-8"};
     if (!suffix.empty()) {
       args.insert(args.end(), {"-b", suffix});
     }

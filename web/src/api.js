@@ -92,6 +92,7 @@ function korvaneBind(wasm) {
       confidence: wasm._korvane_web_verdict_confidence(pointer),
       runnerUp: pageName(runnerUp),
       runnerUpConfidence: runnerUp < 0 ? null : wasm._korvane_web_verdict_runner_up_confidence(pointer),
+      rival: pageName(wasm._korvane_web_verdict_rival(pointer)),
       size: wasm._korvane_web_verdict_size(pointer),
       language: text(wasm._korvane_web_verdict_language(pointer)) || null,
       chain,

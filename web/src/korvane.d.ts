@@ -13,6 +13,8 @@ export interface Verdict {
   /** The next page that reads the bytes differently; for an unclear verdict the most likely. */
   runnerUp: string | null;
   runnerUpConfidence: number | null;
+  /** For an unclear or too-short verdict, a page that reads the bytes otherwise than runnerUp. */
+  rival: string | null;
   /** Bytes looked at. */
   size: number;
   /** The language the text reads as, a BCP 47 tag ("lt"); null when the library does not tell. */

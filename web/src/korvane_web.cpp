@@ -90,6 +90,9 @@ unsigned korvane_web_verdict_runner_up_confidence(const WebVerdict* verdict) {
 double korvane_web_verdict_size(const WebVerdict* verdict) {
   return static_cast<double>(verdict->verdict.input_size);
 }
+int korvane_web_verdict_rival(const WebVerdict* verdict) {
+  return verdict->verdict.rival;
+}
 const char* korvane_web_verdict_language(const WebVerdict* verdict) {
   return verdict->verdict.language;
 }

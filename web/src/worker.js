@@ -34,11 +34,12 @@ function previewOf(korvane, head, charset) {
   return lines.slice(0, PREVIEW_LINES).join("\n");
 }
 
-// The readings shown beside an unclear verdict: its most likely page, then the first page of
-// each registry entry the classic candidates name.
+// The readings shown beside an unclear verdict: its most likely page and its rival, then the
+// first page of each registry entry the classic candidates name.
 function readingsOf(korvane, verdict) {
   const names = [];
   if (verdict.runnerUp !== null) names.push(verdict.runnerUp);
+  if (verdict.rival !== null && !names.includes(verdict.rival)) names.push(verdict.rival);
   for (const candidate of verdict.candidates) {
     const page = korvane.charsets().find((charset) => charset.entry === candidate.charset);
     if (page && !names.includes(page.name)) names.push(page.name);

@@ -62,8 +62,8 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
       const expected = native.get(path);
       kinds.add(verdict.kind);
       assert.deepEqual(
-        [verdict.verdict, verdict.charset, verdict.confidence, verdict.runnerUp, verdict.runnerUpConfidence, verdict.size],
-        [expected.verdict, expected.charset, expected.confidence, expected.runner_up, expected.runner_up_confidence, expected.size],
+        [verdict.verdict, verdict.charset, verdict.confidence, verdict.runnerUp, verdict.runnerUpConfidence, verdict.rival, verdict.language, verdict.size],
+        [expected.verdict, expected.charset, expected.confidence, expected.runner_up, expected.runner_up_confidence, expected.rival, expected.language, expected.size],
         path,
       );
       assert.deepEqual(verdict.candidates, expected.candidates.map(({ charset, percent }) => ({ charset, percent })), path);

@@ -114,7 +114,7 @@ async function detectOne(korvane, { id, file }) {
     verdict,
     preview: verdict.kind === "mojibake" ? repairedPreview(korvane, head) : shown === null ? "" : previewOf(korvane, head, shown),
     readings:
-      verdict.charset === null && verdict.kind !== "binary" && verdict.kind !== "ascii"
+      verdict.charset === null && !["binary", "ascii", "mojibake"].includes(verdict.kind)
         ? readingsOf(korvane, verdict).map((charset) => ({ charset, text: previewOf(korvane, head, charset) }))
         : [],
   });

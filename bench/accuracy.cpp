@@ -40,8 +40,8 @@ struct SampleSet {
 };
 
 // The columns: a page (named Lithuanian, or another language), then the other kinds of verdict.
-constexpr std::array<std::string_view, 8> Columns = {"lt",   "other", "utf8",  "ascii",
-                                                     "uncl", "short", "nolet", "bin"};
+constexpr std::array<std::string_view, 9> Columns = {"lt",    "other", "utf8", "ascii", "uncl",
+                                                     "short", "nolet", "bin",  "moji"};
 
 bool IsLithuanian(const korvane_verdict& verdict) {
   return std::string_view(verdict.language) == "lt" || verdict.language[0] == '\0';
@@ -63,6 +63,8 @@ std::size_t ColumnOf(const korvane_verdict& verdict) {
       return 6;
     case KORVANE_VERDICT_BINARY:
       return 7;
+    case KORVANE_VERDICT_MOJIBAKE:
+      return 8;
   }
   return 4;
 }
@@ -143,6 +145,12 @@ Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdi
   if (set.kind == "utf-8") {
     return verdict.kind == KORVANE_VERDICT_UTF8 ? Outcome::Right : Outcome::Wrong;
   }
+  if (set.kind == "mojibake") {
+    // Not recognised is left as it is; recognised as anything but a wrong reading is wrong.
+    return verdict.kind == KORVANE_VERDICT_MOJIBAKE ? Outcome::Right
+           : verdict.kind == KORVANE_VERDICT_UTF8   ? Outcome::Undecided
+                                                    : Outcome::Wrong;
+  }
   return Outcome::Wrong;
 }
 
@@ -151,7 +159,7 @@ std::string_view Cut(const SampleSet& set, std::size_t offset, std::size_t lengt
   const std::string_view all = set.bytes;
   std::size_t begin = offset;
   std::size_t end = std::min(all.size(), offset + length);
-  if (set.kind == "utf-8") {
+  if (set.kind == "utf-8" || set.kind == "mojibake") {
     const auto continuation = [&](std::size_t i) {
       return (static_cast<unsigned char>(all[i]) & 0xC0U) == 0x80U;
     };
@@ -226,11 +234,12 @@ int main(int argc, char** argv) {
   struct Summary {
     std::size_t length;
     unsigned ltTotal, ltRight, ltUndecided, ltWrong, foreignTotal, foreignWrong, otherTotal,
-        otherRight, langTotal, langRight, langUndecided, langWrong, ltLettered, ltLetteredRight;
+        otherRight, langTotal, langRight, langUndecided, langWrong, ltLettered, ltLetteredRight,
+        mojiTotal, mojiRight, mojiWrong;
   };
   std::vector<Summary> summaries;
   for (const std::size_t length : lengths) {
-    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::printf("\n%zu-byte samples (%u per set)\n%-26s", length, samples, "set");
     for (const std::string_view column : Columns) {
       std::printf("%6.*s", static_cast<int>(column.size()), column.data());
@@ -286,6 +295,10 @@ int main(int argc, char** argv) {
         summary.ltRight += row.right;
         summary.ltWrong += row.wrong;
         summary.ltUndecided += row.total - row.right - row.wrong;
+      } else if (set.kind == "mojibake") {
+        summary.mojiTotal += row.total;
+        summary.mojiRight += row.right;
+        summary.mojiWrong += row.wrong;
       } else if (!set.language.empty()) {
         summary.langTotal += row.total;
         summary.langRight += row.right;
@@ -321,6 +334,10 @@ int main(int argc, char** argv) {
       met = false;
       std::printf("target missed: under 95%% of the other languages named right\n");
     }
+    if (length >= 1024 && summary.mojiRight * 100 < summary.mojiTotal * 95) {
+      met = false;
+      std::printf("target missed: under 95%% of the wrong readings recognised\n");
+    }
     if (length == 32 && summary.ltLetteredRight * 10 < summary.ltLettered * 9) {
       met = false;
       std::printf("target missed: under 90%% of 32-byte Lithuanian samples with three letters\n");
@@ -330,18 +347,20 @@ int main(int argc, char** argv) {
   std::printf(
       "\n| bytes | Lithuanian: right | unclear or too short | wrong "
       "| other languages: named right | unclear or too short | wrong or Lithuanian "
-      "| other text given a page | UTF-8 and ASCII right |\n"
-      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| other text given a page | UTF-8 and ASCII right | mojibake: recognised | otherwise |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   const auto percent = [](unsigned n, unsigned total) {
     return total == 0 ? 0.0 : 100.0 * n / total;
   };
   for (const Summary& s : summaries) {
     std::printf(
-        "| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% |\n",
+        "| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% "
+        "| %.2f%% | %u of %u |\n",
         s.length, percent(s.ltRight, s.ltTotal), percent(s.ltUndecided, s.ltTotal), s.ltWrong,
         s.ltTotal, percent(s.langRight, s.langTotal), percent(s.langUndecided, s.langTotal),
         s.langWrong, s.langTotal, s.foreignWrong, s.foreignTotal,
-        percent(s.otherRight, s.otherTotal));
+        percent(s.otherRight, s.otherTotal), percent(s.mojiRight, s.mojiTotal), s.mojiWrong,
+        s.mojiTotal);
     if (s.length == 32) {
       std::printf(
           "|  | 32-byte samples with three Lithuanian letters or more: %.2f%% right "

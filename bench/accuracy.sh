@@ -171,6 +171,29 @@ for name, folder in [("ru-prose", "/usr/share/man/ru"), ("pl-prose", "/usr/share
 (work / "lv-words.txt").write_text(words("/usr/share/hunspell/lv_LV.dic", "utf-8"),
                                    encoding="utf-8")
 
+# Wrong readings saved as UTF-8: Lithuanian pages read as DOS or Western pages, UTF-8 read as a
+# Western or Baltic page (once and twice); characters a reading cannot take are left out first.
+import codecs
+# A byte the reading leaves undefined becomes the C1 control of its value, as Windows reads it.
+codecs.register_error("c1", lambda e: (chr(e.object[e.start]), e.start + 1))
+def misread(text, original, reading):
+    data = text.encode(original, errors="ignore")
+    return data.decode(reading, errors="c1")
+lt_text = (work / "lt-prose.txt").read_text(encoding="utf-8")
+for name, original, readings in [("cp775-cp437", "cp775", ["cp437"]),
+                                 ("cp775-cp850", "cp775", ["cp850"]),
+                                 ("cp775-latin1", "cp775", ["latin-1"]),
+                                 ("cp1257-cp1252", "cp1257", ["cp1252"]),
+                                 ("utf8-latin1", "utf-8", ["latin-1"]),
+                                 ("utf8-cp1252", "utf-8", ["cp1252"]),
+                                 ("utf8-cp1257", "utf-8", ["cp1257"]),
+                                 ("utf8-cp1252-cp1252", "utf-8", ["cp1252", "cp1252"])]:
+    text = lt_text
+    for reading in readings:
+        text = misread(text, original, reading)
+        original = "utf-8"
+    (work / f"mojibake-{name}.txt").write_text(text, encoding="utf-8")
+
 for name, path, encoding in [("lt-words", "/usr/share/hunspell/lt_LT.dic", "iso8859_13"),
                              ("de-words", "/usr/share/dict/ngerman", "utf-8"),
                              ("fr-words", "/usr/share/dict/french", "utf-8"),
@@ -188,6 +211,13 @@ for text in lt-prose lt-words; do
   sets+=("utf-8:UTF-8:$work/$text.txt")
   iconv -f UTF-8 -t ASCII//TRANSLIT "$work/$text.txt" > "$work/$text.ascii"
   sets+=("ascii:ASCII:$work/$text.ascii")
+done
+for file in "$work"/mojibake-*.txt; do
+  sets+=("mojibake:UTF-8:$file")
+done
+# Clean UTF-8 with the traps: quotes, dashes, formulas, box drawing, Latvian, Polish, Russian.
+for name in lt-typeset lt-maths lt-baltic lt-russian; do
+  sets+=("utf-8:UTF-8:$work/$name.txt")
 done
 # What tells the members apart, in the pages that have it (iconv -c drops what a page lacks).
 for text in lt-typeset:CP772,CP774,CP775,ISO-8859-13,WINDOWS-1257 \

@@ -30,7 +30,7 @@
  * Allocation and stack: only korvane_detector_create and korvane_converter_create allocate
  *   (KORVANE_ERROR_OUT_OF_MEMORY when they cannot); everything else works in the caller's
  *   memory. korvane_detect keeps the counts a detector holds on the stack, under
- *   KORVANE_DETECT_STACK_BYTES (128 KiB); on a small stack use a detector instead. Other calls use
+ *   KORVANE_DETECT_STACK_BYTES (160 KiB); on a small stack use a detector instead. Other calls use
  *   under 4 KiB of stack.
  *
  * Stability: everything outside the KORVANE_EXPERIMENTAL section is stable from the release its
@@ -261,11 +261,12 @@ KORVANE_API korvane_status korvane_converter_substitutions(const korvane_convert
 typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_ASCII = 0,      /* no byte of 0x80 or above */
   KORVANE_VERDICT_UTF8 = 1,       /* valid UTF-8 holding multi-byte sequences */
-  KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence */
-  KORVANE_VERDICT_UNCLEAR = 3,    /* letters found but no clear winner, or too few */
+  KORVANE_VERDICT_CODEPAGE = 2,   /* one code page, with a confidence and the language */
+  KORVANE_VERDICT_UNCLEAR = 3,    /* readings that differ are alike plausible */
   KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
   KORVANE_VERDICT_BINARY = 5,     /* NUL bytes or other signs of non-text */
-  KORVANE_VERDICT_TOO_SHORT = 6   /* too few letters above 0x7F to tell the readings apart */
+  KORVANE_VERDICT_TOO_SHORT = 6,  /* too few letters above 0x7F to tell the readings apart */
+  KORVANE_VERDICT_MOJIBAKE = 7    /* valid UTF-8 that reads as text only undone: see chain */
 } korvane_verdict_kind;
 
 /* The most readings a verdict lists in its chain. @since 1.0 */
@@ -293,7 +294,8 @@ typedef struct korvane_verdict {
   { sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1 }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
- * "too-short"; "unknown" for a value this library does not know. Never NULL. @since 1.0 */
+ * "too-short", "mojibake"; "unknown" for a value this library does not know. Never NULL. Takes any
+ * int. @since 1.0 */
 KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
@@ -310,7 +312,7 @@ KORVANE_API korvane_status korvane_language_name(const char* tag, const char** n
 KORVANE_API size_t korvane_detect_quick_window(void);
 
 /* The stack korvane_detect may use at most. @since 1.0 */
-#define KORVANE_DETECT_STACK_BYTES 131072u /* 128 KiB */
+#define KORVANE_DETECT_STACK_BYTES 163840u /* 160 KiB */
 
 /* The verdict on one whole buffer (or its start, with KORVANE_DETECT_PREFIX). @since 1.0 */
 KORVANE_API korvane_status korvane_detect(const void* data, size_t size, unsigned flags,

@@ -44,6 +44,7 @@ __all__ = [
     "encode",
     "from_fp",
     "from_path",
+    "repair",
     "report",
     "translate",
     "__version__",
@@ -110,8 +111,8 @@ _KEYS = ("encoding", "confidence", "language")
 class Verdict(Mapping):  # type: ignore[type-arg]
     """What the bytes are, as attributes and as chardet's mapping.
 
-    kind is "ascii", "utf-8", "codepage", "unclear", "too-short", "no-letters" or "binary" (more
-    may come);
+    kind is "ascii", "utf-8", "codepage", "unclear", "too-short", "no-letters", "binary" or
+    "mojibake" (more may come);
     codepage names the page for "codepage" ("cp775"), with a confidence of 0 to 100. As a
     mapping it is {"encoding", "confidence", "language"}: encoding a Python codec name that
     open() takes ("cp775", "cp1257", "utf-8", "utf-8-sig", "ascii"), or None when nothing can
@@ -134,6 +135,7 @@ class Verdict(Mapping):  # type: ignore[type-arg]
     rows: List[Row] = field(default_factory=list)
     language: str = ""  # the language the letters are of, "" when none is told
     bom: bool = False  # the bytes begin with the UTF-8 byte order mark
+    chain: Tuple[str, ...] = ()  # for "mojibake": the readings, the original first
 
     @property
     def encoding(self) -> Optional[str]:
@@ -178,8 +180,9 @@ def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
     # A language the library names comes after the report's rows; until then a code page's
     # verdict is on Lithuanian letters.
     language = values[8] if len(values) > 8 and kind == "codepage" else ""
+    chain = tuple(values[9]) if len(values) > 9 else ()
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
-                   [Row(*row) for row in rows], language, bom)
+                   [Row(*row) for row in rows], language, bom, chain)
 
 
 def _bytes(data: Any) -> memoryview:
@@ -304,6 +307,42 @@ def translate(data: Any, source: str, target: str) -> bytes:
         if str(error).startswith("unknown"):
             raise UnknownCharsetError(str(error)) from None
         raise
+
+
+def _c1_back(error: UnicodeError) -> Tuple[bytes, int]:
+    # A character below U+0100 stands for the byte of its value that the page leaves undefined,
+    # as Windows and Latin-1 fallbacks read it; anything else has no way back.
+    if isinstance(error, UnicodeEncodeError):
+        c = error.object[error.start]
+        if "\x80" <= c <= "\xff":
+            return bytes([ord(c)]), error.start + 1
+    raise error
+
+
+_C1_BACK = "korvane-c1-back"
+codecs.register_error(_C1_BACK, _c1_back)
+
+
+def repair(data: Any) -> Any:
+    """Undoes a wrong reading saved as UTF-8 ("mojibake"): the verdict's chain, each reading
+    reversed exactly (a character the reading's page lacks raises ValueError, and nothing is
+    guessed). Takes text or UTF-8 bytes and gives back the same type; text that is no mojibake
+    comes back as it is.
+
+    >>> korvane.repair("Žąsys skrenda į pietus, o vėjas ūžia.".encode("cp775").decode("cp437"))
+    'Žąsys skrenda į pietus, o vėjas ūžia.'
+    """
+    raw = data.encode("utf-8") if isinstance(data, str) else bytes(_bytes(data))
+    verdict = detect(raw)
+    if verdict.kind != "mojibake":
+        return data
+    names = _python_names()
+    text = raw.decode("utf-8")
+    for step in range(len(verdict.chain) - 1, 0, -1):
+        undone = text.encode(names[verdict.chain[step]], errors=_C1_BACK)
+        below = verdict.chain[step - 1]
+        text = undone.decode(names[below] if step == 1 and below != "utf-8" else "utf-8")
+    return text if isinstance(data, str) else text.encode("utf-8")
 
 
 def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:

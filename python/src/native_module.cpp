@@ -106,7 +106,8 @@ py::list ReportRows(const korvane_report& report) {
   return rows;
 }
 
-// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows, language);
+// (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows, language,
+// chain);
 // each row (entry, percent, score, unique, exclusive, seen).
 // The language a verdict tells, as chardet spells it ("Russian"), or "".
 std::string LanguageName(const char* tag) {
@@ -118,11 +119,21 @@ std::string LanguageName(const char* tag) {
   return text;
 }
 
+// The readings a mojibake verdict found, the original first: ("cp775", "cp437").
+py::tuple Chain(const korvane_verdict& verdict) {
+  py::list pages;
+  for (std::size_t i = 0; i < verdict.chain_length; ++i) {
+    pages.append(verdict.chain[i] == KORVANE_UTF8 ? py::str("utf-8")
+                                                  : py::str(CodepageName(verdict.chain[i])));
+  }
+  return py::tuple{pages};
+}
+
 py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
   return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
                         verdict.runner_up_confidence, verdict.input_size, report.total,
-                        ReportRows(report), LanguageName(verdict.language));
+                        ReportRows(report), LanguageName(verdict.language), Chain(verdict));
 }
 
 py::tuple Detect(const py::buffer& data) {

@@ -234,6 +234,22 @@ def test_other_languages_are_named_with_their_page():
     assert korvane.decode(text) == text.decode("koi8_r")
 
 
+def test_repair_undoes_each_wrong_reading_and_leaves_clean_text_alone():
+    text = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus. Čia gražu.\r\n" * 3
+    for broken, chain in [
+        (text.encode("cp775").decode("cp437"), ("cp775", "cp437")),
+        (text.encode("utf-8").decode("cp1252"), ("utf-8", "windows-1252")),
+        (text.encode("utf-8").decode("cp1252").encode("utf-8").decode("cp1252"),
+         ("utf-8", "windows-1252", "windows-1252")),
+    ]:
+        assert korvane.detect(broken.encode()).chain == chain
+        assert korvane.repair(broken) == text
+        assert korvane.repair(broken.encode()) == text.encode()
+    clean = text + "„Citata“ – brūkšnys, ≤ 5, ┌──┐ Müller, Rīga, naïve.\r\n"
+    assert korvane.detect(clean.encode()).kind == "utf-8"
+    assert korvane.repair(clean) == clean
+
+
 def test_pages_python_has_decode_as_pythons_own_codec():
     every_byte = bytes(range(256))
     for name, _, python_name in korvane.codepages()[9:]:

@@ -107,6 +107,12 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   object["rival"] = verdict.rival >= 0
                         ? nlohmann::ordered_json(std::string(CodepageName(verdict.rival)))
                         : nlohmann::ordered_json(nullptr);
+  // For a mojibake verdict, the readings the text went through, the original first.
+  nlohmann::ordered_json chain = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < verdict.chain_length; ++i) {
+    chain.push_back(std::string(CodepageName(verdict.chain[i])));
+  }
+  object["chain"] = chain;
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

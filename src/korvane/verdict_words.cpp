@@ -21,6 +21,15 @@ std::string OtherLanguage(const InputVerdict& verdict) {
   return std::string(name) + " text, ";
 }
 
+// "cp775 read as cp437", "utf-8 read as windows-1252 twice".
+std::string ChainWords(const InputVerdict& verdict) {
+  std::string text = "valid UTF-8 that is ";
+  for (std::size_t i = 0; i < verdict.chain_length; ++i) {
+    text += std::string(i == 0 ? "" : " read as ") + std::string(CodepageName(verdict.chain[i]));
+  }
+  return text + " and saved again";
+}
+
 }  // namespace
 
 std::string VerdictName(const InputVerdict& verdict) {
@@ -63,11 +72,26 @@ std::string VerdictDetail(const InputVerdict& verdict) {
       return "NUL bytes or other signs of non-text";
     case KORVANE_VERDICT_TOO_SHORT:
       return "too short to tell: fewer than 3 letters above 0x7F";
+    case KORVANE_VERDICT_MOJIBAKE:
+      return ChainWords(verdict);
   }
   return "";
 }
 
 std::string VerdictAdvice(const InputVerdict& verdict) {
+  if (verdict.kind == KORVANE_VERDICT_MOJIBAKE && verdict.chain_length >= 2) {
+    // The exact way back, one reading at a time.
+    std::string undo = "not converted; undo it with";
+    for (std::size_t step = verdict.chain_length - 1; step >= 1; --step) {
+      const bool page = step == 1 && verdict.chain[0] != KORVANE_UTF8;
+      undo += std::string(step + 1 == verdict.chain_length ? " " : " | ") + "iconv -f utf-8 -t " +
+              std::string(CodepageName(verdict.chain[step]));
+      if (page) {
+        undo += " | iconv -f " + std::string(CodepageName(verdict.chain[0])) + " -t utf-8";
+      }
+    }
+    return undo;
+  }
   const std::string advice = "not converted; name the charset with --from";
   return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;
 }

@@ -43,6 +43,8 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
       return KORVANE_VERDICT_BINARY;
     case korvane::core::VerdictKind::TooShort:
       return KORVANE_VERDICT_TOO_SHORT;
+    case korvane::core::VerdictKind::Mojibake:
+      return KORVANE_VERDICT_MOJIBAKE;
   }
   return KORVANE_VERDICT_UNCLEAR;
 }
@@ -62,6 +64,12 @@ void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) 
           ? korvane::core::LanguageTags[static_cast<std::size_t>(decided.language)].data()
           : "";
   filled.rival = decided.rival;
+  static_assert(korvane::core::MaxChain <= KORVANE_VERDICT_MAX_CHAIN &&
+                korvane::core::Utf8InChain == KORVANE_UTF8);
+  filled.chain_length = decided.chain.length;
+  for (std::size_t i = 0; i < decided.chain.length; ++i) {
+    filled.chain[i] = decided.chain.pages[i];
+  }
   korvane::lib::Deliver(filled, verdict);
 }
 
@@ -108,6 +116,8 @@ const char* korvane_verdict_kind_name(int kind) {
       return "binary";
     case KORVANE_VERDICT_TOO_SHORT:
       return "too-short";
+    case KORVANE_VERDICT_MOJIBAKE:
+      return "mojibake";
   }
   return "unknown";
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,24 +159,34 @@ korvane_report ReportOf(std::string_view bytes) {
 }
 
 // The text in a charset by the host's iconv, or nothing when iconv lacks it.
-std::optional<std::string> Iconv(const char* charset, std::string_view text) {
-  iconv_t cd = iconv_open(charset, "UTF-8");
+// What iconv makes of the text between two charsets, or nothing where it fails.
+std::optional<std::string> IconvBetween(const char* from, const char* to, std::string_view text) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     return std::nullopt;
   }
   std::string in(text);
-  std::string out(text.size() * 2, '\0');
-  char* from = in.data();
-  char* to = out.data();
+  std::string out(text.size() * 4, '\0');
+  char* source = in.data();
+  char* target = out.data();
   std::size_t inLeft = in.size();
   std::size_t outLeft = out.size();
-  const std::size_t done = iconv(cd, &from, &inLeft, &to, &outLeft);
+  const std::size_t done = iconv(cd, &source, &inLeft, &target, &outLeft);
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1)) {
     return std::nullopt;
   }
   out.resize(out.size() - outLeft);
   return out;
+}
+
+std::optional<std::string> Iconv(const char* charset, std::string_view text) {
+  return IconvBetween("UTF-8", charset, text);
+}
+
+// Bytes of a charset as a program reading them so would save them in UTF-8.
+std::optional<std::string> IconvFrom(const char* charset, std::string_view bytes) {
+  return IconvBetween(charset, "UTF-8", bytes);
 }
 
 // Field by field: the structs have padding that memcmp would compare.
@@ -324,8 +335,9 @@ TEST(VerdictApi, TheOtherKinds) {
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_NO_LETTERS), "no-letters");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_TOO_SHORT), "too-short");
+  EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_MOJIBAKE), "mojibake");
   // Any int a caller holds, far outside the enumeration too (a load UBSan would flag as an enum).
-  for (const int value : {7, 255, 1000, -1, INT32_MIN}) {
+  for (const int value : {255, 1000, -1, INT32_MIN}) {
     EXPECT_STREQ(korvane_verdict_kind_name(value), "unknown") << value;
   }
   const char* language = nullptr;
@@ -425,5 +437,65 @@ TEST(VerdictApi, RussianIsNamedWithItsPageAndNeverALithuanianOne) {
     ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
     EXPECT_STREQ(verdict.language, "ru") << charset;
     EXPECT_EQ(Decode(verdict.codepage, *bytes), russian) << charset;
+  }
+}
+
+// Lithuanian text read wrongly and saved as UTF-8, each way an archive holds it, built with iconv.
+TEST(VerdictApi, WrongReadingsSavedAsUtf8AreMojibakeWithTheirChain) {
+  const std::string sentence =
+      "\xC5\xA0iandien \xC5\xBE\xC4\x85sys skrenda \xC4\xAF pietus, o v\xC4\x97jas "
+      "\xC5\xAB\xC5\xBEia per e\xC5\xBE"
+      "er\xC4\x85 ir laukus. \xC4\x8C"
+      "ia gra\xC5\xBEu.\r\n";
+  const std::string text = sentence + sentence + sentence;
+  struct Row {
+    const char* original;  // nullptr: UTF-8
+    const char* readAs;
+    const char* readAgainAs;
+    std::vector<int> chain;
+  };
+  const std::array<Row, 6> rows{{
+      {"CP775", "CP437", nullptr, {KORVANE_CP775, KORVANE_CP437}},
+      {"CP775", "CP850", nullptr, {KORVANE_CP775, KORVANE_CP850}},
+      {"WINDOWS-1257", "WINDOWS-1252", nullptr, {KORVANE_ISO_8859_13, KORVANE_WINDOWS_1252}},
+      {nullptr, "WINDOWS-1252", nullptr, {KORVANE_UTF8, KORVANE_WINDOWS_1252}},
+      {nullptr, "ISO-8859-1", nullptr, {KORVANE_UTF8, KORVANE_ISO_8859_1}},  // Č: C1 0x8C
+      {nullptr,
+       "WINDOWS-1252",
+       "WINDOWS-1252",
+       {KORVANE_UTF8, KORVANE_WINDOWS_1252, KORVANE_WINDOWS_1252}},
+  }};
+  for (const Row& row : rows) {
+    std::optional<std::string> bytes =
+        row.original == nullptr ? std::optional<std::string>(text) : Iconv(row.original, text);
+    ASSERT_TRUE(bytes.has_value()) << row.original;
+    for (const char* reading : {row.readAs, row.readAgainAs}) {
+      if (reading != nullptr && bytes.has_value()) {
+        bytes = IconvFrom(reading, *bytes);
+      }
+    }
+    if (!bytes) {
+      continue;  // a byte the reading lacks: that way is lossy, and no file is made so
+    }
+    const korvane_verdict verdict = Detect(*bytes);
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_MOJIBAKE) << row.readAs;
+    EXPECT_EQ(std::vector<int>(verdict.chain, verdict.chain + verdict.chain_length), row.chain)
+        << row.readAs;
+  }
+}
+
+TEST(VerdictApi, CleanUtf8WithQuotesSignsAndForeignNamesIsNoMojibake) {
+  for (const std::string_view text : {
+           std::string_view("\xE2\x80\x9EKnyga\xE2\x80\x9C \xE2\x80\x93 gera, \xE2\x89\xA4 5 "
+                            "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 M\xC3\xBCller, R\xC4\xABga, "
+                            "na\xC3\xAFve, caf\xC3\xA9, \xC5\xBE\xC4\x85sis."),
+           std::string_view("Gr\xC3\xBC\xC3\x9F"
+                            "e aus M\xC3\xBCnchen, sch\xC3\xB6ne Stra\xC3\x9F"
+                            "e, \xC3\x84rger."),
+           German,
+           Polish,
+       }) {
+    const korvane_verdict verdict = Detect(text);
+    EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UTF8) << text;
   }
 }

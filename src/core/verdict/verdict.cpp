@@ -124,6 +124,21 @@ bool ReadAsOtherLetters(const ByteHistogram& histogram, CodePageId a, CodePageId
   return false;
 }
 
+// The bytes up to the last whole UTF-8 character: the sample may end inside one.
+std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> bytes) {
+  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const std::uint8_t byte = bytes[bytes.size() - back];
+    if (byte < 0x80) {
+      break;
+    }
+    if (byte >= 0xC0) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return length > back ? bytes.first(bytes.size() - back) : bytes;
+    }
+  }
+  return bytes;
+}
+
 bool LooksBinary(const VerdictCounts& counts) {
   return counts.nulBytes > 0 ||
          (counts.controlBytes >= 4 && counts.controlBytes * 50 > counts.size);
@@ -355,7 +370,8 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     return verdict;
   }
   if (counts.utf8Valid && counts.utf8Sequences > 0) {
-    verdict.kind = VerdictKind::Utf8;
+    verdict.chain = FindMojibake(WholeCharacters(std::span(counts.start).first(counts.startSize)));
+    verdict.kind = verdict.chain.length > 0 ? VerdictKind::Mojibake : VerdictKind::Utf8;
     verdict.confidence = 100;
     return verdict;
   }

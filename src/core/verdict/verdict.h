@@ -1,10 +1,12 @@
 // The verdict on an input: ASCII, UTF-8, one code page with its language, a confidence and the
-// runner-up, unclear, too short, no letters, or binary, decided from the counts the input left.
+// runner-up, unclear, too short, no letters, binary, or a wrong reading of other bytes saved as
+// UTF-8 (mojibake), decided from the counts the input left.
 #pragma once
 
 #include <cstdint>
 
 #include "detect/byte_histogram.h"
+#include "verdict/mojibake.h"
 #include "verdict/verdict_counts.h"
 
 namespace korvane::core {
@@ -17,6 +19,7 @@ enum class VerdictKind : std::uint8_t {
   NoLetters,
   Binary,
   TooShort,
+  Mojibake,
 };
 
 inline constexpr int NoCodePage = -1;
@@ -31,6 +34,7 @@ struct Verdict {
   int rival = NoCodePage;     // for Unclear and TooShort, the page reading it otherwise
   int language = NoLanguage;  // a LanguageId: what the text reads as, where that was weighed
   std::uint64_t letters = 0;  // letters of high bytes in the reading weighed
+  MojibakeChain chain;        // for Mojibake, the readings the text went through
 };
 
 // The counts must be finished (FinishVerdictCounts).

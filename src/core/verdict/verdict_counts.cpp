@@ -1,5 +1,6 @@
 #include "verdict/verdict_counts.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "codepage/utf8_rules.h"
@@ -193,6 +194,10 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
     return;
   }
   FeedLanguage(counts.language, bytes);
+  const std::size_t room = counts.start.size() - counts.startSize;
+  const std::size_t kept = bytes.size() < room ? bytes.size() : room;
+  std::copy_n(bytes.begin(), kept, counts.start.begin() + static_cast<long>(counts.startSize));
+  counts.startSize += kept;
   if (counts.deferred) {
     const std::uint8_t b = counts.deferredByte;
     if (counts.deferredAfterBlank) {

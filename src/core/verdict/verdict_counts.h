@@ -12,6 +12,7 @@
 #include "codepage/code_pages.h"
 #include "language/language.h"
 #include "verdict/character_class.h"
+#include "verdict/mojibake.h"
 
 namespace korvane::core {
 
@@ -68,6 +69,9 @@ struct VerdictCounts {
   Neighbour deferredBefore = Neighbour::Edge;
   // The pairs of letters and edges of the input's start, for telling its language.
   LanguageCounts language;
+  // The input's first bytes, where valid UTF-8 is searched for a wrong reading.
+  std::array<std::uint8_t, MojibakeSampleLimit> start{};
+  std::size_t startSize = 0;
 };
 
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,238 @@
+#include "verdict/mojibake.h"
+
+#include <limits>
+
+#include "codepage/codec_tables.h"
+#include "codepage/utf8_rules.h"
+#include "language/language.h"
+
+namespace korvane::core {
+namespace {
+
+// The pages a Lithuanian text was read as, and those UTF-8 was read as.
+constexpr std::array<CodePageId, 4> LegacyReadings = {Cp437, Cp850, Windows1252, Iso8859_1};
+constexpr std::array<CodePageId, 3> Utf8Readings = {Windows1252, Iso8859_1, Windows1257};
+// Of the members reading the bytes alike, the common one is named.
+constexpr std::array<CodePageId, MemberPageCount> MemberPreference = {
+    Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
+// A repair must read this much better, in eighths of a nat, and be Lithuanian or another
+// language by its own letters.
+constexpr std::int64_t RepairMargin = 64;
+
+// A fixed-size run of values, on the stack: the search allocates nothing.
+template <typename Value>
+class Run {
+ public:
+  void clear() { size_ = 0; }
+  bool push_back(Value value) {
+    if (size_ == values_.size()) {
+      return false;
+    }
+    values_[size_++] = value;
+    return true;
+  }
+  const Value* begin() const { return values_.data(); }
+  const Value* end() const { return values_.data() + size_; }
+
+ private:
+  std::array<Value, MojibakeSampleLimit> values_{};
+  std::size_t size_ = 0;
+};
+
+using Text = Run<std::uint32_t>;
+using Bytes = Run<std::uint8_t>;
+
+// The characters of valid UTF-8; false for anything else. A sample cut from a longer text may
+// start or end inside a character, and so may a reading of it undone: up to three continuation
+// bytes at the start are skipped, and a lead byte at the end with too few after it ends the
+// text.
+template <typename Source>
+bool DecodeUtf8(const Source& source, Text& text) {
+  const std::span<const std::uint8_t> bytes(source.begin(), source.end());
+  text.clear();
+  std::size_t first = 0;
+  while (first < 3 && first < bytes.size() && IsUtf8Continuation(bytes[first])) {
+    ++first;
+  }
+  for (std::size_t i = first; i < bytes.size();) {
+    const std::uint8_t lead = bytes[i];
+    const unsigned length = Utf8LengthOf(lead);
+    if (length > 1 && i + length > bytes.size() && bytes.size() - i < 4) {
+      bool continues = true;
+      for (std::size_t k = i + 1; k < bytes.size(); ++k) {
+        continues = continues && IsUtf8Continuation(bytes[k]);
+      }
+      return continues;
+    }
+    if (length == 0 || i + length > bytes.size() ||
+        (length > 1 && !Utf8SecondByteFits(lead, bytes[i + 1]))) {
+      return false;
+    }
+    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+    for (unsigned k = 1; k < length; ++k) {
+      if (!IsUtf8Continuation(bytes[i + k])) {
+        return false;
+      }
+      c = c << 6U | (bytes[i + k] & 0x3FU);
+    }
+    if (!text.push_back(c)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The bytes of the text in a page, when it has every character. A byte the page leaves
+// undefined reads as the character of its value (a C1 control for 0x80-0x9F), as Windows and
+// Latin-1 fallbacks read it, and so goes back to that byte.
+bool EncodeExactly(const Text& text, CodePageId page, Bytes& bytes) {
+  bytes.clear();
+  for (const std::uint32_t c : text) {
+    int b = EncodeCharacter(EncodeTables[page], c);
+    if (b < 0 && c >= 0x80 && c < 0x100 && CodePageTables[page][c] == UndefinedCharacter) {
+      b = static_cast<int>(c);
+    }
+    if (b < 0) {
+      return false;
+    }
+    if (!bytes.push_back(static_cast<std::uint8_t>(b))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DecodeExactly(const Bytes& bytes, CodePageId page, Text& text) {
+  text.clear();
+  for (const std::uint8_t b : bytes) {
+    const std::uint32_t c = CodePageTables[page][b];
+    if (c == UndefinedCharacter) {
+      return false;
+    }
+    if (!text.push_back(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasMultiByte(const Bytes& bytes) {
+  for (const std::uint8_t b : bytes) {
+    if (b >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A language's symbol for one character.
+std::uint8_t SymbolOf(std::uint32_t c, const LetterIndex& letters) {
+  if (c < 0x80) {
+    const std::uint32_t lower = c | 0x20U;
+    return lower >= 'a' && lower <= 'z' ? letters[lower] : 0;
+  }
+  const CharacterClass kind = ClassOfCharacter(c);
+  if (kind == CharacterClass::Space || kind == CharacterClass::Punctuation) {
+    return 0;
+  }
+  if (kind == CharacterClass::Control || kind == CharacterClass::Undefined) {
+    return static_cast<std::uint8_t>(ForeignLetter);
+  }
+  if (!IsLetter(kind)) {
+    return static_cast<std::uint8_t>(Sign);
+  }
+  const std::uint32_t lower = LowerCase(c);
+  return lower < letters.size() ? letters[lower] : static_cast<std::uint8_t>(ForeignLetter);
+}
+
+struct Reading {
+  std::int64_t score = std::numeric_limits<std::int64_t>::min();
+  LanguageId language = Lithuanian;
+  bool ownLetters = false;
+};
+
+// The language the text reads best as, and whether its letters above ASCII are that
+// language's own (nine in ten of them at least, and some there).
+Reading Read(const Text& text) {
+  Reading best;
+  for (LanguageId language = 0; language < LanguageCount; ++language) {
+    const LetterIndex& letters = LetterIndexes[language];
+    const auto& follows = LanguageTables[language].follows;
+    std::int64_t score = 0;
+    std::uint64_t high = 0;
+    std::uint64_t foreign = 0;
+    std::uint8_t previous = 0;
+    for (const std::uint32_t c : text) {
+      const std::uint8_t symbol = SymbolOf(c, letters);
+      if (previous != 0 || symbol != 0) {
+        score += follows[previous][symbol];
+      }
+      if (c >= 0x80 && symbol != 0) {
+        ++high;
+        foreign += symbol == ForeignLetter || symbol == Sign ? 1U : 0U;
+      }
+      previous = symbol;
+    }
+    if (score > best.score) {
+      best = {score, language, high > 0 && foreign * 10 <= high};
+    }
+  }
+  return best;
+}
+
+struct Candidate {
+  MojibakeChain chain;
+  std::int64_t score = std::numeric_limits<std::int64_t>::min();
+};
+
+void Consider(const Text& text, const MojibakeChain& chain, bool lithuanianOnly, Candidate& best) {
+  const Reading reading = Read(text);
+  if (reading.ownLetters && (!lithuanianOnly || reading.language == Lithuanian) &&
+      reading.score > best.score) {
+    best = {chain, reading.score};
+  }
+}
+
+}  // namespace
+
+MojibakeChain FindMojibake(std::span<const std::uint8_t> utf8) {
+  Text text;
+  if (!DecodeUtf8(utf8, text)) {
+    return {};
+  }
+  const Reading original = Read(text);
+  Candidate best;
+  Bytes bytes;
+  Bytes again;
+  Text repaired;
+  Text twice;
+  for (const CodePageId read : Utf8Readings) {
+    if (!EncodeExactly(text, read, bytes) || !HasMultiByte(bytes) || !DecodeUtf8(bytes, repaired)) {
+      continue;
+    }
+    Consider(repaired, {{Utf8InChain, read, 0}, 2}, false, best);
+    for (const CodePageId first : Utf8Readings) {
+      if (EncodeExactly(repaired, first, again) && HasMultiByte(again) &&
+          DecodeUtf8(again, twice)) {
+        Consider(twice, {{Utf8InChain, first, read}, 3}, false, best);
+      }
+    }
+  }
+  for (const CodePageId read : LegacyReadings) {
+    if (!EncodeExactly(text, read, bytes) || !HasMultiByte(bytes)) {
+      continue;
+    }
+    for (const CodePageId member : MemberPreference) {
+      if (DecodeExactly(bytes, member, repaired)) {
+        Consider(repaired, {{member, read, 0}, 2}, true, best);
+      }
+    }
+  }
+  if (best.chain.length == 0 || best.score < original.score + RepairMargin) {
+    return {};
+  }
+  return best.chain;
+}
+
+}  // namespace korvane::core

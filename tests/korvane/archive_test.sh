@@ -4,7 +4,8 @@
 # mark), UTF-8 and ASCII files, Russian, Polish, German and Latvian text in their DOS, Windows
 # and ISO pages. korvane convert -r --to utf-8 must leave no file silently wrong (each file it
 # converts is what iconv makes of it), convert at least 97% of the Lithuanian files and 80% of
-# the other languages' right, and leave the rest untouched. Exits 77 when the texts are missing.
+# the other languages' right, and leave the rest untouched; UTF-8 files that are wrong readings
+# of other bytes stay as they are, named as mojibake. Exits 77 when the texts are missing.
 #   tests/korvane/archive_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
@@ -123,6 +124,19 @@ for language, lines, charsets in others:
         charset = charsets[k % len(charsets)]
         write(f"{language}/{charset}/{k}.txt", text_of(lines, [1000, 3000, 8000][k % 3]), charset)
 write("plain/utf8.txt", text_of(lt, 2000), "utf-8")
+# Wrong readings saved as UTF-8: left as they are (the expected bytes are the file's own) and
+# named as mojibake with their chain.
+import codecs
+codecs.register_error("c1", lambda e: (chr(e.object[e.start]), e.start + 1))
+for k, (original, reading) in enumerate([("cp775", "cp437"), ("cp775", "cp850"),
+                                         ("cp1257", "cp1252"), ("cp775", "latin-1"),
+                                         ("utf-8", "latin-1"), ("utf-8", "cp1252"),
+                                         ("utf-8", "cp1257")]):
+    text = text_of(lt, 2000).encode(original, errors="ignore").decode(reading, errors="c1")
+    (archive / "mojibake").mkdir(parents=True, exist_ok=True)
+    (archive / "mojibake" / f"{k}.txt").write_text(text, encoding="utf-8")
+    (expected / "mojibake").mkdir(parents=True, exist_ok=True)
+    (expected / "mojibake" / f"{k}.txt").write_text(text, encoding="utf-8")
 write("plain/ascii.txt", "Labas rytas\r\n" * 40, "ascii")
 PY
 
@@ -143,14 +157,17 @@ cp -r "$work/archive" "$work/before"
 python3 - "$work" <<'PY'
 import pathlib, sys
 work = pathlib.Path(sys.argv[1])
-right = {"lt": [0, 0], "other": [0, 0]}
+right = {"lt": [0, 0], "other": [0, 0], "mojibake": [0, 0]}
+log = (work / "log").read_text(encoding="utf-8", errors="replace")
+named = sum(1 for line in log.splitlines() if "/mojibake/" in line and ": mojibake (" in line)
 wrong = []
 for path in sorted((work / "before").rglob("*.txt")):
     name = path.relative_to(work / "before")
     after = (work / "archive" / name).read_bytes()
     before = path.read_bytes()
     want = (work / "expected" / name).read_bytes()
-    group = "lt" if name.parts[0] in ("lt", "plain") else "other"
+    group = ("lt" if name.parts[0] in ("lt", "plain") else
+             "mojibake" if name.parts[0] == "mojibake" else "other")
     right[group][1] += 1
     if after == want:
         right[group][0] += 1
@@ -159,7 +176,9 @@ for path in sorted((work / "before").rglob("*.txt")):
 for group, (n, total) in right.items():
     print(f"{group}: {n} of {total} right")
 print(f"silently wrong: {len(wrong)} {wrong[:5]}")
+print(f"mojibake named as such: {named} of {right['mojibake'][1]}")
 ok = (not wrong and right["lt"][0] * 100 >= 97 * right["lt"][1]
-      and right["other"][0] * 100 >= 80 * right["other"][1])
+      and right["other"][0] * 100 >= 80 * right["other"][1]
+      and right["mojibake"][0] == right["mojibake"][1] and named == right["mojibake"][1])
 sys.exit(0 if ok else 1)
 PY

@@ -1,6 +1,6 @@
-// The verdict over arbitrary bytes: the kind is one of the six, confidences stay within 0 to 100,
-// a code page comes only with the code page kind, and the same bytes fed to a detector in pieces
-// (sizes taken from the input) give the whole buffer's verdict.
+// The verdict over arbitrary bytes: the kind is one the library names, confidences stay within 0 to
+// 100, a code page comes only with the code page kind, and the same bytes fed to a detector in
+// pieces (sizes taken from the input) give the whole buffer's verdict.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using korvane_fuzz::Require;
   korvane_verdict whole = KORVANE_VERDICT_INIT;
   Require(korvane_detect(data, size, 0, &whole) == KORVANE_OK, "detect accepts any bytes");
-  Require(whole.kind >= KORVANE_VERDICT_ASCII && whole.kind <= KORVANE_VERDICT_BINARY,
-          "the kind is valid");
+  Require(std::strcmp(korvane_verdict_kind_name(whole.kind), "unknown") != 0,
+          "the kind is one the library names");
   Require(whole.confidence <= 100 && whole.runner_up_confidence <= 100, "confidence <= 100");
   Require((whole.kind == KORVANE_VERDICT_CODEPAGE) ==
               (whole.codepage >= 0 && whole.codepage < korvane_codepage_count()),

@@ -97,11 +97,13 @@ typedef enum korvane_status {
   KORVANE_ERROR_OUT_OF_MEMORY = 70
 } korvane_status;
 
-/* Non-zero for an error, 0 for KORVANE_OK and KORVANE_OUTPUT_FULL. @since 1.0 */
-KORVANE_API int korvane_status_is_error(korvane_status status);
+/* Non-zero for an error, 0 for KORVANE_OK and KORVANE_OUTPUT_FULL. The status is taken as an int,
+ * so any value a caller holds, one from a later library included, is safe to pass. @since 1.0 */
+KORVANE_API int korvane_status_is_error(int status);
 
-/* A short English phrase for the status ("unknown charset"); never NULL. @since 1.0 */
-KORVANE_API const char* korvane_status_text(korvane_status status);
+/* A short English phrase for the status ("unknown charset"), "unknown status" for a value this
+ * library does not know; never NULL. Takes any int. @since 1.0 */
+KORVANE_API const char* korvane_status_text(int status);
 
 /* ---- Code pages ------------------------------------------------------------------------- */
 
@@ -292,9 +294,9 @@ typedef struct korvane_verdict {
   { sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1 }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
- * "too-short", "mojibake"; "unknown" for a value this library does not know. Never NULL. @since 1.0
- */
-KORVANE_API const char* korvane_verdict_kind_name(korvane_verdict_kind kind);
+ * "too-short", "mojibake"; "unknown" for a value this library does not know. Never NULL. Takes any
+ * int. @since 1.0 */
+KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
  * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en");

@@ -100,7 +100,7 @@ std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> byte
 
 extern "C" {
 
-const char* korvane_verdict_kind_name(korvane_verdict_kind kind) {
+const char* korvane_verdict_kind_name(int kind) {
   switch (kind) {
     case KORVANE_VERDICT_ASCII:
       return "ascii";

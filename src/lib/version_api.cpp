@@ -11,11 +11,11 @@ const char* korvane_version_string(void) {
   return KORVANE_VERSION_STRING;
 }
 
-int korvane_status_is_error(korvane_status status) {
+int korvane_status_is_error(int status) {
   return status >= KORVANE_ERROR_FIRST ? 1 : 0;
 }
 
-const char* korvane_status_text(korvane_status status) {
+const char* korvane_status_text(int status) {
   switch (status) {
     case KORVANE_OK:
       return "ok";

@@ -319,7 +319,10 @@ TEST(StatusApi, ErrorsAndFlowAreToldApart) {
     EXPECT_TRUE(korvane_status_is_error(error)) << error;
     EXPECT_STRNE(korvane_status_text(error), "unknown status") << error;
   }
-  EXPECT_STREQ(korvane_status_text(static_cast<korvane_status>(63)), "unknown status");
+  for (const int value : {63, 71, 1000, -1, INT32_MIN}) {
+    EXPECT_STREQ(korvane_status_text(value), "unknown status") << value;
+    EXPECT_EQ(korvane_status_is_error(value), value >= KORVANE_ERROR_FIRST ? 1 : 0) << value;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -335,6 +336,10 @@ TEST(VerdictApi, TheOtherKinds) {
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_UTF8), "utf-8");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_TOO_SHORT), "too-short");
   EXPECT_STREQ(korvane_verdict_kind_name(KORVANE_VERDICT_MOJIBAKE), "mojibake");
+  // Any int a caller holds, far outside the enumeration too (a load UBSan would flag as an enum).
+  for (const int value : {255, 1000, -1, INT32_MIN}) {
+    EXPECT_STREQ(korvane_verdict_kind_name(value), "unknown") << value;
+  }
   const char* language = nullptr;
   ASSERT_EQ(korvane_language_name("ru", &language), KORVANE_OK);
   EXPECT_STREQ(language, "russian");

@@ -140,7 +140,6 @@ function korvaneBind(wasm) {
   }
 
   function flagsOf(options) {
-    if (options.repair) throw new RangeError("repair is not in this build of the library");
     return options.substitute ? 1 : 0;
   }
 
@@ -217,7 +216,63 @@ function korvaneBind(wasm) {
     throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
   }
 
+  function joined(pieces) {
+    const total = pieces.reduce((sum, piece) => sum + piece.length, 0);
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const piece of pieces) {
+      out.set(piece, at);
+      at += piece.length;
+    }
+    return out;
+  }
+
+  // UTF-8 text to the bytes of a page, as a reading that made it had them: a C1 control the page
+  // has no byte for goes back to the byte of its own value (what such readings pass through).
+  function encodeBack(bytes, page) {
+    const pieces = [];
+    let start = 0;
+    const encode = (end) => {
+      if (end > start) pieces.push(convert(bytes.subarray(start, end), { from: "utf-8", to: page }));
+    };
+    for (let i = 0; i + 1 < bytes.length; ++i) {
+      if (bytes[i] !== 0xc2 || bytes[i + 1] < 0x80 || bytes[i + 1] > 0x9f) continue;
+      encode(i);
+      try {
+        pieces.push(convert(bytes.subarray(i, i + 2), { from: "utf-8", to: page }));
+      } catch (error) {
+        if (!(error instanceof KorvaneError)) throw error;
+        pieces.push(Uint8Array.of(bytes[i + 1]));
+      }
+      start = i + 2;
+      i += 1;
+    }
+    encode(bytes.length);
+    return joined(pieces);
+  }
+
+  // Undoes the verdict's chain of wrong readings, the last first: each reading's page gives back
+  // the bytes it read, which are UTF-8 text of the reading below, or at the bottom the original
+  // page's bytes. A character a reading's page lacks is a stop: nothing is guessed.
+  function repair(bytes, chain) {
+    let text = bytes;
+    for (let step = chain.length - 1; step >= 1; --step) {
+      const undone = encodeBack(text, chain[step]);
+      const below = chain[step - 1];
+      text = convert(undone, { from: step === 1 ? below : "utf-8", to: "utf-8" });
+    }
+    return text;
+  }
+
   function convert(bytes, options = {}) {
+    if (options.repair) {
+      const verdict = detect(bytes);
+      if (verdict.kind === "mojibake") {
+        const text = repair(bytes, verdict.chain);
+        const to = options.to ?? "utf-8";
+        return charsetNumber(to) === UTF8 ? text : convert(text, { ...options, repair: false, from: "utf-8", to });
+      }
+    }
     const converter = new Converter({ ...options, from: sourceOf(bytes, options) });
     try {
       const head = converter.push(bytes);

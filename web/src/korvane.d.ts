@@ -42,7 +42,9 @@ export interface ConvertOptions {
   to?: string;
   /** U+FFFD for an undefined byte and '?' for a character the target lacks, instead of a stop. */
   substitute?: boolean;
-  /** Undo text decoded twice; throws a RangeError where the library built lacks it. */
+  /** For a mojibake verdict (UTF-8 that is a wrong reading of other bytes), undo its chain of
+   * readings first, each exactly: a character a reading's page lacks is a stop. Other verdicts
+   * convert as without it. */
   repair?: boolean;
 }
 

@@ -35,6 +35,7 @@
       },
       plans: {
         convert: (from) => `converted from ${from}`,
+        repair: (chain) => `repaired: ${chain} undone`,
         keep: "kept as it is",
         skip: "left out",
         choose: "left out: choose what to read it as",
@@ -87,6 +88,7 @@
       },
       plans: {
         convert: (from) => `perrašomas iš ${from}`,
+        repair: (chain) => `atitaisomas: atšaukiama ${chain}`,
         keep: "paliekamas, koks yra",
         skip: "praleidžiamas",
         choose: "praleidžiamas: pasirinkite, kaip skaityti",
@@ -155,6 +157,7 @@
     if (!verdict) return null;
     if (verdict.kind === "binary") return { action: "skip" };
     if (verdict.kind === "ascii") return { action: "keep" };
+    if (verdict.kind === "mojibake" && override === null) return { action: "repair", chain: verdict.chain };
     const from = override ?? verdict.charset;
     if (from === null) return { action: "choose" };
     if (from === "utf-8") return { action: "keep" };
@@ -277,6 +280,7 @@
   function planText(plan) {
     const texts = w().plans;
     if (plan.action === "convert") return texts.convert(plan.from.toUpperCase());
+    if (plan.action === "repair") return texts.repair(plan.chain.map((name) => name.toUpperCase()).join(" → "));
     if (plan.action === "failed") {
       const what = w().stops[plan.why.status] ?? plan.why.status;
       return texts.failed(plan.why.offset === undefined ? what : w().at(what, plan.why.offset));
@@ -285,10 +289,11 @@
   }
 
   function sayReady() {
-    const converted = entries.filter((entry) => planFor(entry)?.action === "convert").length;
+    const converted = entries.filter((entry) => ["convert", "repair"].includes(planFor(entry)?.action)).length;
     const count = entries.length;
     say(() => w().ready(count, converted));
-    download.disabled = detecting > 0 || !entries.some((entry) => ["convert", "keep"].includes(planFor(entry)?.action));
+    download.disabled =
+      detecting > 0 || !entries.some((entry) => ["convert", "repair", "keep"].includes(planFor(entry)?.action));
   }
 
   // The table holds rows for the first files only, more on demand: a thousand rows with their
@@ -430,6 +435,7 @@
     for (const entry of entries) {
       const plan = planFor(entry);
       if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.path, from: plan.from });
+      else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null, repair: true });
       else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null });
     }
     if (items.length === 0) {

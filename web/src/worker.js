@@ -34,6 +34,17 @@ function previewOf(korvane, head, charset) {
   return lines.slice(0, PREVIEW_LINES).join("\n");
 }
 
+// The first lines of a mojibake file as they will be once repaired (the head cut after its last
+// line end, so no character is cut).
+function repairedPreview(korvane, head) {
+  const end = head.lastIndexOf(0x0a);
+  try {
+    return previewOf(korvane, korvane.convert(end < 0 ? head : head.subarray(0, end + 1), { repair: true }), "utf-8");
+  } catch (error) {
+    return String(error.message);
+  }
+}
+
 // The readings shown beside an unclear verdict: its most likely page and its rival, then the
 // first page of each registry entry the classic candidates name.
 function readingsOf(korvane, verdict) {
@@ -101,9 +112,9 @@ async function detectOne(korvane, { id, file }) {
   postVerdict({
     id,
     verdict,
-    preview: shown === null ? "" : previewOf(korvane, head, shown),
+    preview: verdict.kind === "mojibake" ? repairedPreview(korvane, head) : shown === null ? "" : previewOf(korvane, head, shown),
     readings:
-      verdict.charset === null && verdict.kind !== "binary" && verdict.kind !== "ascii"
+      verdict.charset === null && !["binary", "ascii", "mojibake"].includes(verdict.kind)
         ? readingsOf(korvane, verdict).map((charset) => ({ charset, text: previewOf(korvane, head, charset) }))
         : [],
   });
@@ -133,7 +144,7 @@ async function convertAll(korvane, { items, archiveName }) {
   const zip = new KorvaneZip.Writer();
   const results = [];
   let single = null;
-  for (const { id, file, path, from } of items) {
+  for (const { id, file, path, from, repair } of items) {
     // Each piece of output becomes a Blob part as it comes: the one copy made of it.
     const out = [];
     let crc = 0;
@@ -145,6 +156,15 @@ async function convertAll(korvane, { items, archiveName }) {
     };
     let converter = null;
     try {
+      if (repair) {
+        // Undoing a chain of readings takes the whole text at once (such files are small).
+        keep(korvane.convert(new Uint8Array(await file.arrayBuffer()), { repair: true }));
+        progress(file.size);
+        results.push({ id, converted: true });
+        if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
+        else zip.add(path, out, size, crc, new Date(file.lastModified));
+        continue;
+      }
       converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
       for await (const piece of piecesOf(file)) {
         if (converter === null) keep(piece);

@@ -22,6 +22,10 @@ const lithuanian = [
 ];
 const text = (lines) => lines.join("\r\n") + "\r\n";
 
+// What the mixed folder's mojibake file holds once repaired.
+export const repairedText = Buffer.from(text(lithuanian.slice(0, 2)), "utf8");
+const mojibake = execFileSync("iconv", ["-f", "CP437", "-t", "UTF-8"], { input: iconv(repairedText, "CP775") });
+
 // The files of the mixed folder: path, then bytes.
 export function mixedFiles() {
   return [
@@ -36,6 +40,8 @@ export function mixedFiles() {
     ["trumpas.txt", iconv("Ąž", "CP775")],
     ["vokiskai.txt", iconv("Grüße aus München, schöne Straße, Bäcker.\n", "ISO-8859-1")],
     ["duomenys.bin", Buffer.from(Array.from({ length: 300 }, (_, i) => (i * 37) & 0xff))],
+    // CP775 read as CP437 and saved as UTF-8.
+    ["sugadintas.txt", mojibake],
   ];
 }
 

@@ -83,6 +83,41 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
   });
 });
 
+describe("repair", () => {
+  const text = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą, čia gražu.\r\n".repeat(3);
+  const original = Buffer.from(text, "utf8");
+  const readAs = (bytes, charset) => execFileSync("iconv", ["-f", charset, "-t", "UTF-8"], { input: bytes });
+  // UTF-8 read by a Windows program as Windows-1252, the bytes that page leaves undefined passed
+  // through as C1 controls.
+  const readAs1252 = (bytes) =>
+    Buffer.concat(
+      [...bytes].map((byte) => {
+        try {
+          return Buffer.from(korvane.convert(Uint8Array.of(byte), { from: "windows-1252" }));
+        } catch {
+          return Buffer.from(String.fromCharCode(byte), "utf8");
+        }
+      }),
+    );
+
+  test("each wrong reading is undone exactly", () => {
+    const cases = [
+      ["CP775 read as CP437", readAs(iconv(text, "CP775"), "CP437"), ["cp775", "cp437"]],
+      ["UTF-8 read as Latin-1", readAs(original, "ISO-8859-1"), null],
+      ["UTF-8 read as Windows-1252", readAs1252(original), ["utf-8", "windows-1252"]],
+      ["twice", readAs1252(readAs1252(original)), ["utf-8", "windows-1252", "windows-1252"]],
+    ];
+    for (const [name, broken, chain] of cases) {
+      const verdict = korvane.detect(broken);
+      assert.equal(verdict.kind, "mojibake", name);
+      if (chain !== null) assert.deepEqual(verdict.chain, chain, name);
+      assert.deepEqual(Buffer.from(korvane.convert(broken, { repair: true })), original, name);
+      assert.deepEqual(Buffer.from(korvane.convert(broken, { repair: true, to: "cp775" })), iconv(text, "CP775"), name);
+    }
+    assert.deepEqual(Buffer.from(korvane.convert(original, { repair: true })), original);
+  });
+});
+
 describe("streams", () => {
   const text = Buffer.from("Žąsys, „čiuožėjai“ ir ūkininkai – visi čia. ".repeat(40000), "utf8");
   const bytes = iconv(text, "WINDOWS-1257");

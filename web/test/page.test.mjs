@@ -8,7 +8,7 @@ import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { filesUnder, iconv, mixedFiles, nativeConversion, nativeVerdicts, webBuild, writeFolder } from "./fixture.mjs";
+import { filesUnder, iconv, mixedFiles, nativeConversion, nativeVerdicts, repairedText, webBuild, writeFolder } from "./fixture.mjs";
 
 function findChromium() {
   if (process.env.KORVANE_CHROMIUM) return process.env.KORVANE_CHROMIUM;
@@ -99,6 +99,8 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.match(byPath.get("laiskai/mociute-775.txt").words, /^CP775, Lithuanian, confidence \d+%converted from CP775$/);
     assert.match(byPath.get("laiskai/mociute-775.txt").preview, /^Šiandien žąsys skrido/);
     assert.match(byPath.get("duomenys.bin").words, /binary/);
+    assert.match(byPath.get("sugadintas.txt").words, /^mojibake: text decoded twice: CP775 → CP437repaired: CP775 → CP437 undone$/);
+    assert.match(byPath.get("sugadintas.txt").preview, /^Šiandien žąsys skrido/);
     assert.match(byPath.get("trumpas.txt").words, /choose what to read it as/);
 
     // The German file, read as ISO-8859-1 by the user's choice, converted as korvane --from does.
@@ -116,6 +118,7 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     for (const [path, verdict] of native) {
       if (["ascii", "utf-8"].includes(verdict.verdict) || verdict.charset !== null) expected.set(path, converted.get(path));
     }
+    expected.set("sugadintas.txt", repairedText);
     const germanCopy = join(scratch, "german");
     expected.set(overridden, nativeConversion(folder, germanCopy, ["--from", "iso-8859-1"]).get(overridden));
     assert.deepEqual([...got.keys()].sort(), [...expected.keys()].sort());

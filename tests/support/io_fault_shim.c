@@ -1,7 +1,8 @@
 /* A preload library that makes the POSIX calls of a program fail, one chosen call or at random,
  * so that the real binary meets the faults a disk, a file system or a race can bring.
  *
- *   KORVANE_FAULT_CALL=NAME      fail calls to NAME (the functions below by name; fcntl only as
+ *   KORVANE_FAULT_CALL=NAME      fail calls to NAME (the functions below by name, pthread_create
+ *                            among them; fcntl only as
  *                            "fcntl_getfl" for F_GETFL and "fcntl_setfl" for F_SETFL), or to
  *                            any of several names separated by commas
  *   KORVANE_FAULT_NTH=K          only the K-th such call, counted from 0 (default: every one)
@@ -567,4 +568,17 @@ ssize_t flistxattr(int fd, char* names, size_t size) {
     return -1;
   }
   return real_flistxattr(fd, names, size);
+}
+
+/* A thread the system cannot give, as when a process or user is at its limit of threads. */
+static const int ThreadErrors[] = {EAGAIN, 0};
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  REAL(pthread_create);
+  const int fault = Decide("pthread_create", ThreadErrors, 0);
+  if (fault != 0) {
+    return fault;
+  }
+  return real_pthread_create(thread, attributes, start, argument);
 }

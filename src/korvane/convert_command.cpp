@@ -555,10 +555,10 @@ class ConvertRun {
     }
     std::string failure;
     korvane_status repairStatus = KORVANE_OK;
-    const Stop stop = plan.action == Action::Repair
-                          ? Repair(worker, input.file, verdict, plan, replacement, repairStatus,
-                                   failure)
-                          : Transcode(worker, input.file, plan, replacement, failure);
+    const Stop stop =
+        plan.action == Action::Repair
+            ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
+            : Transcode(worker, input.file, plan, replacement, failure);
     const std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
                                                            : DoneWords(plan, worker.substitutions);
     if (failure.empty() && Interrupted()) {

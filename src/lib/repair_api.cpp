@@ -7,9 +7,8 @@
 
 static_assert(korvane::core::Utf8Reading == KORVANE_UTF8);
 
-korvane_status korvane_repair(const void* in, size_t in_size, const int* chain,
-                              size_t chain_length, void* out, size_t out_capacity,
-                              size_t* produced) {
+korvane_status korvane_repair(const void* in, size_t in_size, const int* chain, size_t chain_length,
+                              void* out, size_t out_capacity, size_t* produced) {
   if ((in == nullptr && in_size > 0) || chain == nullptr || (out == nullptr && out_capacity > 0) ||
       chain_length > KORVANE_VERDICT_MAX_CHAIN) {
     return KORVANE_ERROR_INVALID_ARGUMENT;

@@ -536,9 +536,9 @@ TEST(VerdictApi, RepairUndoesAChainExactlyOrSaysWhyNot) {
             KORVANE_OK);
   EXPECT_EQ(Decode(KORVANE_CP775, "\xCD") + "x", std::string(out.data(), produced));
   // A chain of one reading, or one that is no code page, is no chain.
-  EXPECT_EQ(korvane_repair(text.data(), text.size(), legacy.data(), 1, out.data(), out.size(),
-                           &produced),
-            KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(
+      korvane_repair(text.data(), text.size(), legacy.data(), 1, out.data(), out.size(), &produced),
+      KORVANE_ERROR_INVALID_ARGUMENT);
   const std::array<int, 2> utf8Read = {KORVANE_CP775, KORVANE_UTF8};
   EXPECT_EQ(korvane_repair(text.data(), text.size(), utf8Read.data(), utf8Read.size(), out.data(),
                            out.size(), &produced),

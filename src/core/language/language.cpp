@@ -61,8 +61,8 @@ void WeighHighPair(LanguageScores& scores, const PageList& pages, std::size_t fi
         (IsLetterCharacter(a) && b == SignCharacter)) {
       scores.signsBesideLetters[page] += n;
     }
-    const bool letter = secondHigh ? IsLetter(ClassTables[page][second - AsciiSymbolCount + 0x80])
-                                   : second != 0;
+    const bool letter =
+        secondHigh ? IsLetter(ClassTables[page][second - AsciiSymbolCount + 0x80]) : second != 0;
     if (letter) {
       scores.letters[page] += n;
       scores.highLetters[page] += secondHigh ? n : 0U;
@@ -93,9 +93,8 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
       for (std::size_t language = 0; language < LanguageCount; ++language) {
         asciiScore[language] +=
             static_cast<std::int64_t>(n) *
-            LanguageTables[language]
-                .follows[AsciiLanguageSymbols[language][first]]
-                        [AsciiLanguageSymbols[language][second]];
+            LanguageTables[language].follows[AsciiLanguageSymbols[language][first]]
+                                            [AsciiLanguageSymbols[language][second]];
       }
       asciiLetters += second != 0 ? n : 0U;
     }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -235,14 +236,19 @@ class ConvertRun {
     // On several threads the signals go to the watch (made before the threads, which inherit
     // its blocked signals); on one, the handler of the replacement in progress takes them.
     std::optional<korvane::platform::InterruptWatch> watch;
+    unsigned runThreads = threads;
     if (threads > 1) {
-      watch.emplace();
-      watch_ = &*watch;
+      try {
+        watch.emplace();
+        watch_ = &*watch;
+      } catch (const std::system_error&) {
+        runThreads = 1;  // no thread for the watch: the run stays on one, as on Windows
+      }
     }
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
+          runThreads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
           [this](JobResult& result) { Release(result); }, 1);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {

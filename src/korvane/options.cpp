@@ -1,8 +1,10 @@
 #include "options.h"
 
 #include "console_output.h"
+#include "file_services.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <string_view>
@@ -86,11 +88,19 @@ void AddRunOptions(CLI::App& command, Options& options) {
 }  // namespace
 
 unsigned ThreadsOf(const Options& options) {
-  if (options.threads != 0) {
-    return options.threads;
+  // A thread holds up to this many files open at once (the file, its folder, the temporary, a
+  // backup, the walk's folders), and the run keeps a few more of its own: past the budget they
+  // allow, files would fail with "too many open files", so there are fewer threads.
+  constexpr unsigned kFilesPerThread = 8;
+  constexpr unsigned kFilesOfTheRun = 16;
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = std::max(std::thread::hardware_concurrency(), 1U);
   }
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : processors;
+  const unsigned budget = korvane::platform::OpenFileBudget();
+  const unsigned allowed =
+      budget > kFilesOfTheRun + kFilesPerThread ? (budget - kFilesOfTheRun) / kFilesPerThread : 1;
+  return std::min(threads, allowed);
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {

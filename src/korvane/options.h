@@ -29,7 +29,8 @@ struct Options {
 
 inline constexpr int kUsageError = 2;
 
-// The threads a run uses: -j N, or the processors available.
+// The threads a run uses: -j N, or the processors available, no more than the open-file limit
+// allows (raised to its hard limit here).
 unsigned ThreadsOf(const Options& options);
 
 struct ParsedCommandLine {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,7 +34,11 @@ class OrderedRunner {
     if (threads > 1) {
       workers_.reserve(threads);
       for (std::size_t i = 0; i < threads; ++i) {
-        workers_.emplace_back([this, i] { Serve(i); });
+        try {
+          workers_.emplace_back([this, i] { Serve(i); });
+        } catch (const std::system_error&) {
+          break;  // the system has no more threads to give: the run goes on with those it has
+        }
       }
     }
   }

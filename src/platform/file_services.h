@@ -68,6 +68,10 @@ ReadResult ReadAt(File file, std::uint64_t offset, std::span<unsigned char> buff
 int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> bytes);
 // How many threads the processor runs at once, at least 1.
 unsigned ProcessorCount();
+// How many files the process may hold open at once, after raising its soft limit as far as the
+// hard limit allows (as a run on many threads needs); where the host sets no such limit, a
+// large number.
+unsigned OpenFileBudget();
 int SeekTo(File file, std::uint64_t offset);
 // Releases the file; the standard streams stay open. 0 on success.
 int CloseFile(File file);

@@ -17,7 +17,8 @@ class InterruptWatch {
   static bool Supported();
 
   // Blocks the signals in the calling thread, and so in the threads it starts afterwards, and
-  // starts the watching thread.
+  // starts the watching thread; where no thread can be had, throws std::system_error with the
+  // signals as they were.
   InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -30,7 +31,11 @@ class InterruptWatch {
 
  private:
   std::atomic<int> signal_{0};
+  // Ends the watching thread (woken by a signal of its own) and waits for it.
+  void Stop();
+
   std::atomic<bool> stopping_{false};
+  bool wakeWasBlocked_ = false;
   std::thread watcher_;
 };
 

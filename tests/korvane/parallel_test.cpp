@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -129,6 +130,43 @@ TEST_F(KorvaneParallel, ConvertLeavesTheSameFilesAndPrintsTheSameBytesWithOneThr
   }
   EXPECT_EQ(files[0].size(), files[1].size());
   EXPECT_TRUE(files[0] == files[1]);
+}
+
+TEST_F(KorvaneParallel, ConvertShortOfThreadsGoesOnWithThoseItHas) {
+  ONLY_ON_POSIX_HOST("POSIX threads");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#else
+  const std::string bytes = *Iconv(SampleText(kPages[5]), "UTF-8", "CP775");
+  const std::string text = SampleText(kPages[5]);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    expected += "tree/f" + std::to_string(10 + i) + ".txt: cp775 -> utf-8\n";
+  }
+  // The first thread asked for is the interrupt watch's, the next ones the workers'.
+  struct Case {
+    const char* nth;
+    const char* what;
+  };
+  for (const Case& c : {Case{"0", "no watch"}, Case{"1", "no worker"},
+                        Case{"2", "one worker of four"}, Case{"-1", "no thread at all"}}) {
+    Clear();
+    for (int i = 0; i < 12; ++i) {
+      WriteFile("tree/f" + std::to_string(10 + i) + ".txt", bytes);
+    }
+    korvane_test::RunOptions options;
+    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
+    options.environment.emplace_back("KORVANE_FAULT_CALL=pthread_create");
+    options.environment.emplace_back(std::string("KORVANE_FAULT_NTH=") + c.nth);
+    options.environment.emplace_back("KORVANE_FAULT_ERRNO=" + std::to_string(EAGAIN));
+    const auto result = Run({"convert", "-j", "4", "-r", "-t", "utf-8", "tree"}, options);
+    EXPECT_TRUE(result.exited && result.status == 0) << c.what << result;
+    EXPECT_EQ(result.out, expected) << c.what;
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(ReadFile("tree/f" + std::to_string(10 + i) + ".txt"), text) << c.what;
+    }
+  }
+#endif
 }
 
 TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) {

@@ -1,7 +1,8 @@
 /* A preload library that makes the POSIX calls of a program fail, one chosen call or at random,
  * so that the real binary meets the faults a disk, a file system or a race can bring.
  *
- *   KORVANE_FAULT_CALL=NAME      fail calls to NAME (the functions below by name; fcntl only as
+ *   KORVANE_FAULT_CALL=NAME      fail calls to NAME (the functions below by name, pthread_create
+ *                            among them; fcntl only as
  *                            "fcntl_getfl" for F_GETFL and "fcntl_setfl" for F_SETFL), or to
  *                            any of several names separated by commas
  *   KORVANE_FAULT_NTH=K          only the K-th such call, counted from 0 (default: every one)
@@ -19,10 +20,15 @@
  *
  *   KORVANE_PAUSE_CALL=NAME      pause before calls to NAME (as above)
  *   KORVANE_PAUSE_NTH=K          before the K-th such call, counted from 0 (default 0)
- *   KORVANE_PAUSE_RUN=COMMAND    the command, run once by /bin/sh */
+ *   KORVANE_PAUSE_RUN=COMMAND    the command, run once by /bin/sh
+ *
+ * A program on several threads may call in from any of them: the setup is done once, the counts
+ * and the random state are taken atomically, so each call is counted once and a fault falls on
+ * one call. */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -36,7 +42,7 @@
 
 enum { Every = -1 };
 
-static int configured;
+static pthread_once_t configured = PTHREAD_ONCE_INIT;
 static const char* chosen_call;
 static long chosen_nth = Every;
 static long chosen_count;
@@ -50,11 +56,14 @@ static long pause_nth;
 static long pause_count;
 static const char* pause_command;
 
-static void Configure(void) {
-  if (configured) {
-    return;
-  }
-  configured = 1;
+static ssize_t (*log_write)(int, const void*, size_t);
+static int (*log_close)(int);
+static int (*log_open)(const char*, int, ...);
+
+static void ConfigureOnce(void) {
+  log_write = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  log_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  log_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
   chosen_call = getenv("KORVANE_FAULT_CALL");
   const char* text = getenv("KORVANE_FAULT_NTH");
   if (text != NULL) {
@@ -83,6 +92,10 @@ static void Configure(void) {
   pause_command = getenv("KORVANE_PAUSE_RUN");
 }
 
+static void Configure(void) {
+  pthread_once(&configured, ConfigureOnce);
+}
+
 /* Is the call one of the names of a comma-separated list? */
 static int Listed(const char* list, const char* call) {
   const size_t length = strlen(call);
@@ -105,7 +118,7 @@ static void MaybePause(const char* call) {
   if (pause_call == NULL || pause_command == NULL || strcmp(pause_call, call) != 0) {
     return;
   }
-  if (pause_count++ != pause_nth) {
+  if (__atomic_fetch_add(&pause_count, 1, __ATOMIC_RELAXED) != pause_nth) {
     return;
   }
   const int saved = errno;
@@ -126,7 +139,7 @@ static void MaybePause(const char* call) {
 
 static uint64_t NextRandom(void) {
   /* splitmix64 */
-  uint64_t z = (random_state += 0x9E3779B97F4A7C15ULL);
+  uint64_t z = __atomic_add_fetch(&random_state, 0x9E3779B97F4A7C15ULL, __ATOMIC_RELAXED);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
@@ -136,23 +149,15 @@ static void Log(const char* call, const char* what) {
   if (log_path == NULL) {
     return;
   }
-  static ssize_t (*real_write)(int, const void*, size_t);
-  static int (*real_close)(int);
-  static int (*real_open)(const char*, int, ...);
-  if (real_write == NULL) {
-    real_write = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-    real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
-    real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-  }
   const int saved = errno;
   char line[128];
   const int n = snprintf(line, sizeof line, "%s %s\n", call, what);
-  const int fd = real_open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = log_open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    if (real_write(fd, line, (size_t)n) < 0) {
+    if (log_write(fd, line, (size_t)n) < 0) {
       /* the log is for the checker's counts only */
     }
-    real_close(fd);
+    log_close(fd);
   }
   errno = saved;
 }
@@ -171,7 +176,7 @@ static int Decide(const char* call, const int* errors, int can_be_short) {
     if (!Listed(chosen_call, call)) {
       return 0;
     }
-    const long nth = chosen_count++;
+    const long nth = __atomic_fetch_add(&chosen_count, 1, __ATOMIC_RELAXED);
     if (chosen_nth != Every && nth != chosen_nth) {
       return 0;
     }
@@ -198,10 +203,12 @@ static int Decide(const char* call, const int* errors, int can_be_short) {
 /* The next definition of the call, the C library's own, as declared in its header. A name pasted
  * into an identifier cannot be parenthesised. */
 /* NOLINTBEGIN(bugprone-macro-parentheses) */
-#define REAL(name)                                            \
-  static __typeof__(&name) real_##name;                       \
-  if (real_##name == NULL) {                                  \
-    real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name); \
+#define REAL(name)                                                                     \
+  static __typeof__(&name) resolved_##name;                                            \
+  __typeof__(&name) real_##name = __atomic_load_n(&resolved_##name, __ATOMIC_ACQUIRE); \
+  if (real_##name == NULL) {                                                           \
+    real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name);                          \
+    __atomic_store_n(&resolved_##name, real_##name, __ATOMIC_RELEASE);                 \
   }
 /* NOLINTEND(bugprone-macro-parentheses) */
 
@@ -561,4 +568,17 @@ ssize_t flistxattr(int fd, char* names, size_t size) {
     return -1;
   }
   return real_flistxattr(fd, names, size);
+}
+
+/* A thread the system cannot give, as when a process or user is at its limit of threads. */
+static const int ThreadErrors[] = {EAGAIN, 0};
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  REAL(pthread_create);
+  const int fault = Decide("pthread_create", ThreadErrors, 0);
+  if (fault != 0) {
+    return fault;
+  }
+  return real_pthread_create(thread, attributes, start, argument);
 }

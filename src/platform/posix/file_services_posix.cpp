@@ -1,9 +1,11 @@
 // POSIX backend of the file services.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -244,6 +246,26 @@ int WriteAllAt(File file, std::uint64_t offset, std::span<const unsigned char> b
 unsigned ProcessorCount() {
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<unsigned>(count) : 1U;
+}
+
+unsigned OpenFileBudget() {
+  // Beyond this no run needs more; an unlimited hard limit is not a soft limit every system takes.
+  constexpr rlim_t kEnough = 1U << 16U;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return 256;
+  }
+  const rlim_t wanted =
+      limit.rlim_max == RLIM_INFINITY ? kEnough : std::min(limit.rlim_max, kEnough);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+      limit = raised;
+    }
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? static_cast<unsigned>(kEnough)
+                                         : static_cast<unsigned>(std::min(limit.rlim_cur, kEnough));
 }
 
 int SeekTo(File file, std::uint64_t offset) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <csignal>
-#include <ctime>
 
 #include "interrupt_watch.h"
 
@@ -10,6 +9,9 @@ namespace korvane::platform {
 namespace {
 
 constexpr std::array<int, 4> kWatched = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Sent to the watching thread alone when the run is over, so that it ends at once instead of
+// waking on a timer to look.
+constexpr int kWake = SIGUSR2;
 
 sigset_t WatchedSet() {
   sigset_t set;
@@ -17,6 +19,12 @@ sigset_t WatchedSet() {
   for (const int sig : kWatched) {
     sigaddset(&set, sig);
   }
+  return set;
+}
+
+sigset_t WaitedSet() {
+  sigset_t set = WatchedSet();
+  sigaddset(&set, kWake);
   return set;
 }
 
@@ -34,24 +42,40 @@ bool InterruptWatch::Supported() {
 }
 
 InterruptWatch::InterruptWatch() {
-  const sigset_t set = WatchedSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  watcher_ = std::thread([this, set] {
-    // Woken a few times a second to see whether the run is over.
-    const struct timespec tick { 0, 100'000'000 };
-    while (!stopping_.load()) {
-      const int sig = ::sigtimedwait(&set, nullptr, &tick);
-      if (sig > 0 && !Ignored(sig) && signal_.load() == 0) {
-        signal_.store(sig);
+  const sigset_t set = WaitedSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+  wakeWasBlocked_ = sigismember(&previous, kWake) == 1;
+  try {
+    watcher_ = std::thread([this, set] {
+      while (!stopping_.load()) {
+        int sig = 0;
+        if (::sigwait(&set, &sig) == 0 && sig != kWake && !Ignored(sig) && signal_.load() == 0) {
+          signal_.store(sig);
+        }
       }
-    }
-  });
+    });
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+}
+
+void InterruptWatch::Stop() {
+  if (!watcher_.joinable()) {
+    return;
+  }
+  stopping_.store(true);
+  ::pthread_kill(watcher_.native_handle(), kWake);
+  watcher_.join();
 }
 
 InterruptWatch::~InterruptWatch() {
-  stopping_.store(true);
-  watcher_.join();
-  const sigset_t set = WatchedSet();
+  Stop();
+  sigset_t set = WatchedSet();
+  if (!wakeWasBlocked_) {
+    sigaddset(&set, kWake);
+  }
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -60,10 +84,7 @@ void InterruptWatch::EndIfInterrupted() {
   if (sig == 0) {
     return;
   }
-  stopping_.store(true);
-  if (watcher_.joinable()) {
-    watcher_.join();
-  }
+  Stop();
   static_cast<void>(::signal(sig, SIG_DFL));
   const sigset_t set = WatchedSet();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

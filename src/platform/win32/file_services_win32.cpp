@@ -256,6 +256,11 @@ unsigned ProcessorCount() {
   return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1U;
 }
 
+unsigned OpenFileBudget() {
+  // Handles have no per-process limit a run could reach.
+  return 1U << 16U;
+}
+
 int SeekTo(File file, std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     return ErrorNumber(ERROR_NEGATIVE_SEEK);

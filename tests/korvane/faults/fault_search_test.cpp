@@ -9,6 +9,10 @@
 // KORVANE_SEARCH_RUNS  runs per mode (default 300)
 // KORVANE_SEARCH_RATE  faults per thousand calls (default 30)
 // KORVANE_SEARCH_SEED  the first seed (default 1); a failure names the seed that shows it again
+// KORVANE_SEARCH_PARALLEL_RUNS  runs on four threads (default 100), where the faults fall on
+//                      the calls in the order the threads make them, so a seed may not show its
+//                      run again: these catch what only threads bring (a hang, a crash, a record
+//                      lost), and the run's own checks hold there too
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,10 +121,9 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     return {};
   }
 
-  void Search(const std::string& mode, const std::string& suffix) {
-    // One thread, so that the faults fall on the calls in one order and a seed shows its run
-    // again.
-    std::vector<std::string> args = {"convert", "-j", "1", "-r", "--to", "utf-8"};
+  void Search(const std::string& mode, const std::string& suffix,
+              const std::string& threads = "1") {
+    std::vector<std::string> args = {"convert", "-j", threads, "-r", "--to", "utf-8"};
     if (!suffix.empty()) {
       args.insert(args.end(), {"-b", suffix});
     }
@@ -128,7 +131,8 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     const std::string log =
         (Folder().parent_path() / (Folder().filename().string() + ".log")).string();
     Tally tally;
-    const long runs = Setting("KORVANE_SEARCH_RUNS", 300);
+    const long runs = threads == "1" ? Setting("KORVANE_SEARCH_RUNS", 300)
+                                     : Setting("KORVANE_SEARCH_PARALLEL_RUNS", 100);
     const long first = Setting("KORVANE_SEARCH_SEED", 1);
     for (long seed = first; seed < first + runs; ++seed) {
       Clear();
@@ -150,8 +154,10 @@ class KorvaneFaultSearch : public ScratchFolderTest {
       tally.faulted += faults > 0 ? 1 : 0;
       tally.faults += faults;
       tally.reported += result.exited && result.status == 0 ? 0 : 1;
-      const std::string wrong =
-          result.exited ? Check(result, suffix) : std::string("the program did not exit");
+      const std::string wrong = result.exited ? Check(result, suffix)
+                                : result.signaled
+                                    ? "killed by signal " + std::to_string(result.signal)
+                                    : std::string("the program did not exit");
       if (!wrong.empty()) {
         ++tally.violations;
         ADD_FAILURE() << mode << ", seed " << seed << ": " << wrong << "\nfaults:\n"
@@ -173,6 +179,10 @@ TEST_F(KorvaneFaultSearch, ConvertATree) {
 
 TEST_F(KorvaneFaultSearch, ConvertATreeWithBackups) {
   Search("convert -r -b .orig", ".orig");
+}
+
+TEST_F(KorvaneFaultSearch, ConvertATreeWithBackupsOnFourThreads) {
+  Search("convert -j 4 -r -b .orig", ".orig", "4");
 }
 
 }  // namespace

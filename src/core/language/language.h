@@ -47,6 +47,8 @@ inline constexpr std::array<std::uint8_t, 256> InputSymbols = BuildInputSymbols(
 
 struct LanguageCounts {
   std::array<std::uint16_t, InputSymbolCount * InputSymbolCount> pairs{};
+  // Which high bytes the sample holds (bit b - 0x80), so that weighing visits only their pairs.
+  std::array<std::uint64_t, 2> highBytes{};
   std::size_t sampled = 0;
   std::uint8_t previous = 0;
 };
@@ -142,6 +144,31 @@ constexpr std::uint8_t LanguageSymbol(const LetterIndex& letters, std::uint16_t 
     return static_cast<std::uint8_t>(ForeignLetter);
   }
   return character == EdgeCharacter ? 0 : letters[character];
+}
+
+// LanguageSymbol for each page, language and input symbol, looked up once here rather than
+// twice for every pair, page and language while weighing.
+using LanguageSymbolTable = std::array<std::uint8_t, InputSymbolCount>;
+
+constexpr std::array<std::array<LanguageSymbolTable, LanguageCount>, CodePageCount>
+BuildPageLanguageSymbols() {
+  std::array<std::array<LanguageSymbolTable, LanguageCount>, CodePageCount> tables{};
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    for (std::size_t language = 0; language < LanguageCount; ++language) {
+      for (std::size_t input = 0; input < InputSymbolCount; ++input) {
+        tables[page][language][input] =
+            LanguageSymbol(LetterIndexes[language], PageCharacters[page][input]);
+      }
+    }
+  }
+  return tables;
+}
+inline constexpr std::array<std::array<LanguageSymbolTable, LanguageCount>, CodePageCount>
+    PageLanguageSymbols = BuildPageLanguageSymbols();
+
+// Whether the sample holds a high byte at all.
+constexpr bool SampleHoldsHighBytes(const LanguageCounts& counts) {
+  return (counts.highBytes[0] | counts.highBytes[1]) != 0;
 }
 
 // The log-likelihood of the sample under each page and language, in eighths of a nat; pages

@@ -321,17 +321,6 @@ unsigned ShareOfBest(const Readings& readings, std::size_t which) {
       sum));
 }
 
-bool SampleHoldsHighBytes(const LanguageCounts& language) {
-  for (std::size_t first = 0; first < InputSymbolCount; ++first) {
-    for (std::size_t second = AsciiSymbolCount; second < InputSymbolCount; ++second) {
-      if (language.pairs[first * InputSymbolCount + second] != 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 // Too little to tell, or readings that differ and are alike plausible.
 Verdict Undecided(std::uint64_t highLetters, int likely, unsigned confidence, int rival) {
   Verdict verdict;

@@ -304,8 +304,7 @@ py::bytes Repair(const py::buffer& data, const std::vector<std::string>& chain) 
   if (status != KORVANE_OK) {
     throw py::value_error(std::string("no exact reverse: ") + korvane_status_text(status));
   }
-  out.resize(produced);
-  return py::bytes(out);
+  return {out.data(), produced};
 }
 
 py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {

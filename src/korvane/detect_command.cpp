@@ -93,8 +93,12 @@ class DetectRun {
     // written; made before the threads, which inherit its blocked signals.
     std::optional<korvane::platform::InterruptWatch> watch;
     if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
-      watch.emplace();
-      watch_ = &*watch;
+      try {
+        watch.emplace();
+        watch_ = &*watch;
+      } catch (const std::system_error&) {
+        // No thread for the watch: Ctrl-C ends the run at once, as it would on one thread.
+      }
     }
     {
       OrderedRunner<Job, Rendered> runner(

@@ -132,7 +132,7 @@ TEST_F(KorvaneParallel, ConvertLeavesTheSameFilesAndPrintsTheSameBytesWithOneThr
   EXPECT_TRUE(files[0] == files[1]);
 }
 
-TEST_F(KorvaneParallel, ConvertShortOfThreadsGoesOnWithThoseItHas) {
+TEST_F(KorvaneParallel, ARunShortOfThreadsGoesOnWithThoseItHas) {
   ONLY_ON_POSIX_HOST("POSIX threads");
 #ifndef KORVANE_FAULT_SHIM
   GTEST_SKIP() << "the fault shim reaches only a native build";
@@ -165,6 +165,11 @@ TEST_F(KorvaneParallel, ConvertShortOfThreadsGoesOnWithThoseItHas) {
     for (int i = 0; i < 12; ++i) {
       EXPECT_EQ(ReadFile("tree/f" + std::to_string(10 + i) + ".txt"), text) << c.what;
     }
+    // detect as well, its lines those of one thread.
+    const auto detected = Run({"detect", "-j", "4", "-r", "tree"}, options);
+    const auto alone = Run({"detect", "-j", "1", "-r", "tree"});
+    EXPECT_TRUE(detected.exited && detected.status == alone.status) << c.what << detected;
+    EXPECT_EQ(detected.out, alone.out) << c.what;
   }
 #endif
 }

@@ -52,7 +52,7 @@ _korvane() {
         *)
           if [[ $cur == -* ]]; then
             _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --substitute
-              -j --threads $_korvane_run_options"
+              --repair -j --threads $_korvane_run_options"
           else
             _korvane_files
           fi

@@ -331,6 +331,21 @@ KORVANE_API korvane_status korvane_detector_feed(korvane_detector* detector, con
 KORVANE_API korvane_status korvane_detector_finish(korvane_detector* detector,
                                                    korvane_verdict* verdict);
 
+/* Undoes a chain of wrong readings (a mojibake verdict's chain and chain_length) on the UTF-8
+ * input it was found in, and writes the original text as UTF-8 (a byte order mark at the start
+ * kept). Each reading, the last first, is reversed exactly or not at all, so doing the readings
+ * again on the result gives back every input byte; nothing is guessed. KORVANE_ERROR_NO_MAPPING:
+ * a character no byte of a reading's page reads as (a reading that lost bytes, as U+FFFD shows,
+ * or text that was never read so); KORVANE_ERROR_UNDEFINED_BYTE: a byte undone that the original
+ * page leaves undefined; KORVANE_ERROR_INVALID_UTF8: the input, or a layer undone, is not UTF-8;
+ * KORVANE_ERROR_INVALID_ARGUMENT: fewer than two readings, or one that is no code page (only the
+ * first may be KORVANE_UTF8). KORVANE_OUTPUT_FULL when out_capacity is short, with *produced the
+ * size it needs; KORVANE_CONVERT_BOUND(in_size) always suffices. The output is whole only with
+ * KORVANE_OK. @since 1.0 */
+KORVANE_API korvane_status korvane_repair(const void* in, size_t in_size, const int* chain,
+                                          size_t chain_length, void* out, size_t out_capacity,
+                                          size_t* produced);
+
 /* ---- The classic registry: `vrk`'s detection report and translation ---------------------- */
 
 /* How often each byte value occurs; only bytes of 0x80 and above are counted (ASCII counts stay

@@ -49,7 +49,7 @@ constexpr std::string_view kSeparators = "/";
 
 using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
 
-enum class Action { Convert, Nothing, Refuse };
+enum class Action { Convert, Repair, Nothing, Refuse };
 
 struct Plan {
   Action action = Action::Refuse;
@@ -116,6 +116,12 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
   }
   switch (options.from.kind) {
     case CharsetKind::Auto:
+      if (options.repair && wholeInput && verdict.kind == KORVANE_VERDICT_MOJIBAKE) {
+        plan.action = Action::Repair;
+        plan.from = kUtf8;
+        plan.to = TargetOf(options, kUtf8);
+        return plan;
+      }
       // Only a page or UTF-8 is a source; every other verdict asks.
       if (verdict.kind != KORVANE_VERDICT_CODEPAGE && verdict.kind != KORVANE_VERDICT_UTF8) {
         plan.words = AskForFrom(verdict);
@@ -175,6 +181,28 @@ std::string DoneWords(const Plan& plan, std::uint64_t substitutions) {
              (substitutions == 1 ? " character substituted" : " characters substituted");
   }
   return words;
+}
+
+// The words of a mojibake file repaired, and of one left because its reverse is not exact.
+std::string RepairedWords(const InputVerdict& verdict, const Plan& plan) {
+  std::string words = VerdictName(verdict) + " (" + ChainText(verdict) + "), repaired";
+  return plan.to.IsUtf8() ? words : words + ", utf-8 -> " + NameOf(plan.to);
+}
+
+// Why a reverse is not exact, by the library's status.
+constexpr std::array<std::pair<korvane_status, std::string_view>, 3> kNotExact = {{
+    {KORVANE_ERROR_NO_MAPPING, "a character no reading could have made (bytes were lost)"},
+    {KORVANE_ERROR_UNDEFINED_BYTE, "a byte the original page leaves undefined"},
+    {KORVANE_ERROR_INVALID_UTF8, "a layer undone is not utf-8"},
+}};
+
+std::string NotRepairedWords(const InputVerdict& verdict, korvane_status status) {
+  const auto* found = std::find_if(kNotExact.begin(), kNotExact.end(),
+                                   [status](const auto& row) { return row.first == status; });
+  const std::string why =
+      found != kNotExact.end() ? std::string(found->second) : korvane_status_text(status);
+  return VerdictName(verdict) + " (" + ChainText(verdict) + "), not repaired: " + why +
+         ", left as it is";
 }
 
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
@@ -492,7 +520,7 @@ class ConvertRun {
       return;
     }
     const Plan plan = PlanFor(options_, verdict, true);
-    if (plan.action != Action::Convert) {
+    if (plan.action == Action::Nothing || plan.action == Action::Refuse) {
       const bool nothing = plan.action == Action::Nothing;
       records.push_back(LineRecord(
           path, plan.words,
@@ -526,8 +554,13 @@ class ConvertRun {
       Claim(*result.made);
     }
     std::string failure;
-    const Stop stop = Transcode(worker, input.file, plan, replacement, failure);
-    const std::string done = DoneWords(plan, worker.substitutions);
+    korvane_status repairStatus = KORVANE_OK;
+    const Stop stop =
+        plan.action == Action::Repair
+            ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
+            : Transcode(worker, input.file, plan, replacement, failure);
+    const std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
+                                                           : DoneWords(plan, worker.substitutions);
     if (failure.empty() && Interrupted()) {
       failure = kInterrupted;
     }
@@ -537,14 +570,21 @@ class ConvertRun {
       Leftover(records, path, input, replacement);
       return;
     }
-    if (stop.kind != StopKind::None) {
+    if (repairStatus != KORVANE_OK || stop.kind != StopKind::None) {
       korvane::platform::AbandonReplacement(replacement);
       Leftover(records, path, input, replacement);
-      records.push_back(LineRecord(path, StopText(stop, plan.from, plan.to) + ", not converted",
-                                   Facts(ConvertAction::Left, verdict), size));
+      const std::string why = repairStatus != KORVANE_OK
+                                  ? NotRepairedWords(verdict, repairStatus)
+                                  : StopText(stop, plan.from, plan.to) + ", not converted";
+      records.push_back(LineRecord(path, why, Facts(ConvertAction::Left, verdict), size));
       return;
     }
     ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
+    if (plan.action == Action::Repair) {
+      for (std::size_t i = 0; i < verdict.chain_length; ++i) {
+        converted.repaired.emplace_back(CodepageName(verdict.chain[i]));
+      }
+    }
     converted.from = NameOf(plan.from);
     converted.to = NameOf(plan.to);
     converted.backup = backup.empty() ? "" : shownBackup;
@@ -619,6 +659,51 @@ class ConvertRun {
         }
       }
     }
+  }
+
+  // The repair pass: the whole file read, its chain of readings undone by the library (exactly,
+  // or not at all: repairStatus says why not), then written as a conversion from UTF-8 is.
+  Stop Repair(Worker& worker, File file, const InputVerdict& verdict, const Plan& plan,
+              korvane::platform::Replacement& replacement, korvane_status& repairStatus,
+              std::string& failure) {
+    std::vector<unsigned char> whole;
+    for (;;) {
+      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
+      if (piece.error != 0) {
+        failure = "cannot read: " + ErrorText(piece.error);
+        return {};
+      }
+      if (piece.count == 0) {
+        break;
+      }
+      whole.insert(whole.end(), worker.in.begin(),
+                   worker.in.begin() + static_cast<std::ptrdiff_t>(piece.count));
+    }
+    std::vector<unsigned char> repaired(KORVANE_CONVERT_BOUND(whole.size()));
+    std::size_t produced = 0;
+    repairStatus = korvane_repair(whole.data(), whole.size(), verdict.chain, verdict.chain_length,
+                                  repaired.data(), repaired.size(), &produced);
+    if (repairStatus != KORVANE_OK) {
+      return {};
+    }
+    Transcoder transcoder(kUtf8, plan.to, false);
+    for (std::size_t at = 0; at < produced; at += kPieceSize) {
+      const std::span<const unsigned char> in(repaired.data() + at,
+                                              std::min(kPieceSize, produced - at));
+      std::span<const unsigned char> out;
+      const Stop stop = transcoder.Feed(at == 0 ? WithoutMark(in, plan) : in, out);
+      if (stop.kind != StopKind::None) {
+        return stop;
+      }
+      if (!options_.dryRun) {
+        const int error = korvane::platform::WriteReplacement(replacement, out);
+        if (error != 0) {
+          failure = "cannot write the converted file: " + ErrorText(error);
+          return {};
+        }
+      }
+    }
+    return transcoder.Finish();
   }
 
   static constexpr const char* kInterrupted = "interrupted, the file is left as it was";

@@ -78,6 +78,8 @@ nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view w
   object["message"] = std::string(words);
   object["backup"] = facts.backup.empty() ? nlohmann::ordered_json() : PathJson(facts.backup);
   object["substitutions"] = facts.substitutions;
+  object["repaired"] =
+      facts.repaired.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(facts.repaired);
   return object;
 }
 

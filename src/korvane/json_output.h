@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_verdict.h"
 
@@ -29,10 +30,12 @@ struct ConvertFacts {
   std::string backup;  // the backup's name, when one was made (or would be, in a dry run)
   std::uint64_t substitutions = 0;
   bool dryRun = false;
+  std::vector<std::string> repaired;  // the chain of readings undone, the original first
 };
 
 // "action" (converted, unchanged, left), "dry_run", "verdict", "from", "to" (null when empty),
-// "message" (the words of the plain line), "backup" (a path object or null), "substitutions".
+// "message" (the words of the plain line), "backup" (a path object or null), "substitutions",
+// "repaired" (the chain undone, or null).
 nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view words);
 
 // One object on one line, without its end.

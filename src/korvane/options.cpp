@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
-    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [-j N]"
-    " [--json | -0] [-q] PATH...\n"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [--repair]"
+    " [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -146,6 +146,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("SUFFIX");
   convert->add_flag("--substitute", options.substitute,
                     "Write ? for a character the target lacks instead of refusing the file");
+  convert->add_flag("--repair", options.repair,
+                    "Undo a mojibake file's wrong readings where the reverse is exact");
   AddThreadsOption(*convert, options);
   AddRunOptions(*convert, options);
   convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")

@@ -22,6 +22,7 @@ struct Options {
   unsigned threads = 0;  // 0: the processors available
   bool dryRun = false;
   bool substitute = false;
+  bool repair = false;  // undo a mojibake verdict's chain where the reverse is exact
   CharsetName to;
   CharsetName from;  // Auto unless --from names a charset
   std::string backupSuffix;

@@ -23,14 +23,18 @@ std::string OtherLanguage(const InputVerdict& verdict) {
 
 // "cp775 read as cp437", "utf-8 read as windows-1252 twice".
 std::string ChainWords(const InputVerdict& verdict) {
-  std::string text = "valid UTF-8 that is ";
-  for (std::size_t i = 0; i < verdict.chain_length; ++i) {
-    text += std::string(i == 0 ? "" : " read as ") + std::string(CodepageName(verdict.chain[i]));
-  }
-  return text + " and saved again";
+  return "valid UTF-8 that is " + ChainText(verdict) + " and saved again";
 }
 
 }  // namespace
+
+std::string ChainText(const InputVerdict& verdict) {
+  std::string text;
+  for (std::size_t i = 0; i < verdict.chain_length; ++i) {
+    text += std::string(i == 0 ? "" : " read as ") + std::string(CodepageName(verdict.chain[i]));
+  }
+  return text;
+}
 
 std::string VerdictName(const InputVerdict& verdict) {
   if (verdict.kind == KORVANE_VERDICT_CODEPAGE) {

@@ -15,6 +15,9 @@ std::string VerdictName(const InputVerdict& verdict);
 // lacks.
 std::string VerdictDetail(const InputVerdict& verdict);
 
+// A mojibake verdict's readings, the original first: "cp775 read as cp437".
+std::string ChainText(const InputVerdict& verdict);
+
 // What to do about a verdict that names no page, never a hint that would damage the file.
 std::string VerdictAdvice(const InputVerdict& verdict);
 

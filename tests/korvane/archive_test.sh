@@ -5,7 +5,8 @@
 # and ISO pages. korvane convert -r --to utf-8 must leave no file silently wrong (each file it
 # converts is what iconv makes of it), convert at least 97% of the Lithuanian files and 80% of
 # the other languages' right, and leave the rest untouched; UTF-8 files that are wrong readings
-# of other bytes stay as they are, named as mojibake. Exits 77 when the texts are missing.
+# of other bytes stay as they are, named as mojibake, and a second run with --repair brings each
+# back to its original text, byte for byte. Exits 77 when the texts are missing.
 #   tests/korvane/archive_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
@@ -132,11 +133,14 @@ for k, (original, reading) in enumerate([("cp775", "cp437"), ("cp775", "cp850"),
                                          ("cp1257", "cp1252"), ("cp775", "latin-1"),
                                          ("utf-8", "latin-1"), ("utf-8", "cp1252"),
                                          ("utf-8", "cp1257")]):
-    text = text_of(lt, 2000).encode(original, errors="ignore").decode(reading, errors="c1")
+    clean = text_of(lt, 2000).encode(original, errors="ignore")
+    text = clean.decode(reading, errors="c1")
     (archive / "mojibake").mkdir(parents=True, exist_ok=True)
     (archive / "mojibake" / f"{k}.txt").write_text(text, encoding="utf-8")
     (expected / "mojibake").mkdir(parents=True, exist_ok=True)
     (expected / "mojibake" / f"{k}.txt").write_text(text, encoding="utf-8")
+    (work / "repaired").mkdir(parents=True, exist_ok=True)
+    (work / "repaired" / f"{k}.txt").write_bytes(clean.decode(original).encode("utf-8"))
 write("plain/ascii.txt", "Labas rytas\r\n" * 40, "ascii")
 PY
 
@@ -153,6 +157,8 @@ if [ -d "$work/iconv" ]; then
 fi
 cp -r "$work/archive" "$work/before"
 "$korvane" convert -r --to utf-8 "$work/archive" > "$work/log" || true
+cp -r "$work/archive/mojibake" "$work/unrepaired"
+"$korvane" convert -r --repair --to utf-8 "$work/unrepaired" > "$work/repair-log" || true
 
 python3 - "$work" <<'PY'
 import pathlib, sys
@@ -177,8 +183,14 @@ for group, (n, total) in right.items():
     print(f"{group}: {n} of {total} right")
 print(f"silently wrong: {len(wrong)} {wrong[:5]}")
 print(f"mojibake named as such: {named} of {right['mojibake'][1]}")
+repaired = sorted(path.name for path in (work / "repaired").iterdir()
+                  if (work / "unrepaired" / path.name).read_bytes() == path.read_bytes())
+print(f"mojibake repaired byte for byte with --repair: {len(repaired)} of {right['mojibake'][1]}")
 ok = (not wrong and right["lt"][0] * 100 >= 97 * right["lt"][1]
       and right["other"][0] * 100 >= 80 * right["other"][1]
-      and right["mojibake"][0] == right["mojibake"][1] and named == right["mojibake"][1])
+      and right["mojibake"][0] == right["mojibake"][1] and named == right["mojibake"][1]
+      and len(repaired) == right["mojibake"][1])
+if len(repaired) != right["mojibake"][1]:
+    print((work / "repair-log").read_text(encoding="utf-8", errors="replace"))
 sys.exit(0 if ok else 1)
 PY

@@ -126,6 +126,14 @@ def main():
         )
         assert status == 0
         assert records[0]["substitutions"] == 5, records[0]
+        text = "Žąsys skrenda į pietus, o vėjas ūžia. Čia šiaurės pusėje ąžuolai ir ėglės.\n" * 3
+        with open(os.path.join(scratch, "mojibake.txt"), "wb") as f:
+            f.write(text.encode("cp775").decode("cp437").encode("utf-8"))
+        records, _, status = check_run(
+            korvane, validator, scratch, ["convert", "--json", "--repair", "-t", "utf-8", "mojibake.txt"]
+        )
+        assert status == 0
+        assert records[0]["repaired"] == ["cp775", "cp437"], records[0]
     print("ok: %d lines valid" % checked)
 
 

@@ -174,6 +174,24 @@ TEST_F(KorvaneParallel, ARunShortOfThreadsGoesOnWithThoseItHas) {
 #endif
 }
 
+TEST_F(KorvaneParallel, ThreadsAreBoundByTheOpenFileLimit) {
+  ONLY_ON_POSIX_HOST("RLIMIT_NOFILE");
+  const std::string bytes = *Iconv(SampleText(kPages[5]), "UTF-8", "CP775");
+  std::string expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "tree/f" + std::to_string(100 + i) + ".txt";
+    WriteFile(name, bytes);
+    expected += name + ": cp775 -> utf-8\n";
+  }
+  // 1024 threads would hold far more than 64 files open at once.
+  korvane_test::RunOptions options;
+  options.open_file_limit = 64;
+  const auto result = Run({"convert", "-j", "1024", "-r", "-t", "utf-8", "tree"}, options);
+  EXPECT_TRUE(result.exited && result.status == 0) << result;
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) {
   ONLY_ON_POSIX_HOST("POSIX signals");
 #ifndef KORVANE_FAULT_SHIM

@@ -218,6 +218,18 @@ korvane_verdict Detect(std::string_view bytes, unsigned flags = 0) {
   return verdict;
 }
 
+// The text a verdict's chain undone gives, or none when the library finds no exact reverse.
+std::optional<std::string> Repair(std::string_view bytes, const korvane_verdict& verdict) {
+  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
+  std::size_t produced = 0;
+  if (korvane_repair(bytes.data(), bytes.size(), verdict.chain, verdict.chain_length, out.data(),
+                     out.size(), &produced) != KORVANE_OK) {
+    return std::nullopt;
+  }
+  out.resize(produced);
+  return out;
+}
+
 TEST(VerdictApi, LithuanianInEveryPageGetsAPageReadingItRight) {
   for (int page = 0; page < korvane_codepage_count(); ++page) {
     if (EntryOf(page) < 1) {
@@ -485,7 +497,52 @@ TEST(VerdictApi, WrongReadingsSavedAsUtf8AreMojibakeWithTheirChain) {
     ASSERT_EQ(verdict.kind, KORVANE_VERDICT_MOJIBAKE) << row.readAs;
     EXPECT_EQ(std::vector<int>(verdict.chain, verdict.chain + verdict.chain_length), row.chain)
         << row.readAs;
+    EXPECT_EQ(Repair(*bytes, verdict), std::optional<std::string>(text)) << row.readAs;
   }
+}
+
+// korvane_repair reverses exactly or not at all, in the caller's memory.
+TEST(VerdictApi, RepairUndoesAChainExactlyOrSaysWhyNot) {
+  const std::string text = "\xC5\xBE\xC4\x85sis";  // "žąsis"
+  const std::array<int, 2> legacy = {KORVANE_CP775, KORVANE_CP437};
+  const std::array<int, 2> twice = {KORVANE_UTF8, KORVANE_ISO_8859_1};
+  const std::string latin = "\xC3\x85\xC2\xBE\xC3\x84\xC2\x85sis";  // text read as Latin-1
+  std::array<char, 64> out{};
+  std::size_t produced = 0;
+  // A byte order mark stays, and the rest is undone.
+  const std::string marked = "\xEF\xBB\xBF" + latin;
+  ASSERT_EQ(korvane_repair(marked.data(), marked.size(), twice.data(), twice.size(), out.data(),
+                           out.size(), &produced),
+            KORVANE_OK);
+  EXPECT_EQ(std::string(out.data(), produced), "\xEF\xBB\xBF" + text);
+  // A reading that lost a byte (U+FFFD) has no exact reverse.
+  const std::string lost = latin + "\xEF\xBF\xBD";
+  EXPECT_EQ(korvane_repair(lost.data(), lost.size(), twice.data(), twice.size(), out.data(),
+                           out.size(), &produced),
+            KORVANE_ERROR_NO_MAPPING);
+  // Undone bytes that are no UTF-8: "ą" alone as Latin-1 gives C4 85, but "Ä" gives C4.
+  const std::string cut = "\xC3\x84x";
+  EXPECT_EQ(korvane_repair(cut.data(), cut.size(), twice.data(), twice.size(), out.data(),
+                           out.size(), &produced),
+            KORVANE_ERROR_INVALID_UTF8);
+  // Too little room: the size needed, then the text. U+2550 is byte 0xCD of CP437.
+  const std::string boxes = "\xE2\x95\x90x";
+  ASSERT_EQ(korvane_repair(boxes.data(), boxes.size(), legacy.data(), legacy.size(), out.data(), 1,
+                           &produced),
+            KORVANE_OUTPUT_FULL);
+  EXPECT_GE(produced, boxes.size());
+  ASSERT_EQ(korvane_repair(boxes.data(), boxes.size(), legacy.data(), legacy.size(), out.data(),
+                           out.size(), &produced),
+            KORVANE_OK);
+  EXPECT_EQ(Decode(KORVANE_CP775, "\xCD") + "x", std::string(out.data(), produced));
+  // A chain of one reading, or one that is no code page, is no chain.
+  EXPECT_EQ(
+      korvane_repair(text.data(), text.size(), legacy.data(), 1, out.data(), out.size(), &produced),
+      KORVANE_ERROR_INVALID_ARGUMENT);
+  const std::array<int, 2> utf8Read = {KORVANE_CP775, KORVANE_UTF8};
+  EXPECT_EQ(korvane_repair(text.data(), text.size(), utf8Read.data(), utf8Read.size(), out.data(),
+                           out.size(), &produced),
+            KORVANE_ERROR_INVALID_ARGUMENT);
 }
 
 TEST(VerdictApi, CleanUtf8WithQuotesSignsAndForeignNamesIsNoMojibake) {

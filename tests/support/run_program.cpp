@@ -89,6 +89,8 @@ struct ChildSetup {
   bool broken_pipe_ignored;
   bool limit_file_size;
   rlim_t file_size_limit;
+  bool limit_open_files;
+  rlim_t open_file_limit;
   bool change_user;
   uid_t user;
   char** envp;  // the environment of the program
@@ -124,6 +126,12 @@ struct ChildSetup {
   if (s.limit_file_size) {
     const rlimit limit{s.file_size_limit, s.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      fail();
+    }
+  }
+  if (s.limit_open_files) {
+    const rlimit limit{s.open_file_limit, s.open_file_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
       fail();
     }
   }
@@ -299,6 +307,8 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   setup.broken_pipe_ignored = options.broken_pipe_ignored;
   setup.limit_file_size = options.file_size_limit.has_value();
   setup.file_size_limit = static_cast<rlim_t>(options.file_size_limit.value_or(0));
+  setup.limit_open_files = options.open_file_limit.has_value();
+  setup.open_file_limit = static_cast<rlim_t>(options.open_file_limit.value_or(0));
   setup.change_user = options.run_as_user.has_value();
   setup.user = options.run_as_user.value_or(0);
 

@@ -54,6 +54,8 @@ struct RunOptions {
   bool broken_pipe_ignored = false;
   // RLIMIT_FSIZE of the program, in bytes.
   std::optional<std::uint64_t> file_size_limit;
+  // RLIMIT_NOFILE of the program, soft and hard alike: how many files it may hold open.
+  std::optional<std::uint64_t> open_file_limit;
   // The program runs with these user and group ids (set before exec).
   std::optional<uid_t> run_as_user;
   // Checked every few milliseconds while the program runs; once it holds, the program gets

@@ -176,7 +176,7 @@ korvane_status korvane_detector_reset(korvane_detector* detector) {
   if (detector == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  detector->counts = korvane::core::VerdictCounts{};
+  korvane::core::ResetVerdictCounts(detector->counts);
   detector->finished = false;
   return KORVANE_OK;
 }

@@ -51,6 +51,8 @@ struct LanguageCounts {
   std::array<std::uint64_t, 2> highBytes{};
   std::size_t sampled = 0;
   std::uint8_t previous = 0;
+
+  bool operator==(const LanguageCounts&) const = default;
 };
 
 // Counts pairs while the sample lasts.

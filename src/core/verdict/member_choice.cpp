@@ -175,7 +175,7 @@ long MemberScore(const VerdictCounts& counts, CodePageId page) {
   long score = 0;
   const HighByteSet& differing = DifferingBytes[page];
   for (std::size_t b = 0; b < 128; ++b) {
-    if (!differing[b]) {
+    if (!differing[b] || !HoldsHighByte(counts, b)) {
       continue;
     }
     const std::uint32_t character = CodePageTables[page][b + 0x80];
@@ -211,7 +211,7 @@ namespace {
 // alphabet inside a word ("naïve" or "naŗve") is no proof of either.
 bool DifferAsLetters(const VerdictCounts& counts, CodePageId a, CodePageId b) {
   for (std::size_t byte = 0; byte < 128; ++byte) {
-    if (!DifferingBytes[a][byte] ||
+    if (!DifferingBytes[a][byte] || !HoldsHighByte(counts, byte) ||
         CodePageTables[a][byte + 0x80] == CodePageTables[b][byte + 0x80]) {
       continue;
     }

@@ -338,6 +338,9 @@ Verdict Undecided(std::uint64_t highLetters, int likely, unsigned confidence, in
 ByteHistogram HistogramOf(const VerdictCounts& counts) {
   ByteHistogram histogram;
   for (std::size_t b = 0; b < 128; ++b) {
+    if (!HoldsHighByte(counts, b)) {
+      continue;
+    }
     for (const std::uint64_t n : counts.contexts[b]) {
       histogram.counts[b + 0x80] += n;
     }
@@ -370,10 +373,12 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     return lithuanian;  // the high bytes come later than the language sample reaches
   }
   std::array<bool, CodePageCount> excluded{};
-  for (CodePageId page = 0; page < CodePageCount; ++page) {
-    for (std::size_t byte = 0x80; byte < 256; ++byte) {
-      excluded[page] = excluded[page] || (histogram.counts[byte] > 0 &&
-                                          CodePageTables[page][byte] == UndefinedCharacter);
+  for (std::size_t b = 0; b < 128; ++b) {
+    if (!HoldsHighByte(counts, b)) {
+      continue;
+    }
+    for (CodePageId page = 0; page < CodePageCount; ++page) {
+      excluded[page] = excluded[page] || CodePageTables[page][b + 0x80] == UndefinedCharacter;
     }
   }
   const LanguageScores scores = WeighLanguages(counts.language, excluded);

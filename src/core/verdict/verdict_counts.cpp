@@ -120,6 +120,7 @@ void StepUtf8(VerdictCounts& counts, std::uint8_t b, bool afterHigh) {
 
 void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neighbour after) {
   ++counts.contexts[b - 0x80U][ContextIndex(before, after)];
+  counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
 }
 
 void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
@@ -170,6 +171,7 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
     const unsigned right =
         static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
     ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
+    counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
     return;
   }
   Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Edge;
@@ -249,6 +251,49 @@ void FinishVerdictCounts(VerdictCounts& counts) {
     counts.utf8Valid = false;
     counts.utf8Due = 0;
   }
+}
+
+void ResetVerdictCounts(VerdictCounts& counts) {
+  for (std::size_t b = 0; b < 128; ++b) {
+    if (HoldsHighByte(counts, b)) {
+      counts.contexts[b].fill(0);
+    }
+  }
+  // Adjacent high bytes are counted only where the input holds some.
+  if ((counts.highBytes[0] | counts.highBytes[1]) != 0) {
+    counts.pairs = {};
+  }
+  // Language pairs start with an ASCII symbol or a high byte of the sample.
+  LanguageCounts& language = counts.language;
+  std::fill_n(language.pairs.begin(), AsciiSymbolCount * InputSymbolCount, std::uint16_t{0});
+  for (std::size_t b = 0; b < 128; ++b) {
+    if (((language.highBytes[b >> 6U] >> (b & 63U)) & 1U) != 0) {
+      std::fill_n(language.pairs.begin() +
+                      static_cast<std::ptrdiff_t>((AsciiSymbolCount + b) * InputSymbolCount),
+                  InputSymbolCount, std::uint16_t{0});
+    }
+  }
+  std::fill_n(counts.start.begin(), counts.startSize, std::uint8_t{0});
+  counts.startSize = 0;
+  counts.highBytes = {};
+  counts.size = 0;
+  counts.nulBytes = 0;
+  counts.controlBytes = 0;
+  counts.rareLetters = 0;
+  counts.utf8Sequences = 0;
+  counts.utf8Due = 0;
+  counts.utf8Lead = 0;
+  counts.utf8Valid = true;
+  counts.anyByte = false;
+  counts.lastByte = 0;
+  counts.byteBeforeLast = 0;
+  counts.deferred = false;
+  counts.deferredAfterBlank = false;
+  counts.deferredByte = 0;
+  counts.deferredBefore = Neighbour::Edge;
+  language.highBytes = {};
+  language.sampled = 0;
+  language.previous = 0;
 }
 
 }  // namespace korvane::core

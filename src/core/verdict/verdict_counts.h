@@ -47,6 +47,8 @@ using ClassPairCounts = std::array<std::uint64_t, CharacterClassCount * Characte
 struct VerdictCounts {
   // [byte - 0x80][ContextIndex(before, after)]
   std::array<std::array<std::uint64_t, ContextCount>, 128> contexts{};
+  // Which rows of contexts hold any count (bit b - 0x80): a short input leaves most empty.
+  std::array<std::uint64_t, 2> highBytes{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
   std::array<ClassPairCounts, MemberPageCount> pairs{};
   std::uint64_t size = 0;
@@ -72,9 +74,19 @@ struct VerdictCounts {
   // The input's first bytes, where valid UTF-8 is searched for a wrong reading.
   std::array<std::uint8_t, MojibakeSampleLimit> start{};
   std::size_t startSize = 0;
+
+  bool operator==(const VerdictCounts&) const = default;
 };
 
+// Whether the input holds the high byte 0x80 + b.
+constexpr bool HoldsHighByte(const VerdictCounts& counts, std::size_t b) {
+  return ((counts.highBytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
+}
+
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);
+// Returns the counts to their empty state (VerdictCounts{}), clearing only what feeding wrote:
+// for a short input, a small part of the state.
+void ResetVerdictCounts(VerdictCounts& counts);
 // Completes the counts at the end of the input; feeding after it starts nothing new.
 void FinishVerdictCounts(VerdictCounts& counts);
 

@@ -2,6 +2,7 @@
 // the binary rule at its edges, and the member choice when nothing tells the members apart.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,26 @@ TEST(VerdictCounting, EachHighByteLandsInItsContextAcrossPieces) {
       EXPECT_EQ(korvane::core::HistogramOf(counts).counts[0xD0], 1U) << row.text;
       EXPECT_EQ(counts.size, row.text.size());
     }
+  }
+}
+
+// Reset clears only what feeding wrote; whatever was fed, it must end as a new state does.
+TEST(VerdictCounting, ResetLeavesTheEmptyStateWhateverWasFed) {
+  std::string long_text;
+  for (int i = 0; i < 9000; ++i) {
+    long_text += "\xd0od\xe8i\xb5 \x88\x89 ";
+  }
+  const auto empty = std::make_unique<VerdictCounts>();
+  for (const std::string& text :
+       {std::string("plain"), std::string("\xd0ios \xe8ia\xb5\xb6\xb7 \x01\x00 z"),
+        std::string("U\xc5\xbe ") + std::string(3000, 'a') + "\xc5", long_text}) {
+    auto counts = std::make_unique<VerdictCounts>();
+    for (std::size_t at = 0; at < text.size(); at += 333) {
+      korvane::core::FeedVerdict(*counts, Bytes(std::string_view(text).substr(at, 333)));
+    }
+    korvane::core::FinishVerdictCounts(*counts);
+    korvane::core::ResetVerdictCounts(*counts);
+    EXPECT_TRUE(*counts == *empty) << text.substr(0, 20);
   }
 }
 

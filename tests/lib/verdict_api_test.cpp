@@ -135,6 +135,22 @@ std::string Encode(int page, std::string_view text) {
   return Convert(KORVANE_UTF8, page, text);
 }
 
+// The text between two sides, or nothing where a byte or character has no place on the other.
+std::optional<std::string> Exactly(int from, int to, std::string_view text) {
+  korvane_converter* converter = nullptr;
+  EXPECT_EQ(korvane_converter_create(from, to, 0, &converter), KORVANE_OK);
+  std::string out(KORVANE_CONVERT_BOUND(text.size()), '\0');
+  std::size_t produced = 0;
+  const korvane_status status = korvane_convert(converter, text.data(), text.size(), nullptr,
+                                                out.data(), out.size(), &produced, KORVANE_FLUSH);
+  korvane_converter_free(converter);
+  if (status != KORVANE_OK) {
+    return std::nullopt;
+  }
+  out.resize(produced);
+  return out;
+}
+
 std::string Decode(int page, std::string_view bytes) {
   return Convert(page, KORVANE_UTF8, bytes);
 }
@@ -182,11 +198,6 @@ std::optional<std::string> IconvBetween(const char* from, const char* to, std::s
 
 std::optional<std::string> Iconv(const char* charset, std::string_view text) {
   return IconvBetween("UTF-8", charset, text);
-}
-
-// Bytes of a charset as a program reading them so would save them in UTF-8.
-std::optional<std::string> IconvFrom(const char* charset, std::string_view bytes) {
-  return IconvBetween(charset, "UTF-8", bytes);
 }
 
 // Field by field: the structs have padding that memcmp would compare.
@@ -442,19 +453,18 @@ TEST(VerdictApi, RussianIsNamedWithItsPageAndNeverALithuanianOne) {
       "\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xB9 \xD1\x81\xD0\xB8\xD1\x81"
       "\xD1\x82\xD0\xB5\xD0\xBC\xD1\x8B \xD0\xB8 \xD0\xB8\xD1\x85 \xD0\xBF\xD1\x80\xD0\xB0\xD0"
       "\xB2\xD0\xB0.\r\n";
-  for (const char* charset : {"CP866", "KOI8-R", "WINDOWS-1251", "ISO-8859-5"}) {
-    const std::optional<std::string> bytes = Iconv(charset, russian);
-    if (!bytes) {
-      GTEST_SKIP() << "iconv lacks " << charset;  // a static build's iconv has no modules
-    }
+  for (const int page : {KORVANE_CP866, KORVANE_KOI8_R, KORVANE_WINDOWS_1251, KORVANE_ISO_8859_5}) {
+    const std::optional<std::string> bytes = Exactly(KORVANE_UTF8, page, russian);
+    ASSERT_TRUE(bytes.has_value()) << PageName(page);
     const korvane_verdict verdict = Detect(*bytes + *bytes);
-    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << charset;
-    EXPECT_STREQ(verdict.language, "ru") << charset;
-    EXPECT_EQ(Decode(verdict.codepage, *bytes), russian) << charset;
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE) << PageName(page);
+    EXPECT_STREQ(verdict.language, "ru") << PageName(page);
+    EXPECT_EQ(Decode(verdict.codepage, *bytes), russian) << PageName(page);
   }
 }
 
-// Lithuanian text read wrongly and saved as UTF-8, each way an archive holds it, built with iconv.
+// Lithuanian text read wrongly and saved as UTF-8, each way an archive holds it, made with the
+// library's own pages (which the code page tests hold to iconv), so big-endian builds run it too.
 TEST(VerdictApi, WrongReadingsSavedAsUtf8AreMojibakeWithTheirChain) {
   const std::string sentence =
       "\xC5\xA0iandien \xC5\xBE\xC4\x85sys skrenda \xC4\xAF pietus, o v\xC4\x97jas "
@@ -462,42 +472,45 @@ TEST(VerdictApi, WrongReadingsSavedAsUtf8AreMojibakeWithTheirChain) {
       "er\xC4\x85 ir laukus. \xC4\x8C"
       "ia gra\xC5\xBEu.\r\n";
   const std::string text = sentence + sentence + sentence;
+  constexpr int None = -2;
   struct Row {
-    const char* original;  // nullptr: UTF-8
-    const char* readAs;
-    const char* readAgainAs;
+    int original;  // KORVANE_UTF8: the text as it is
+    int readAs;
+    int readAgainAs;  // None: read once
     std::vector<int> chain;
   };
   const std::array<Row, 6> rows{{
-      {"CP775", "CP437", nullptr, {KORVANE_CP775, KORVANE_CP437}},
-      {"CP775", "CP850", nullptr, {KORVANE_CP775, KORVANE_CP850}},
-      {"WINDOWS-1257", "WINDOWS-1252", nullptr, {KORVANE_ISO_8859_13, KORVANE_WINDOWS_1252}},
-      {nullptr, "WINDOWS-1252", nullptr, {KORVANE_UTF8, KORVANE_WINDOWS_1252}},
-      {nullptr, "ISO-8859-1", nullptr, {KORVANE_UTF8, KORVANE_ISO_8859_1}},  // Č: C1 0x8C
-      {nullptr,
-       "WINDOWS-1252",
-       "WINDOWS-1252",
+      {KORVANE_CP775, KORVANE_CP437, None, {KORVANE_CP775, KORVANE_CP437}},
+      {KORVANE_CP775, KORVANE_CP850, None, {KORVANE_CP775, KORVANE_CP850}},
+      {KORVANE_WINDOWS_1257,
+       KORVANE_WINDOWS_1252,
+       None,
+       {KORVANE_ISO_8859_13, KORVANE_WINDOWS_1252}},
+      {KORVANE_UTF8, KORVANE_WINDOWS_1252, None, {KORVANE_UTF8, KORVANE_WINDOWS_1252}},
+      {KORVANE_UTF8, KORVANE_ISO_8859_1, None, {KORVANE_UTF8, KORVANE_ISO_8859_1}},  // Č: C1 0x8C
+      {KORVANE_UTF8,
+       KORVANE_WINDOWS_1252,
+       KORVANE_WINDOWS_1252,
        {KORVANE_UTF8, KORVANE_WINDOWS_1252, KORVANE_WINDOWS_1252}},
   }};
   for (const Row& row : rows) {
-    std::optional<std::string> bytes =
-        row.original == nullptr ? std::optional<std::string>(text) : Iconv(row.original, text);
-    if (!bytes) {
-      GTEST_SKIP() << "iconv lacks " << row.original;  // a static build's iconv has no modules
-    }
-    for (const char* reading : {row.readAs, row.readAgainAs}) {
-      if (reading != nullptr && bytes.has_value()) {
-        bytes = IconvFrom(reading, *bytes);
+    std::optional<std::string> bytes = row.original == KORVANE_UTF8
+                                           ? std::optional<std::string>(text)
+                                           : Exactly(KORVANE_UTF8, row.original, text);
+    ASSERT_TRUE(bytes.has_value()) << PageName(row.original);
+    for (const int reading : {row.readAs, row.readAgainAs}) {
+      if (reading != None && bytes.has_value()) {
+        bytes = Exactly(reading, KORVANE_UTF8, *bytes);
       }
     }
     if (!bytes) {
       continue;  // a byte the reading lacks: that way is lossy, and no file is made so
     }
     const korvane_verdict verdict = Detect(*bytes);
-    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_MOJIBAKE) << row.readAs;
+    ASSERT_EQ(verdict.kind, KORVANE_VERDICT_MOJIBAKE) << PageName(row.readAs);
     EXPECT_EQ(std::vector<int>(verdict.chain, verdict.chain + verdict.chain_length), row.chain)
-        << row.readAs;
-    EXPECT_EQ(Repair(*bytes, verdict), std::optional<std::string>(text)) << row.readAs;
+        << PageName(row.readAs);
+    EXPECT_EQ(Repair(*bytes, verdict), std::optional<std::string>(text)) << PageName(row.readAs);
   }
 }
 

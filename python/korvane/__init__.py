@@ -309,24 +309,10 @@ def translate(data: Any, source: str, target: str) -> bytes:
         raise
 
 
-def _c1_back(error: UnicodeError) -> Tuple[bytes, int]:
-    # A character below U+0100 stands for the byte of its value that the page leaves undefined,
-    # as Windows and Latin-1 fallbacks read it; anything else has no way back.
-    if isinstance(error, UnicodeEncodeError):
-        c = error.object[error.start]
-        if "\x80" <= c <= "\xff":
-            return bytes([ord(c)]), error.start + 1
-    raise error
-
-
-_C1_BACK = "korvane-c1-back"
-codecs.register_error(_C1_BACK, _c1_back)
-
-
 def repair(data: Any) -> Any:
     """Undoes a wrong reading saved as UTF-8 ("mojibake"): the verdict's chain, each reading
-    reversed exactly (a character the reading's page lacks raises ValueError, and nothing is
-    guessed). Takes text or UTF-8 bytes and gives back the same type; text that is no mojibake
+    reversed exactly by the library, as korvane convert --repair does (where the reverse is not
+    exact, a reading that lost bytes say, ValueError is raised, and nothing is guessed). Takes text or UTF-8 bytes and gives back the same type; text that is no mojibake
     comes back as it is.
 
     >>> korvane.repair("Žąsys skrenda į pietus, o vėjas ūžia.".encode("cp775").decode("cp437"))
@@ -336,13 +322,8 @@ def repair(data: Any) -> Any:
     verdict = detect(raw)
     if verdict.kind != "mojibake":
         return data
-    names = _python_names()
-    text = raw.decode("utf-8")
-    for step in range(len(verdict.chain) - 1, 0, -1):
-        undone = text.encode(names[verdict.chain[step]], errors=_C1_BACK)
-        below = verdict.chain[step - 1]
-        text = undone.decode(names[below] if step == 1 and below != "utf-8" else "utf-8")
-    return text if isinstance(data, str) else text.encode("utf-8")
+    repaired = bytes(_native.repair(raw, list(verdict.chain)))
+    return repaired.decode("utf-8") if isinstance(data, str) else repaired
 
 
 def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:

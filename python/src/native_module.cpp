@@ -1,6 +1,7 @@
 // korvane._native: the C API of libkorvane as Python calls; the module's Python half
 // (korvane/__init__.py) shapes the results and registers the codecs.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvane/korvane.h"
 
@@ -278,6 +280,33 @@ py::str Decode(const py::buffer& data, const std::string& charset, bool substitu
   return py::reinterpret_steal<py::str>(text);
 }
 
+// A mojibake verdict's chain (names, the original first) undone by the library: the original
+// text's UTF-8, or ValueError where the reverse is not exact.
+py::bytes Repair(const py::buffer& data, const std::vector<std::string>& chain) {
+  std::vector<int> pages;
+  pages.reserve(chain.size());
+  for (const std::string& name : chain) {
+    int page = KORVANE_UTF8;
+    if (korvane_codepage_find(name.data(), name.size(), KORVANE_FIND_UTF8, &page) != KORVANE_OK) {
+      throw py::value_error("unknown code page: " + name);
+    }
+    pages.push_back(page);
+  }
+  const ByteView bytes(data);
+  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
+  std::size_t produced = 0;
+  korvane_status status = KORVANE_OK;
+  {
+    const py::gil_scoped_release unlocked;
+    status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), out.data(),
+                            out.size(), &produced);
+  }
+  if (status != KORVANE_OK) {
+    throw py::value_error(std::string("no exact reverse: ") + korvane_status_text(status));
+  }
+  return {out.data(), produced};
+}
+
 py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {
   const int codepage = FindCodepage(charset);
   const Converter converter(KORVANE_UTF8, codepage, substitute);
@@ -346,6 +375,7 @@ PYBIND11_MODULE(_native, module) {
   module.def("decode", &Decode, py::arg("data"), py::arg("charset"), py::arg("substitute"));
   module.def("encode", &Encode, py::arg("text"), py::arg("charset"), py::arg("substitute"));
   module.def("codepage", &Codepage, py::arg("codepage"));
+  module.def("repair", &Repair, py::arg("data"), py::arg("chain"));
   py::class_<Detector>(module, "Detector")
       .def(py::init<>())
       .def("feed", &Detector::Feed, py::arg("data"))

@@ -245,6 +245,10 @@ def test_repair_undoes_each_wrong_reading_and_leaves_clean_text_alone():
         assert korvane.detect(broken.encode()).chain == chain
         assert korvane.repair(broken) == text
         assert korvane.repair(broken.encode()) == text.encode()
+    # A byte lost (U+FFFD) past the part the verdict looks at: no exact reverse, nothing guessed.
+    lossy = text.encode("cp775").decode("cp437") * 12 + "\ufffd"
+    with pytest.raises(ValueError):
+        korvane.repair(lossy)
     clean = text + "„Citata“ – brūkšnys, ≤ 5, ┌──┐ Müller, Rīga, naïve.\r\n"
     assert korvane.detect(clean.encode()).kind == "utf-8"
     assert korvane.repair(clean) == clean

@@ -37,36 +37,91 @@ struct PageList {
   std::size_t count = 0;
 };
 
-// A pair with at least one high byte, weighed under every page not excluded.
-void WeighHighPair(LanguageScores& scores, const PageList& pages, std::size_t first,
-                   std::size_t second, std::uint16_t n) {
+// What one pair adds under one page.
+struct PairWeights {
+  std::array<std::int64_t, LanguageCount> score{};
+  std::array<std::uint64_t, LanguageCount> foreignHighLetters{};
+  std::uint64_t signsBesideLetters = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t highLetters = 0;
+};
+
+void WeighPair(PairWeights& weights, CodePageId page, std::size_t first, std::size_t second,
+               std::uint16_t n) {
+  const std::uint16_t a = PageCharacters[page][first];
+  const std::uint16_t b = PageCharacters[page][second];
+  // Edges in a row are one edge, as the tables count them.
+  if (a == EdgeCharacter && b == EdgeCharacter) {
+    return;
+  }
   const bool secondHigh = second >= AsciiSymbolCount;
+  const auto& symbols = PageLanguageSymbols[page];
+  for (std::size_t language = 0; language < LanguageCount; ++language) {
+    const std::uint8_t x = symbols[language][first];
+    const std::uint8_t y = symbols[language][second];
+    weights.score[language] +=
+        static_cast<std::int64_t>(n) * LanguageTables[language].follows[x][y];
+    weights.foreignHighLetters[language] += secondHigh && y == ForeignLetter ? n : 0U;
+  }
+  if ((a == SignCharacter && IsLetterCharacter(b)) ||
+      (IsLetterCharacter(a) && b == SignCharacter)) {
+    weights.signsBesideLetters += n;
+  }
+  const bool letter =
+      secondHigh ? IsLetter(ClassTables[page][second - AsciiSymbolCount + 0x80]) : second != 0;
+  if (letter) {
+    weights.letters += n;
+    weights.highLetters += secondHigh ? n : 0U;
+  }
+}
+
+void AddWeights(LanguageScores& scores, CodePageId page, const PairWeights& weights) {
+  for (std::size_t language = 0; language < LanguageCount; ++language) {
+    scores.score[page][language] += weights.score[language];
+    scores.foreignHighLetters[page][language] += weights.foreignHighLetters[language];
+  }
+  scores.signsBesideLetters[page] += weights.signsBesideLetters;
+  scores.letters[page] += weights.letters;
+  scores.highLetters[page] += weights.highLetters;
+}
+
+// The pairs of one high byte with ASCII symbols on either side. Pages that read the byte as the
+// same character, alike a letter or not, weigh each such pair alike: each group is weighed once.
+void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, const PageList& pages,
+                      std::size_t high) {
+  const std::size_t symbol = AsciiSymbolCount + high;
+  std::array<std::size_t, CodePageCount> groupOf{};
+  std::array<CodePageId, CodePageCount> leaders{};
+  std::size_t groups = 0;
   for (std::size_t p = 0; p < pages.count; ++p) {
     const CodePageId page = pages.pages[p];
-    const std::uint16_t a = PageCharacters[page][first];
-    const std::uint16_t b = PageCharacters[page][second];
-    // Edges in a row are one edge, as the tables count them.
-    if (a == EdgeCharacter && b == EdgeCharacter) {
-      continue;
+    const std::uint16_t character = PageCharacters[page][symbol];
+    const bool letter = IsLetter(ClassTables[page][high + 0x80]);
+    std::size_t g = 0;
+    while (g < groups && (PageCharacters[leaders[g]][symbol] != character ||
+                          IsLetter(ClassTables[leaders[g]][high + 0x80]) != letter)) {
+      ++g;
     }
-    const auto& symbols = PageLanguageSymbols[page];
-    for (std::size_t language = 0; language < LanguageCount; ++language) {
-      const std::uint8_t x = symbols[language][first];
-      const std::uint8_t y = symbols[language][second];
-      scores.score[page][language] +=
-          static_cast<std::int64_t>(n) * LanguageTables[language].follows[x][y];
-      scores.foreignHighLetters[page][language] += secondHigh && y == ForeignLetter ? n : 0U;
+    if (g == groups) {
+      leaders[groups++] = page;
     }
-    if ((a == SignCharacter && IsLetterCharacter(b)) ||
-        (IsLetterCharacter(a) && b == SignCharacter)) {
-      scores.signsBesideLetters[page] += n;
+    groupOf[p] = g;
+  }
+  std::array<PairWeights, CodePageCount> weights{};
+  for (std::size_t ascii = 0; ascii < AsciiSymbolCount; ++ascii) {
+    const std::uint16_t before = counts.pairs[ascii * InputSymbolCount + symbol];
+    const std::uint16_t after = counts.pairs[symbol * InputSymbolCount + ascii];
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (before != 0) {
+        WeighPair(weights[g], leaders[g], ascii, symbol, before);
+      }
+      if (after != 0) {
+        WeighPair(weights[g], leaders[g], symbol, ascii, after);
+      }
     }
-    const bool letter =
-        secondHigh ? IsLetter(ClassTables[page][second - AsciiSymbolCount + 0x80]) : second != 0;
-    if (letter) {
-      scores.letters[page] += n;
-      scores.highLetters[page] += secondHigh ? n : 0U;
-    }
+  }
+  for (std::size_t p = 0; p < pages.count; ++p) {
+    AddWeights(scores, pages.pages[p], weights[groupOf[p]]);
   }
 }
 
@@ -107,23 +162,26 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
     scores.letters[page] += asciiLetters;
   }
   // Pairs with a high byte: only the high bytes the sample holds have any.
-  std::array<std::uint8_t, InputSymbolCount> present{};
-  std::size_t presentCount = 0;
-  for (std::size_t s = 0; s < AsciiSymbolCount; ++s) {
-    present[presentCount++] = static_cast<std::uint8_t>(s);
-  }
+  std::array<std::uint8_t, 128> held{};
+  std::size_t heldCount = 0;
   for (std::size_t high = 0; high < 128; ++high) {
     if (((counts.highBytes[high >> 6U] >> (high & 63U)) & 1U) != 0) {
-      present[presentCount++] = static_cast<std::uint8_t>(AsciiSymbolCount + high);
+      held[heldCount++] = static_cast<std::uint8_t>(high);
+      WeighBesideAscii(scores, counts, pages, high);
     }
   }
-  for (std::size_t i = 0; i < presentCount; ++i) {
-    const std::size_t first = present[i];
-    for (std::size_t j = first < AsciiSymbolCount ? AsciiSymbolCount : 0; j < presentCount; ++j) {
-      const std::size_t second = present[j];
+  for (std::size_t i = 0; i < heldCount; ++i) {
+    const std::size_t first = AsciiSymbolCount + held[i];
+    for (std::size_t j = 0; j < heldCount; ++j) {
+      const std::size_t second = AsciiSymbolCount + held[j];
       const std::uint16_t n = counts.pairs[first * InputSymbolCount + second];
-      if (n != 0) {
-        WeighHighPair(scores, pages, first, second, n);
+      if (n == 0) {
+        continue;
+      }
+      for (std::size_t p = 0; p < pages.count; ++p) {
+        PairWeights weights;
+        WeighPair(weights, pages.pages[p], first, second, n);
+        AddWeights(scores, pages.pages[p], weights);
       }
     }
   }

@@ -20,6 +20,7 @@
 #include "charset_names.h"
 #include "commands.h"
 #include "console_output.h"
+#include "dos_leftovers.h"
 #include "file_verdict.h"
 #include "interrupt_watch.h"
 #include "json_output.h"
@@ -55,8 +56,20 @@ struct Plan {
   Action action = Action::Refuse;
   Encoding from;
   Encoding to;
-  std::string words;  // what the per-file line says when nothing is converted
+  std::string words;      // what the per-file line says when nothing is converted
+  bool tidyOnly = false;  // already in the target: converted only for the line ends or the mark
 };
+
+// A file already in the target is passed through when DOS leftovers are to be tidied.
+Plan Tidied(const Options& options, Plan plan, bool wholeInput, Encoding both) {
+  if (options.tidy.Any() && wholeInput && plan.action == Action::Nothing) {
+    plan.action = Action::Convert;
+    plan.from = both;
+    plan.to = both;
+    plan.tidyOnly = true;
+  }
+  return plan;
+}
 
 std::string NameOf(Encoding encoding) {
   return std::string(CodepageName(encoding.codepage));
@@ -110,7 +123,7 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
     case KORVANE_VERDICT_ASCII:
       plan.action = Action::Nothing;
       plan.words = "ascii, nothing to change";
-      return plan;
+      return Tidied(options, plan, wholeInput, kAsciiOnly);
     default:
       break;
   }
@@ -145,12 +158,12 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
     plan.action = plan.to.IsUtf8() ? Action::Nothing : Action::Refuse;
     plan.words = plan.to.IsUtf8() ? "already utf-8"
                                   : "already utf-8, not converted from " + NameOf(plan.from);
-    return plan;
+    return Tidied(options, plan, wholeInput, kUtf8);
   }
   if (Same(plan.from, plan.to)) {
     plan.action = Action::Nothing;
     plan.words = "already " + NameOf(plan.to);
-    return plan;
+    return Tidied(options, plan, wholeInput, plan.to);
   }
   plan.action = Action::Convert;
   return plan;
@@ -217,6 +230,8 @@ struct Worker {
   DetectorPointer detector;
   std::vector<unsigned char> in;
   std::uint64_t substitutions = 0;  // made in the file in hand
+  std::string tidied;               // the DOS leftovers changed in it, in words
+  bool tidyChanged = false;
 };
 
 // One entry of the run in the order it is reported: a record made on the main thread (a name
@@ -559,8 +574,12 @@ class ConvertRun {
         plan.action == Action::Repair
             ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
             : Transcode(worker, input.file, plan, replacement, failure);
-    const std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
-                                                           : DoneWords(plan, worker.substitutions);
+    std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
+                       : plan.tidyOnly               ? (plan.from.IsAscii() ? "ascii" : plan.words)
+                                                     : DoneWords(plan, worker.substitutions);
+    if (!worker.tidied.empty()) {
+      done += ", " + worker.tidied;
+    }
     if (failure.empty() && Interrupted()) {
       failure = kInterrupted;
     }
@@ -568,6 +587,15 @@ class ConvertRun {
       korvane::platform::AbandonReplacement(replacement);
       records.push_back(report_.RenderError(path, failure));
       Leftover(records, path, input, replacement);
+      return;
+    }
+    if (plan.tidyOnly && stop.kind == StopKind::None && !worker.tidyChanged) {
+      // Nothing to tidy: the file stays as it is, not rewritten.
+      korvane::platform::AbandonReplacement(replacement);
+      Leftover(records, path, input, replacement);
+      records.push_back(
+          LineRecord(path, plan.words, Facts(ConvertAction::Unchanged, verdict), size));
+      result.remember = true;
       return;
     }
     if (repairStatus != KORVANE_OK || stop.kind != StopKind::None) {
@@ -626,6 +654,9 @@ class ConvertRun {
   Stop Transcode(Worker& worker, File file, const Plan& plan,
                  korvane::platform::Replacement& replacement, std::string& failure) {
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    DosTidy tidy(options_.tidy);
+    worker.tidied.clear();
+    worker.tidyChanged = false;
     bool start = true;
     for (;;) {
       if (Interrupted()) {
@@ -639,7 +670,12 @@ class ConvertRun {
       }
       if (piece.count == 0) {
         worker.substitutions = transcoder.Substitutions();
-        return transcoder.Finish();
+        const Stop stop = transcoder.Finish();
+        if (stop.kind == StopKind::None &&
+            !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
+          return {};
+        }
+        return stop;
       }
       std::span<const unsigned char> in(worker.in.data(), piece.count);
       if (start) {
@@ -651,14 +687,29 @@ class ConvertRun {
       if (stop.kind != StopKind::None) {
         return stop;
       }
-      if (!options_.dryRun) {
-        const int error = korvane::platform::WriteReplacement(replacement, out);
-        if (error != 0) {
-          failure = "cannot write the converted file: " + ErrorText(error);
-          return {};
-        }
+      if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
+        return {};
       }
     }
+  }
+
+  // Writes converted bytes already tidied (none in a dry run); at the last, says what the tidy
+  // changed. False, with the failure, when the write fails.
+  bool WriteTidied(Worker& worker, const DosTidy& tidy, std::span<const unsigned char> out,
+                   bool last, korvane::platform::Replacement& replacement,
+                   std::string& failure) const {
+    if (last) {
+      worker.tidied = tidy.Changes();
+      worker.tidyChanged = tidy.Changed();
+    }
+    if (!options_.dryRun) {
+      const int error = korvane::platform::WriteReplacement(replacement, out);
+      if (error != 0) {
+        failure = "cannot write the converted file: " + ErrorText(error);
+        return false;
+      }
+    }
+    return true;
   }
 
   // The repair pass: the whole file read, its chain of readings undone by the library (exactly,
@@ -687,6 +738,9 @@ class ConvertRun {
       return {};
     }
     Transcoder transcoder(kUtf8, plan.to, false);
+    DosTidy tidy(options_.tidy);
+    worker.tidied.clear();
+    worker.tidyChanged = false;
     for (std::size_t at = 0; at < produced; at += kPieceSize) {
       const std::span<const unsigned char> in(repaired.data() + at,
                                               std::min(kPieceSize, produced - at));
@@ -695,15 +749,16 @@ class ConvertRun {
       if (stop.kind != StopKind::None) {
         return stop;
       }
-      if (!options_.dryRun) {
-        const int error = korvane::platform::WriteReplacement(replacement, out);
-        if (error != 0) {
-          failure = "cannot write the converted file: " + ErrorText(error);
-          return {};
-        }
+      if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
+        return {};
       }
     }
-    return transcoder.Finish();
+    const Stop stop = transcoder.Finish();
+    if (stop.kind == StopKind::None &&
+        !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
+      return {};
+    }
+    return stop;
   }
 
   static constexpr const char* kInterrupted = "interrupted, the file is left as it was";
@@ -741,6 +796,7 @@ class ConvertRun {
       plan.to = plan.from.IsAscii() ? kAsciiOnly : plan.to;
     }
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
+    DosTidy tidy(options_.tidy);
     bool last = window.size() < kPipeWindow;
     std::span<const unsigned char> piece = WithoutMark(window, plan);
     for (;;) {
@@ -749,11 +805,17 @@ class ConvertRun {
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
-      if (!options_.dryRun) {
-        const int error = korvane::platform::WriteAll(korvane::platform::StandardOutput(), out);
+      const auto write = [this](std::span<const unsigned char> tidied) {
+        const int error = options_.dryRun ? 0
+                                          : korvane::platform::WriteAll(
+                                                korvane::platform::StandardOutput(), tidied);
         if (error != 0) {
           Halt("standard output", "cannot write", error);
         }
+      };
+      write(tidy.Feed(out));
+      if (stop.kind == StopKind::None && last) {
+        write(tidy.Finish());
       }
       if (stop.kind != StopKind::None) {
         Fail(name, StopText(stop, plan.from, plan.to) + ", the output ends before it");

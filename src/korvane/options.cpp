@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [--repair]"
-    " [-j N] [--json | -0] [-q] PATH...\n"
+    " [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -148,6 +148,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                     "Write ? for a character the target lacks instead of refusing the file");
   convert->add_flag("--repair", options.repair,
                     "Undo a mojibake file's wrong readings where the reverse is exact");
+  convert->add_flag("--drop-eof", options.tidy.dropEof,
+                    "Drop a DOS end-of-file mark (0x1A) that ends the file");
+  convert
+      ->add_option_function<std::string>(
+          "--line-ends",
+          [&options](const std::string& value) {
+            options.tidy.lineEnds = value == "lf"     ? LineEnds::Lf
+                                    : value == "crlf" ? LineEnds::CrLf
+                                                      : LineEnds::Keep;
+          },
+          "Line ends of the output: lf, crlf, or keep (default)")
+      ->check(CLI::IsMember({"lf", "crlf", "keep"}))
+      ->type_name("MODE");
   AddThreadsOption(*convert, options);
   AddRunOptions(*convert, options);
   convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")

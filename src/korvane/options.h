@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "charset_names.h"
+#include "dos_leftovers.h"
 
 namespace korvane::cli {
 
@@ -22,7 +23,9 @@ struct Options {
   unsigned threads = 0;  // 0: the processors available
   bool dryRun = false;
   bool substitute = false;
-  bool repair = false;  // undo a mojibake verdict's chain where the reverse is exact
+  bool repair = false;
+  TidyChoice tidy;  // DOS leftovers dropped or set in the output  // undo a mojibake verdict's
+                    // chain where the reverse is exact
   CharsetName to;
   CharsetName from;  // Auto unless --from names a charset
   std::string backupSuffix;

@@ -1,5 +1,7 @@
 #include "verdict/member_choice.h"
 
+#include <bit>
+
 #include "verdict/plausibility.h"
 
 namespace korvane::core {
@@ -180,7 +182,8 @@ long MemberScore(const VerdictCounts& counts, CodePageId page) {
     }
     const std::uint32_t character = CodePageTables[page][b + 0x80];
     const CharacterClass c = ClassTables[page][b + 0x80];
-    for (std::size_t context = 0; context < ContextCount; ++context) {
+    for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
+      const auto context = static_cast<std::size_t>(std::countr_zero(held));
       const std::uint64_t n = counts.contexts[b][context];
       if (n != 0) {
         score += MemberWeight(character, c, static_cast<Neighbour>(context / NeighbourCount),

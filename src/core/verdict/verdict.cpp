@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -64,7 +65,9 @@ Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, Code
       continue;
     }
     const CharacterClass c = ClassTables[page][b + 0x80];
-    for (std::size_t context = 0; context < ContextCount; ++context) {
+    // The held contexts in increasing order, as a walk of the whole row meets them.
+    for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
+      const auto context = static_cast<std::size_t>(std::countr_zero(held));
       const std::uint64_t n = counts.contexts[b][context];
       if (n == 0) {
         continue;

@@ -120,6 +120,7 @@ void StepUtf8(VerdictCounts& counts, std::uint8_t b, bool afterHigh) {
 
 void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neighbour after) {
   ++counts.contexts[b - 0x80U][ContextIndex(before, after)];
+  counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << ContextIndex(before, after);
   counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
 }
 
@@ -171,6 +172,7 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
     const unsigned right =
         static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
     ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
+    counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << (left * NeighbourCount + right);
     counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
     return;
   }
@@ -257,6 +259,7 @@ void ResetVerdictCounts(VerdictCounts& counts) {
   for (std::size_t b = 0; b < 128; ++b) {
     if (HoldsHighByte(counts, b)) {
       counts.contexts[b].fill(0);
+      counts.heldContexts[b] = 0;
     }
   }
   // Adjacent high bytes are counted only where the input holds some.

@@ -49,6 +49,8 @@ struct VerdictCounts {
   std::array<std::array<std::uint64_t, ContextCount>, 128> contexts{};
   // Which rows of contexts hold any count (bit b - 0x80): a short input leaves most empty.
   std::array<std::uint64_t, 2> highBytes{};
+  // For each row, which contexts hold any count (bit ContextIndex): most of a row stays empty.
+  std::array<std::uint64_t, 128> heldContexts{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
   std::array<ClassPairCounts, MemberPageCount> pairs{};
   std::uint64_t size = 0;

@@ -26,6 +26,7 @@
 #include "json_output.h"
 #include "ordered_runner.h"
 #include "outcome.h"
+#include "reading_difference.h"
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
@@ -537,9 +538,12 @@ class ConvertRun {
     const Plan plan = PlanFor(options_, verdict, true);
     if (plan.action == Action::Nothing || plan.action == Action::Refuse) {
       const bool nothing = plan.action == Action::Nothing;
-      records.push_back(LineRecord(
-          path, plan.words,
-          Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict), size));
+      ConvertFacts facts = Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict);
+      std::string words = plan.words;
+      if (verdict.kind == KORVANE_VERDICT_UNCLEAR && !facts.verdict.empty()) {
+        words += Difference(worker, input.file, verdict, facts);
+      }
+      records.push_back(LineRecord(path, words, facts, size));
       result.remember = nothing;
       return;
     }
@@ -710,6 +714,30 @@ class ConvertRun {
       }
     }
     return true;
+  }
+
+  // For an unclear verdict, where its two pages' readings of the file's first piece differ
+  // first, as words for the line ("" when they cannot be told), and in the facts.
+  static std::string Difference(Worker& worker, File file, const InputVerdict& verdict,
+                                ConvertFacts& facts) {
+    if (verdict.runner_up < 0 || verdict.rival < 0 || verdict.rival == verdict.runner_up ||
+        korvane::platform::SeekTo(file, 0) != 0) {
+      return "";
+    }
+    const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
+    if (piece.error != 0) {
+      return "";
+    }
+    const std::optional<DifferingWords> words =
+        FirstDifference(std::span(worker.in.data(), piece.count), verdict.runner_up, verdict.rival);
+    if (!words) {
+      return "";
+    }
+    const std::string first(CodepageName(verdict.runner_up));
+    const std::string second(CodepageName(verdict.rival));
+    facts.differ = {{first, words->first}, {second, words->second}};
+    return "; they differ first at \"" + words->first + "\" (" + first + ") and \"" +
+           words->second + "\" (" + second + ")";
   }
 
   // The repair pass: the whole file read, its chain of readings undone by the library (exactly,

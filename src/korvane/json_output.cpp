@@ -80,6 +80,11 @@ nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view w
   object["substitutions"] = facts.substitutions;
   object["repaired"] =
       facts.repaired.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(facts.repaired);
+  nlohmann::ordered_json differ;
+  for (const auto& [page, word] : facts.differ) {
+    differ[page] = word;
+  }
+  object["differ"] = differ;
   return object;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_verdict.h"
@@ -31,11 +32,14 @@ struct ConvertFacts {
   std::uint64_t substitutions = 0;
   bool dryRun = false;
   std::vector<std::string> repaired;  // the chain of readings undone, the original first
+  // For an unclear verdict, the first words where its two pages' readings differ: page, word.
+  std::vector<std::pair<std::string, std::string>> differ;
 };
 
 // "action" (converted, unchanged, left), "dry_run", "verdict", "from", "to" (null when empty),
 // "message" (the words of the plain line), "backup" (a path object or null), "substitutions",
-// "repaired" (the chain undone, or null).
+// "repaired" (the chain undone, or null), "differ" (an unclear verdict's pages, each with the
+// first word its reading differs in, or null).
 nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view words);
 
 // One object on one line, without its end.

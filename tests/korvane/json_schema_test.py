@@ -134,6 +134,15 @@ def main():
         )
         assert status == 0
         assert records[0]["repaired"] == ["cp775", "cp437"], records[0]
+        # Unclear: the first words where the competing readings differ, in the line and the record.
+        with open(os.path.join(scratch, "unclear.txt"), "wb") as f:
+            f.write(b"\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n")
+        records, _, status = check_run(korvane, validator, scratch, ["convert", "--json", "-t", "utf-8", "unclear.txt"])
+        assert records[0]["verdict"] == "unclear", records[0]
+        differ = records[0]["differ"]
+        assert len(differ) == 2 and "\u017d\u0105sys" in differ.values(), records[0]
+        for page, word in differ.items():
+            assert f'"{word}" ({page})' in records[0]["message"], records[0]
     print("ok: %d lines valid" % checked)
 
 

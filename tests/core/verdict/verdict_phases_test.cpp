@@ -65,13 +65,14 @@ TEST(VerdictCounting, EachHighByteLandsInItsContextAcrossPieces) {
 
 // Reset clears only what feeding wrote; whatever was fed, it must end as a new state does.
 TEST(VerdictCounting, ResetLeavesTheEmptyStateWhateverWasFed) {
+  using namespace std::string_literals;
   std::string long_text;
   for (int i = 0; i < 9000; ++i) {
     long_text += "\xd0od\xe8i\xb5 \x88\x89 ";
   }
   const auto empty = std::make_unique<VerdictCounts>();
   for (const std::string& text :
-       {std::string("plain"), std::string("\xd0ios \xe8ia\xb5\xb6\xb7 \x01\x00 z"),
+       {std::string("plain"), "\xd0ios \xe8ia\xb5\xb6\xb7 \x01\x00 z"s,
         std::string("U\xc5\xbe ") + std::string(3000, 'a') + "\xc5", long_text}) {
     auto counts = std::make_unique<VerdictCounts>();
     for (std::size_t at = 0; at < text.size(); at += 333) {

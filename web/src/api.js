@@ -216,52 +216,26 @@ function korvaneBind(wasm) {
     throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
   }
 
-  function joined(pieces) {
-    const total = pieces.reduce((sum, piece) => sum + piece.length, 0);
-    const out = new Uint8Array(total);
-    let at = 0;
-    for (const piece of pieces) {
-      out.set(piece, at);
-      at += piece.length;
-    }
-    return out;
-  }
-
-  // UTF-8 text to the bytes of a page, as a reading that made it had them: a C1 control the page
-  // has no byte for goes back to the byte of its own value (what such readings pass through).
-  function encodeBack(bytes, page) {
-    const pieces = [];
-    let start = 0;
-    const encode = (end) => {
-      if (end > start) pieces.push(convert(bytes.subarray(start, end), { from: "utf-8", to: page }));
-    };
-    for (let i = 0; i + 1 < bytes.length; ++i) {
-      if (bytes[i] !== 0xc2 || bytes[i + 1] < 0x80 || bytes[i + 1] > 0x9f) continue;
-      encode(i);
-      try {
-        pieces.push(convert(bytes.subarray(i, i + 2), { from: "utf-8", to: page }));
-      } catch (error) {
-        if (!(error instanceof KorvaneError)) throw error;
-        pieces.push(Uint8Array.of(bytes[i + 1]));
-      }
-      start = i + 2;
-      i += 1;
-    }
-    encode(bytes.length);
-    return joined(pieces);
-  }
-
-  // Undoes the verdict's chain of wrong readings, the last first: each reading's page gives back
-  // the bytes it read, which are UTF-8 text of the reading below, or at the bottom the original
-  // page's bytes. A character a reading's page lacks is a stop: nothing is guessed.
+  // Undoes the verdict's chain of wrong readings through the library's own repair, the policy
+  // korvane --repair and the Python module follow: every layer undone exactly, or a stop.
   function repair(bytes, chain) {
-    let text = bytes;
-    for (let step = chain.length - 1; step >= 1; --step) {
-      const undone = encodeBack(text, chain[step]);
-      const below = chain[step - 1];
-      text = convert(undone, { from: step === 1 ? below : "utf-8", to: "utf-8" });
+    const pages = chain.map(charsetNumber);
+    const capacity = wasm._korvane_web_converter_bound(0, bytes.length);
+    const input = allocate(bytes.length + 3 + pages.length * 4 + 4 + capacity);
+    try {
+      const chainAt = input + bytes.length + ((4 - (bytes.length % 4)) % 4);
+      const producedAt = chainAt + pages.length * 4;
+      const out = producedAt + 4;
+      heap().set(bytes, input);
+      const view = new DataView(heap().buffer);
+      pages.forEach((page, i) => view.setInt32(chainAt + i * 4, page, true));
+      const status = wasm._korvane_repair(input, bytes.length, chainAt, pages.length, out, capacity, producedAt);
+      if (status !== 0) throw new KorvaneError(status);
+      const produced = new DataView(heap().buffer).getUint32(producedAt, true);
+      return heap().slice(out, out + produced);
+    } finally {
+      wasm._free(input);
     }
-    return text;
   }
 
   function convert(bytes, options = {}) {

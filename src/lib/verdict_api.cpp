@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "codepage/utf8_rules.h"
 #include "detect/quick_window.h"
 #include "histogram_view.h"
 #include "korvane/korvane.h"
@@ -80,22 +81,6 @@ std::span<const std::uint8_t> Bytes(const void* data, size_t size) {
   return {static_cast<const std::uint8_t*>(data), size};
 }
 
-// The bytes up to the last whole UTF-8 character: a lead byte near the end whose character would
-// need more bytes than are left is cut off with what follows it.
-std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> bytes) {
-  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
-    const std::uint8_t byte = bytes[bytes.size() - back];
-    if (byte < 0x80) {
-      break;
-    }
-    if (byte >= 0xC0) {
-      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-      return length > back ? bytes.first(bytes.size() - back) : bytes;
-    }
-  }
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" {
@@ -147,7 +132,7 @@ korvane_status korvane_detect(const void* data, size_t size, unsigned flags,
   }
   std::span<const std::uint8_t> bytes = Bytes(data, size);
   if ((flags & KORVANE_DETECT_PREFIX) != 0) {
-    bytes = WholeCharacters(bytes);
+    bytes = korvane::core::WholeCharacters(bytes);
   }
   korvane::core::VerdictCounts counts;
   korvane::core::FeedVerdict(counts, bytes);

@@ -2,7 +2,9 @@
 // second byte must fall in (no overlong forms, no surrogates, nothing above U+10FFFF).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace korvane::core {
 
@@ -41,6 +43,23 @@ constexpr bool Utf8SecondByteFits(std::uint8_t lead, std::uint8_t second) {
 
 constexpr bool IsUtf8Continuation(std::uint8_t byte) {
   return (byte & 0xC0U) == 0x80U;
+}
+
+// The bytes up to the last whole UTF-8 character, for a piece cut from a longer input: a lead
+// byte near the end whose character would need more bytes than are left is cut off with what
+// follows it.
+constexpr std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> bytes) {
+  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const std::uint8_t byte = bytes[bytes.size() - back];
+    if (byte < 0x80) {
+      break;
+    }
+    if (byte >= 0xC0) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return length > back ? bytes.first(bytes.size() - back) : bytes;
+    }
+  }
+  return bytes;
 }
 
 }  // namespace korvane::core

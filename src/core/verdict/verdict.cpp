@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "codepage/utf8_rules.h"
 #include "language/language.h"
 #include "verdict/member_choice.h"
 #include "verdict/plausibility.h"
@@ -125,21 +126,6 @@ bool ReadAsOtherLetters(const ByteHistogram& histogram, CodePageId a, CodePageId
     }
   }
   return false;
-}
-
-// The bytes up to the last whole UTF-8 character: the sample may end inside one.
-std::span<const std::uint8_t> WholeCharacters(std::span<const std::uint8_t> bytes) {
-  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
-    const std::uint8_t byte = bytes[bytes.size() - back];
-    if (byte < 0x80) {
-      break;
-    }
-    if (byte >= 0xC0) {
-      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-      return length > back ? bytes.first(bytes.size() - back) : bytes;
-    }
-  }
-  return bytes;
 }
 
 bool LooksBinary(const VerdictCounts& counts) {

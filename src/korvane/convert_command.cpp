@@ -556,6 +556,11 @@ class ConvertRun {
                      Facts(ConvertAction::Left, verdict), size));
       return;
     }
+    if (!korvane::platform::MayRewrite(input)) {
+      records.push_back(LineRecord(path, "another user's file you may not write, not converted",
+                                   Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
       records.push_back(Failure(path, "cannot read", error));

@@ -111,6 +111,10 @@ void ReleaseSignals();
 // Does a file, a link or anything else exist at the name in the input's folder (without
 // following a link)?
 bool NameExistsBeside(const OpenedInput& input, std::string_view name);
+// Whether the input is the user's to rewrite: their own file, or one they may write. A folder
+// anyone may write lets anyone rename over another user's read-only file; that does not make the
+// file theirs to replace.
+bool MayRewrite(const OpenedInput& input);
 // Does a file, a link or anything else exist at the name (without following a link)?
 bool NameExists(std::string_view name);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,8 @@ TEST_F(KorvanePermissions, ADryRunEndsWithTheRealRunsStatus) {
   korvane_test::RunOptions options;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
-    options.run_as_user = 1234;  // root may write anywhere
+    ASSERT_EQ(::chown(PathOf("d/a.txt").c_str(), 1234, 1234), 0);  // the user's own file
+    options.run_as_user = 1234;                                    // root may write anywhere
   }
   const std::string err =
       "korvane: d/a.txt: cannot create a temporary file beside it: "
@@ -181,6 +183,39 @@ TEST_F(KorvanePermissions, ADryRunEndsWithTheRealRunsStatus) {
   EXPECT_EQ(real.err, err);
   EXPECT_EQ(dry.out, real.out);
   EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+}
+
+// A folder anyone may write (no sticky bit) lets anyone rename over another user's file; korvane
+// rewrites only files that are the user's own or that the user may write.
+TEST_F(KorvanePermissions, AnotherUsersReadOnlyFileInAnOpenFolderIsLeftAlone) {
+  ONLY_ON_POSIX_HOST("owners and permissions");
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "making files of two users needs root";
+  }
+  WriteFile("open/theirs.txt", bytes_, 0644);
+  WriteFile("open/mine.txt", bytes_, 0644);
+  constexpr uid_t other = 1234;
+  ASSERT_EQ(::chown(PathOf("open/mine.txt").c_str(), other, other), 0);
+  ASSERT_EQ(::chmod(PathOf("open").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+  korvane_test::RunOptions options;
+  options.run_as_user = other;
+  for (const bool dryRun : {true, false}) {
+    std::vector<std::string> args = {"convert", "--to", "utf-8", "-r", "open"};
+    if (dryRun) {
+      args.insert(args.begin() + 1, "-n");
+    }
+    const auto result = Run(args, options);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_NE(result.out.find("open/theirs.txt: another user's file you may not write, not "
+                              "converted\n"),
+              std::string::npos)
+        << result;
+  }
+  EXPECT_EQ(ReadFile("open/theirs.txt"), bytes_);
+  EXPECT_EQ(StatOf("open/theirs.txt").st_uid, 0U);
+  EXPECT_NE(ReadFile("open/mine.txt"), bytes_);
+  EXPECT_EQ(Listing("open"), (std::set<std::string>{"mine.txt", "theirs.txt"}));
 }
 
 }  // namespace

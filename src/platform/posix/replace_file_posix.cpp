@@ -638,6 +638,15 @@ bool NameExistsBeside(const OpenedInput& input, std::string_view name) {
          0;
 }
 
+bool MayRewrite(const OpenedInput& input) {
+  struct stat st {};
+  if (::fstat(Descriptor(input.file), &st) != 0 || st.st_uid == ::geteuid()) {
+    return true;
+  }
+  return ::faccessat(Descriptor(input.folder), input.name.c_str(), W_OK, AT_EACCESS) == 0 ||
+         errno != EACCES;
+}
+
 bool NameExists(std::string_view name) {
   struct stat st {};
   return ::lstat(std::string(name).c_str(), &st) == 0;

@@ -346,6 +346,11 @@ bool NameExistsBeside(const OpenedInput& /*input*/, std::string_view name) {
   return NameExists(name);
 }
 
+// Windows refuses to replace a read-only file itself, and the file's ACL decides the rest.
+bool MayRewrite(const OpenedInput& /*input*/) {
+  return true;
+}
+
 bool NameExists(std::string_view name) {
   return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

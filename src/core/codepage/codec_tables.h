@@ -90,6 +90,24 @@ constexpr int EncodeCharacter(const EncodeTable& table, std::uint32_t c) {
   return entry == 0 ? -1 : static_cast<int>(entry & 0xFFU);
 }
 
+// A wrong reading of bytes, as a program that read them in a page and saved them as UTF-8 made
+// it: a byte the page leaves undefined comes out as the character of its value (a C1 control for
+// 0x80-0x9F), as Windows and Latin-1 fallbacks read it. The verdict looks for such readings and
+// the repair undoes them by these two rules, so what one names the other can undo.
+constexpr std::uint32_t CharacterOfReading(CodePageId page, std::uint8_t b) {
+  const std::uint32_t c = CodePageTables[page][b];
+  return c == UndefinedCharacter ? b : c;
+}
+
+// The byte such a reading made the character of, or -1 when no byte reads as it.
+constexpr int ByteOfReading(CodePageId page, std::uint32_t c) {
+  const int b = EncodeCharacter(EncodeTables[page], c);
+  if (b >= 0) {
+    return b;
+  }
+  return c < 0x100 && CodePageTables[page][c] == UndefinedCharacter ? static_cast<int>(c) : -1;
+}
+
 namespace codec_checks {
 
 // Every defined byte encodes back to itself, so a page has no two bytes for one character.

@@ -16,22 +16,6 @@ bool IsPageId(int page) {
   return page >= 0 && static_cast<std::size_t>(page) < CodePageCount;
 }
 
-// The character a reading made of a byte: a byte the page leaves undefined reads as the
-// character of its value, as Windows and Latin-1 fallbacks read it.
-std::uint32_t ReadAs(CodePageId page, std::uint8_t b) {
-  const std::uint32_t c = CodePageTables[page][b];
-  return c == UndefinedCharacter ? b : c;
-}
-
-// The byte a reading made the character of, or -1 when no byte reads as it.
-int ByteOf(CodePageId page, std::uint32_t c) {
-  const int b = EncodeCharacter(EncodeTables[page], c);
-  if (b >= 0) {
-    return b;
-  }
-  return c < 0x100 && CodePageTables[page][c] == UndefinedCharacter ? static_cast<int>(c) : -1;
-}
-
 // The next character of valid UTF-8 at bytes[i], its length in length; false if there is none.
 bool NextCharacter(std::span<const std::uint8_t> bytes, std::size_t i, std::uint32_t& c,
                    unsigned& length) {
@@ -72,8 +56,8 @@ UndoStop UnreadInPlace(CodePageId page, std::span<std::uint8_t> text, std::size_
     if (!NextCharacter(text.first(size), i, c, length)) {
       return UndoStop::InvalidUtf8;
     }
-    const int b = ByteOf(page, c);
-    if (b < 0 || ReadAs(page, static_cast<std::uint8_t>(b)) != c) {
+    const int b = ByteOfReading(page, c);
+    if (b < 0 || CharacterOfReading(page, static_cast<std::uint8_t>(b)) != c) {
       return UndoStop::NoMapping;
     }
     text[written++] = static_cast<std::uint8_t>(b);

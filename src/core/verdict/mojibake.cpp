@@ -83,16 +83,11 @@ bool DecodeUtf8(const Source& source, Text& text) {
   return true;
 }
 
-// The bytes of the text in a page, when it has every character. A byte the page leaves
-// undefined reads as the character of its value (a C1 control for 0x80-0x9F), as Windows and
-// Latin-1 fallbacks read it, and so goes back to that byte.
+// The bytes a wrong reading in the page was made of, when it has every character.
 bool EncodeExactly(const Text& text, CodePageId page, Bytes& bytes) {
   bytes.clear();
   for (const std::uint32_t c : text) {
-    int b = EncodeCharacter(EncodeTables[page], c);
-    if (b < 0 && c >= 0x80 && c < 0x100 && CodePageTables[page][c] == UndefinedCharacter) {
-      b = static_cast<int>(c);
-    }
+    const int b = ByteOfReading(page, c);
     if (b < 0) {
       return false;
     }

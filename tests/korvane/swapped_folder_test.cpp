@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,9 +43,8 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
   static std::vector<std::string> Numbered(int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-      std::array<char, 16> name{};
-      std::snprintf(name.data(), name.size(), "f%04d.txt", i);
-      names.emplace_back(name.data());
+      const std::string number = std::to_string(i);
+      names.push_back("f" + std::string(4 - number.size(), '0') + number + ".txt");
     }
     return names;
   }

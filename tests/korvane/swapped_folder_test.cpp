@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -44,7 +45,10 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       const std::string number = std::to_string(i);
-      names.push_back("f" + std::string(4 - number.size(), '0') + number + ".txt");
+      // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string&&.
+      std::string name = "f";
+      name.append(4 - number.size(), '0').append(number).append(".txt");
+      names.push_back(std::move(name));
     }
     return names;
   }

@@ -11,17 +11,17 @@
 namespace korvane_test {
 
 struct PauseStep {
-  std::string call{};    // one call or several, comma-separated: "linkat", "openat,openat2"
+  std::string call{};  // one call or several, comma-separated: "linkat", "openat,openat2"
   int nth = 0;         // which occurrence, from 0, counted among the calls on `path` alone
   bool after = false;  // once the call has returned, rather than before it goes on
-  std::string path{};    // only calls on a path holding this text (empty: any)
-  std::string run{};     // the command, run by /bin/sh in the program's working directory
+  std::string path{};  // only calls on a path holding this text (empty: any)
+  std::string run{};   // the command, run by /bin/sh in the program's working directory
 };
 
 struct FailedCall {
   std::string call{};  // as for a step
-  int error = 0;     // the errno it fails with
-  int nth = -1;      // which occurrence, or every one
+  int error = 0;       // the errno it fails with
+  int nth = -1;        // which occurrence, or every one
   std::string path{};  // as for a step
 };
 

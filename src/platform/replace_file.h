@@ -58,6 +58,11 @@ OpenedInput OpenInput(std::string_view name, std::string_view within = {},
 void CloseInput(OpenedInput& input);
 // The resolved path of a folder, for OpenInput's `within`; empty when it cannot be resolved.
 std::string ResolvedFolder(std::string_view name);
+// How many names (hard links) the input's file has now; 1 where the system cannot tell.
+std::uint64_t NamesOf(const OpenedInput& input);
+// Takes the input's stamp again from the file held open, once another name of the same file has
+// been replaced (which changed its link count and change time, not its content).
+void Restamp(OpenedInput& input);
 
 struct Replacement {
   File file;              // the temporary, open for writing

@@ -511,6 +511,18 @@ OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse u
   return input;
 }
 
+std::uint64_t NamesOf(const OpenedInput& input) {
+  struct stat st {};
+  return ::fstat(Descriptor(input.file), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 1;
+}
+
+void Restamp(OpenedInput& input) {
+  struct stat st {};
+  if (::fstat(Descriptor(input.file), &st) == 0) {
+    input.stamp = StampOf(st);
+  }
+}
+
 void CloseInput(OpenedInput& input) {
   if (input.file.native >= 0) {
     ::close(Descriptor(input.file));

@@ -221,6 +221,20 @@ OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse /
   return input;
 }
 
+std::uint64_t NamesOf(const OpenedInput& input) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(Handle(input.file), &information) != 0
+             ? information.nNumberOfLinks
+             : 1;
+}
+
+void Restamp(OpenedInput& input) {
+  FileStamp stamp;
+  if (StampOf(Handle(input.file), stamp)) {
+    input.stamp = stamp;
+  }
+}
+
 void CloseInput(OpenedInput& input) {
   if (input.file.native != File{}.native) {
     CloseHandle(Handle(input.file));

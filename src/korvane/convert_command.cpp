@@ -578,6 +578,12 @@ class ConvertRun {
                                    Facts(ConvertAction::Left, verdict), size));
       return;
     }
+    if (const std::string why =
+            ObstacleWords(korvane::platform::ReplaceObstacle(input, backup), Shown(shownBackup));
+        !why.empty()) {
+      records.push_back(LineRecord(path, why, Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
     // The rename gives this name a new file; the file's other names keep the old one.
     const std::uint64_t allNames = korvane::platform::NamesOf(input);
     const std::uint64_t names = allNames > namesSplitOff ? allNames - namesSplitOff : 1;
@@ -585,10 +591,10 @@ class ConvertRun {
       if (names <= 1 || options_.splitLinks) {
         return false;
       }
-      records.push_back(LineRecord(path,
-                                   "has " + std::to_string(names) +
-                                       " names; converting would split them; not converted",
-                                   Facts(ConvertAction::Left, verdict), size));
+      records.push_back(LineRecord(
+          path,
+          "has " + std::to_string(names) + " names; converting would split them; not converted",
+          Facts(ConvertAction::Left, verdict), size));
       return true;
     };
     // A file only tidied may need nothing: it is known once read.
@@ -690,6 +696,29 @@ class ConvertRun {
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  // What refuses a file before anything is made for it, in words ("" for nothing).
+  static std::string ObstacleWords(korvane::platform::Obstacle obstacle,
+                                   const std::string& shownBackup) {
+    using korvane::platform::Obstacle;
+    switch (obstacle) {
+      case Obstacle::None:
+        return "";
+      case Obstacle::StickyFolder:
+        return "another user's file in a sticky folder that is not yours, not converted";
+      case Obstacle::Immutable:
+        return "immutable (chattr +i), not converted";
+      case Obstacle::AppendOnly:
+        return "append-only (chattr +a), not converted";
+      case Obstacle::FolderImmutable:
+        return "in an immutable folder, not converted";
+      case Obstacle::FolderAppendOnly:
+        return "in an append-only folder, not converted";
+      case Obstacle::BackupNameTooLong:
+        return "backup name " + shownBackup + " would be too long, not converted";
+    }
+    return "";
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.

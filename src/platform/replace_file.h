@@ -123,6 +123,19 @@ bool MayRewrite(const OpenedInput& input);
 // Does a file, a link or anything else exist at the name (without following a link)?
 bool NameExists(std::string_view name);
 
+// What the replace would meet that refuses it, found before anything is made, so that a dry run
+// meets it as the real run does and no step is taken that the refusal would leave behind.
+enum class Obstacle {
+  None,
+  StickyFolder,       // another user's file in a sticky folder that is not the user's either
+  Immutable,          // the file may not be changed or renamed over (chattr +i)
+  AppendOnly,         // the file may only grow (chattr +a)
+  FolderImmutable,    // nothing may be made in the folder
+  FolderAppendOnly,   // no name in the folder may be replaced
+  BackupNameTooLong,  // the backup's name does not fit in a folder entry
+};
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName);
+
 // Installs the handlers for Ctrl-C and termination that remove the temporary in progress, then
 // end the process as the signal would, after a line naming the file on standard error.
 void InstallReplacementCleanup();

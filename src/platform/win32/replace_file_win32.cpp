@@ -369,6 +369,16 @@ bool NameExists(std::string_view name) {
   return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Windows has no sticky folders, immutable or append-only flags; a name longer than a folder
+// entry is the one obstacle it shares.
+Obstacle ReplaceObstacle(const OpenedInput& /*input*/, std::string_view backupName) {
+  constexpr std::size_t kLongestName = 255;  // UTF-16 units
+  const auto slash = backupName.find_last_of("\\/:");
+  const std::string_view base =
+      slash == std::string_view::npos ? backupName : backupName.substr(slash + 1);
+  return WideName(base).size() > kLongestName ? Obstacle::BackupNameTooLong : Obstacle::None;
+}
+
 void InstallReplacementCleanup() {
   InitializeCriticalSection(&gLock);
   SetConsoleCtrlHandler(OnControl, TRUE);

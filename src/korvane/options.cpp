@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
-    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links] [--substitute]"
-    " [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] PATH...\n"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
+    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] "
+    "PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 

@@ -242,6 +242,9 @@ struct Job {
   bool convert = false;
   std::string path;
   korvane::platform::OpenedInput input;
+  // Names of the file that a dry run earlier in this run would have split off (a real run's
+  // rename took them from its link count).
+  std::uint64_t namesSplitOff = 0;
 };
 
 // A job's record, and for a file the identities it had and took, for the set of files done.
@@ -252,6 +255,9 @@ struct JobResult {
   std::string path;
   FileIdentity old{};
   std::optional<FileIdentity> made;
+  // Converted under one of its several names: the others still hold the old file, which is no
+  // longer done.
+  bool split = false;
   // The signals held since the replace, let go once its record is out (on one thread; on
   // several the watch takes them and the worker lets go at once).
   bool signalsHeld = false;
@@ -370,52 +376,62 @@ class ConvertRun {
     return report_.Style().nullEnded ? name : ShownName(name);
   }
 
-  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
-  bool IsBackup(const std::string& path) const {
+  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME in the same folder)?
+  bool IsBackup(const korvane::platform::TreeEntry& entry) const {
     const std::string& suffix = options_.backupSuffix;
-    if (suffix.empty() || path.size() <= suffix.size() ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    const std::string& name = entry.name;
+    if (suffix.empty() || name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       return false;
     }
-    const std::string original = path.substr(0, path.size() - suffix.size());
-    return !BaseName(original).empty() && korvane::platform::NameExists(original);
+    return korvane::platform::NameExistsBesideEntry(
+        entry, std::string_view(name).substr(0, name.size() - suffix.size()));
   }
 
   void Path(const std::string& path) {
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.kind == korvane::platform::InputKind::Directory) {
+    const korvane::platform::TreeEntry entry = named_.Find(path);
+    using korvane::platform::EntryKind;
+    if (entry.kind == EntryKind::Folder) {
       if (!options_.recursive) {
         Fail(path, "is a directory (-r walks it)");
         return;
       }
-      const std::string within = korvane::platform::ResolvedFolder(path);
-      WalkTree(path, [this, &within](const WalkEntry& entry) { Visit(entry, within); });
+      korvane::platform::WalkTree(entry,
+                                  [this](const korvane::platform::TreeEntry& met) { Visit(met); });
       return;
     }
-    Opened(path, input);
+    if (entry.kind == EntryKind::Error) {
+      Fail(path, entry.error);
+      return;
+    }
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
-  void Visit(const WalkEntry& entry, const std::string& within) {
+  void Visit(const korvane::platform::TreeEntry& entry) {
     if (Interrupted()) {
       return;
     }
+    using korvane::platform::EntryKind;
     switch (entry.kind) {
-      case WalkKind::Error:
+      case EntryKind::Error:
         Fail(entry.path, entry.error);
         return;
-      case WalkKind::Other:
+      case EntryKind::Other:
         Tell(entry.path, "not a regular file, skipped", Outcome::Left);
         return;
-      case WalkKind::File:
+      case EntryKind::Folder:
+      case EntryKind::File:
         break;
     }
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(entry.path, within);
-    Opened(entry.path, input);
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
   // Decided here, in the order of the run: what is skipped, and whether a file is one done
   // before under another name; a file to convert goes to a worker, which closes it.
-  void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+  void Opened(const korvane::platform::TreeEntry& entry, korvane::platform::OpenedInput& input) {
+    const std::string& path = entry.path;
     size_ = input.stamp.size;
     using korvane::platform::InputKind;
     switch (input.kind) {
@@ -439,8 +455,10 @@ class ConvertRun {
     }
     const FileIdentity identity = Identity(input.stamp);
     if (InFlight(identity)) {
-      // A second name of a file still being converted: its outcome decides this one's.
+      // A second name of a file still being converted: its outcome decides this one's, and its
+      // rename changed this name's link count.
       runner_->Drain();
+      korvane::platform::Restamp(input);
     }
     if (Interrupted()) {
       korvane::platform::CloseInput(input);
@@ -448,7 +466,7 @@ class ConvertRun {
                korvane::platform::IsTemporaryName(input.name)) {
       Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
-    } else if (IsBackup(path)) {
+    } else if (IsBackup(entry)) {
       Tell(path, "a backup, skipped", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else if (const auto same = done_.find(identity); same != done_.end()) {
@@ -460,6 +478,9 @@ class ConvertRun {
       job.convert = true;
       job.path = path;
       job.input = input;
+      if (const auto split = namesSplitOff_.find(identity); split != namesSplitOff_.end()) {
+        job.namesSplitOff = split->second;
+      }
       runner_->Submit(std::move(job));
     }
   }
@@ -485,7 +506,7 @@ class ConvertRun {
     result.path = job.path;
     result.old = Identity(job.input.stamp);
     if (!Interrupted()) {  // else not begun: nothing to say
-      ConvertFile(worker, job.path, job.input, result);
+      ConvertFile(worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -507,7 +528,13 @@ class ConvertRun {
       return;
     }
     if (result.remember) {
-      done_.emplace(result.old, result.path);
+      // A file split from its other names is not done under those: they still hold the old.
+      if (!result.split) {
+        done_.emplace(result.old, result.path);
+      } else if (options_.dryRun && options_.backupSuffix.empty()) {
+        // (With -b the backup would have taken the name's place on the old file.)
+        ++namesSplitOff_[result.old];
+      }
       if (result.made) {
         done_.emplace(*result.made, result.path);
       }
@@ -526,7 +553,7 @@ class ConvertRun {
   // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
   // records go in the result.
   void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
-                   JobResult& result) {
+                   std::uint64_t namesSplitOff, JobResult& result) {
     const std::uint64_t size = input.stamp.size;
     std::vector<Rendered>& records = result.records;
     InputVerdict verdict;
@@ -561,6 +588,29 @@ class ConvertRun {
                                    Facts(ConvertAction::Left, verdict), size));
       return;
     }
+    if (const std::string why =
+            ObstacleWords(korvane::platform::ReplaceObstacle(input, backup), Shown(shownBackup));
+        !why.empty()) {
+      records.push_back(LineRecord(path, why, Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
+    // The rename gives this name a new file; the file's other names keep the old one.
+    const std::uint64_t allNames = korvane::platform::NamesOf(input);
+    const std::uint64_t names = allNames > namesSplitOff ? allNames - namesSplitOff : 1;
+    const auto splitRefused = [&] {
+      if (names <= 1 || options_.splitLinks) {
+        return false;
+      }
+      records.push_back(LineRecord(
+          path,
+          "has " + std::to_string(names) + " names; converting would split them; not converted",
+          Facts(ConvertAction::Left, verdict), size));
+      return true;
+    };
+    // A file only tidied may need nothing: it is known once read.
+    if (!plan.tidyOnly && splitRefused()) {
+      return;
+    }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
       records.push_back(Failure(path, "cannot read", error));
@@ -589,6 +639,10 @@ class ConvertRun {
     if (!worker.tidied.empty()) {
       done += ", " + worker.tidied;
     }
+    if (names > 1) {
+      done += names == 2 ? ", split from its other name"
+                         : ", split from its " + std::to_string(names - 1) + " other names";
+    }
     if (failure.empty() && Interrupted()) {
       failure = kInterrupted;
     }
@@ -605,6 +659,12 @@ class ConvertRun {
       records.push_back(
           LineRecord(path, plan.words, Facts(ConvertAction::Unchanged, verdict), size));
       result.remember = true;
+      return;
+    }
+    if (repairStatus == KORVANE_OK && stop.kind == StopKind::None && plan.tidyOnly &&
+        splitRefused()) {
+      korvane::platform::AbandonReplacement(replacement);
+      Leftover(records, path, input, replacement);
       return;
     }
     if (repairStatus != KORVANE_OK || stop.kind != StopKind::None) {
@@ -640,11 +700,35 @@ class ConvertRun {
       records.push_back(Failure(path, "cannot replace it", error));
     } else {
       result.remember = true;
+      result.split = names > 1;
       records.push_back(
           LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  // What refuses a file before anything is made for it, in words ("" for nothing).
+  static std::string ObstacleWords(korvane::platform::Obstacle obstacle,
+                                   const std::string& shownBackup) {
+    using korvane::platform::Obstacle;
+    switch (obstacle) {
+      case Obstacle::None:
+        return "";
+      case Obstacle::StickyFolder:
+        return "another user's file in a sticky folder that is not yours, not converted";
+      case Obstacle::Immutable:
+        return "immutable (chattr +i), not converted";
+      case Obstacle::AppendOnly:
+        return "append-only (chattr +a), not converted";
+      case Obstacle::FolderImmutable:
+        return "in an immutable folder, not converted";
+      case Obstacle::FolderAppendOnly:
+        return "in an append-only folder, not converted";
+      case Obstacle::BackupNameTooLong:
+        return "backup name " + shownBackup + " would be too long, not converted";
+    }
+    return "";
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.
@@ -870,11 +954,14 @@ class ConvertRun {
   const Options& options_;
   Report report_;
   std::vector<Worker> workers_;
+  korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;                                  // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
+  // In a dry run, how many names of a file its conversion under another name would split off.
+  std::map<FileIdentity, std::uint64_t> namesSplitOff_;
   std::mutex flightMutex_;
   std::set<FileIdentity> inFlight_;
 };

@@ -221,7 +221,7 @@ def test_code_page_list_names_iconv_and_python_spellings():
     listed = korvane.codepages()
     assert ("cp775", "CP775", "cp775") in listed
     assert ("koi8-r", "KOI8-R", "koi8_r") in listed
-    assert len(listed) == 20
+    assert len(set(listed)) == len(listed) == korvane._native.codepage_count
     for name, iconv_name, python_name in listed:
         assert korvane.decode(b"Labas", iconv_name) == "Labas"
         assert codecs.lookup(python_name)

@@ -23,7 +23,8 @@ class DosTidy {
  public:
   explicit DosTidy(TidyChoice choice) : choice_(choice) {}
 
-  // The next piece tidied; the result is valid until the next call.
+  // The next piece tidied: the piece itself where nothing in it changes (always when nothing is
+  // asked), else a copy valid until the next call.
   std::span<const unsigned char> Feed(std::span<const unsigned char> in);
   // What the last piece held back.
   std::span<const unsigned char> Finish();
@@ -33,7 +34,8 @@ class DosTidy {
   bool Changed() const { return lines_ > 0 || eofDropped_; }
 
  private:
-  void Put(unsigned char byte);
+  void Put(unsigned char byte);   // a byte, a 0x1A held back while it may be the last
+  void Emit(unsigned char byte);  // a byte past the 0x1A rule, line ends set
 
   TidyChoice choice_;
   std::vector<unsigned char> out_;

@@ -376,52 +376,62 @@ class ConvertRun {
     return report_.Style().nullEnded ? name : ShownName(name);
   }
 
-  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
-  bool IsBackup(const std::string& path) const {
+  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME in the same folder)?
+  bool IsBackup(const korvane::platform::TreeEntry& entry) const {
     const std::string& suffix = options_.backupSuffix;
-    if (suffix.empty() || path.size() <= suffix.size() ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    const std::string& name = entry.name;
+    if (suffix.empty() || name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       return false;
     }
-    const std::string original = path.substr(0, path.size() - suffix.size());
-    return !BaseName(original).empty() && korvane::platform::NameExists(original);
+    return korvane::platform::NameExistsBesideEntry(
+        entry, std::string_view(name).substr(0, name.size() - suffix.size()));
   }
 
   void Path(const std::string& path) {
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.kind == korvane::platform::InputKind::Directory) {
+    const korvane::platform::TreeEntry entry = named_.Find(path);
+    using korvane::platform::EntryKind;
+    if (entry.kind == EntryKind::Folder) {
       if (!options_.recursive) {
         Fail(path, "is a directory (-r walks it)");
         return;
       }
-      const std::string within = korvane::platform::ResolvedFolder(path);
-      WalkTree(path, [this, &within](const WalkEntry& entry) { Visit(entry, within); });
+      korvane::platform::WalkTree(entry,
+                                  [this](const korvane::platform::TreeEntry& met) { Visit(met); });
       return;
     }
-    Opened(path, input);
+    if (entry.kind == EntryKind::Error) {
+      Fail(path, entry.error);
+      return;
+    }
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
-  void Visit(const WalkEntry& entry, const std::string& within) {
+  void Visit(const korvane::platform::TreeEntry& entry) {
     if (Interrupted()) {
       return;
     }
+    using korvane::platform::EntryKind;
     switch (entry.kind) {
-      case WalkKind::Error:
+      case EntryKind::Error:
         Fail(entry.path, entry.error);
         return;
-      case WalkKind::Other:
+      case EntryKind::Other:
         Tell(entry.path, "not a regular file, skipped", Outcome::Left);
         return;
-      case WalkKind::File:
+      case EntryKind::Folder:
+      case EntryKind::File:
         break;
     }
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(entry.path, within);
-    Opened(entry.path, input);
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
   // Decided here, in the order of the run: what is skipped, and whether a file is one done
   // before under another name; a file to convert goes to a worker, which closes it.
-  void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+  void Opened(const korvane::platform::TreeEntry& entry, korvane::platform::OpenedInput& input) {
+    const std::string& path = entry.path;
     size_ = input.stamp.size;
     using korvane::platform::InputKind;
     switch (input.kind) {
@@ -456,7 +466,7 @@ class ConvertRun {
                korvane::platform::IsTemporaryName(input.name)) {
       Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
-    } else if (IsBackup(path)) {
+    } else if (IsBackup(entry)) {
       Tell(path, "a backup, skipped", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else if (const auto same = done_.find(identity); same != done_.end()) {
@@ -957,6 +967,7 @@ class ConvertRun {
   const Options& options_;
   Report report_;
   std::vector<Worker> workers_;
+  korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;                                  // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line

@@ -1,7 +1,6 @@
 // korvane detect: one line per file, PATH TAB VERDICT TAB DETAIL, or one JSON object per line.
 // Files are read and decided on several threads and reported in walk order.
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +31,7 @@ constexpr std::array<int, 3> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERD
 
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";
+constexpr std::string_view kOutside = "link to a file outside the folder";
 
 Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
@@ -42,11 +42,12 @@ Outcome OutcomeOf(const InputVerdict& verdict) {
   return Outcome::Done;
 }
 
-// One entry of the run, in the order it is reported. The main thread opens what the command line
-// names (to find folders to walk); files met in a walk are opened by the worker.
+// One entry of the run, in the order it is reported. The main thread finds what the command line
+// names and walks the folders (holding each); the worker opens each file through its folder.
 struct Job {
   enum class Kind { Open, Opened, Skip, Error } kind = Kind::Open;
   std::string path;
+  korvane::platform::TreeEntry entry;
   File file;
   bool closeFile = true;
   std::uint64_t size = 0;
@@ -57,6 +58,11 @@ struct Job {
     job.kind = kind;
     job.path = std::move(path);
     job.error = std::move(error);
+    return job;
+  }
+  static Job ToOpen(const korvane::platform::TreeEntry& entry) {
+    Job job = Named(Kind::Open, entry.path);
+    job.entry = entry;
     return job;
   }
   static Job OpenedAlready(std::string path, File file, bool closeFile, std::uint64_t size) {
@@ -125,28 +131,35 @@ class DetectRun {
 
   // A folder is walked here; a file is opened by a worker, which also tells why one cannot be.
   void Path(Runner& runner, const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::u8string(path.begin(), path.end()), ec)) {
-      runner.Submit(Job::Named(Job::Kind::Open, path));
+    const korvane::platform::TreeEntry named = named_.Find(path);
+    using korvane::platform::EntryKind;
+    if (named.kind != EntryKind::Folder) {
+      Submit(runner, named);
     } else if (!options_.recursive) {
       runner.Submit(Job::Named(Job::Kind::Error, path, "is a directory (-r walks it)"));
     } else {
-      WalkTree(path, [this, &runner](const WalkEntry& entry) {
-        if (Interrupted()) {
-          return;
-        }
-        switch (entry.kind) {
-          case WalkKind::Error:
-            runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
-            break;
-          case WalkKind::Other:
-            runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
-            break;
-          case WalkKind::File:
-            runner.Submit(Job::Named(Job::Kind::Open, entry.path));
-            break;
-        }
-      });
+      korvane::platform::WalkTree(named,
+                                  [this, &runner](const korvane::platform::TreeEntry& entry) {
+                                    if (!Interrupted()) {
+                                      Submit(runner, entry);
+                                    }
+                                  });
+    }
+  }
+
+  static void Submit(Runner& runner, const korvane::platform::TreeEntry& entry) {
+    using korvane::platform::EntryKind;
+    switch (entry.kind) {
+      case EntryKind::Error:
+        runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
+        break;
+      case EntryKind::Other:
+        runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
+        break;
+      case EntryKind::Folder:
+      case EntryKind::File:
+        runner.Submit(Job::ToOpen(entry));
+        break;
     }
   }
 
@@ -165,7 +178,8 @@ class DetectRun {
         return Skipped(job.path, kNotRegular);
       case Job::Kind::Open: {
         korvane::platform::OpenedInput input =
-            korvane::platform::OpenInput(job.path, {}, korvane::platform::InputUse::Read);
+            korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
+        job.entry = {};  // its folder let go as soon as it is not needed
         using korvane::platform::InputKind;
         switch (input.kind) {
           case InputKind::Missing:
@@ -177,6 +191,7 @@ class DetectRun {
           case InputKind::LinkOwnerDiffers:
             return Skipped(job.path, kLinkOwner);
           case InputKind::OutsideFolder:
+            return Skipped(job.path, kOutside);
           case InputKind::Regular:
             break;
         }
@@ -222,6 +237,7 @@ class DetectRun {
 
   const Options& options_;
   Report report_;
+  korvane::platform::NamedPaths named_;
   std::vector<Worker> workers_;  // each worker thread touches only its own
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
 };

@@ -266,34 +266,33 @@ class ConvertRun {
     const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
     const unsigned threads =
         filter || !korvane::platform::InterruptWatch::Supported() ? 1 : ThreadsOf(options_);
-    workers_ = std::vector<Worker>(threads);
-    for (const Worker& worker : workers_) {
-      if (!worker.detector) {
-        report_.Error("", "out of memory");
-        return report_.Finish();
-      }
-    }
+    workers_.resize(threads);
     if (filter) {
-      Filter();
+      if (WorkerAt(0) == nullptr) {
+        report_.Error("", "out of memory");
+      } else {
+        Filter();
+      }
       return report_.Finish();
     }
-    // On several threads the signals go to the watch (made before the threads, which inherit
-    // its blocked signals); on one, the handler of the replacement in progress takes them.
+    // On several threads the signals go to the watch (made before the first thread, which
+    // inherits its blocked signals); on one, the handler of the replacement in progress takes
+    // them.
     std::optional<korvane::platform::InterruptWatch> watch;
-    unsigned runThreads = threads;
-    if (threads > 1) {
+    const auto watchSignals = [this, &watch] {
       try {
         watch.emplace();
         watch_ = &*watch;
+        return true;
       } catch (const std::system_error&) {
-        runThreads = 1;  // no thread for the watch: the run stays on one, as on Windows
+        return false;  // no thread for the watch: the run stays on one, as on Windows
       }
-    }
+    };
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          runThreads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
-          [this](JobResult& result) { Release(result); }, 1);
+          threads, [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          [this](JobResult& result) { Release(result); }, 1, watchSignals);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
         Path(path);
@@ -475,7 +474,16 @@ class ConvertRun {
     inFlight_.insert(identity);
   }
 
-  JobResult Work(Job& job, Worker& worker) {
+  // The state of a worker thread, made by the thread when first needed; null without memory.
+  Worker* WorkerAt(std::size_t worker) {
+    std::unique_ptr<Worker>& own = workers_[worker];
+    if (!own) {
+      own = std::make_unique<Worker>();
+    }
+    return own->detector ? own.get() : nullptr;
+  }
+
+  JobResult Work(Job& job, std::size_t workerIndex) {
     JobResult result;
     if (!job.convert) {
       result.records.push_back(std::move(job.record));
@@ -484,8 +492,11 @@ class ConvertRun {
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (!Interrupted()) {  // else not begun: nothing to say
-      ConvertFile(worker, job.path, job.input, result);
+    Worker* worker = WorkerAt(workerIndex);
+    if (worker == nullptr) {
+      result.records.push_back(report_.RenderError(job.path, "out of memory"));
+    } else if (!Interrupted()) {  // else not begun: nothing to say
+      ConvertFile(*worker, job.path, job.input, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -858,19 +869,19 @@ class ConvertRun {
         return;
       }
       const korvane::platform::ReadResult read =
-          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
+          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0]->in);
       if (read.error != 0) {
         Halt(name, "cannot read", read.error);
       }
       last = read.count == 0;
-      piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
+      piece = std::span<const unsigned char>(workers_[0]->in.data(), read.count);
     }
   }
 
   const Options& options_;
   Report report_;
-  std::vector<Worker> workers_;
-  Runner* runner_ = nullptr;                                  // while files are converted
+  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
+  Runner* runner_ = nullptr;                      // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

@@ -75,6 +75,9 @@ struct Worker {
   std::vector<unsigned char> buffer;
 };
 
+// Files handed to a worker at a time.
+constexpr std::size_t kBatch = 32;
+
 class DetectRun {
  public:
   explicit DetectRun(const Options& options)
@@ -83,27 +86,24 @@ class DetectRun {
         workers_(ThreadsOf(options)) {}
 
   int Run() {
-    for (const Worker& worker : workers_) {
-      if (!worker.detector) {
-        report_.Error("", "out of memory");
-        return report_.Finish();
-      }
-    }
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
-    // written; made before the threads, which inherit its blocked signals.
+    // written; made before the first thread, which inherits its blocked signals.
     std::optional<korvane::platform::InterruptWatch> watch;
-    if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
-      try {
-        watch.emplace();
-        watch_ = &*watch;
-      } catch (const std::system_error&) {
-        // No thread for the watch: Ctrl-C ends the run at once, as it would on one thread.
+    const auto watchSignals = [this, &watch] {
+      if (korvane::platform::InterruptWatch::Supported()) {
+        try {
+          watch.emplace();
+          watch_ = &*watch;
+        } catch (const std::system_error&) {
+          // No thread for the watch: Ctrl-C ends the run at once, as it would on one thread.
+        }
       }
-    }
+      return true;
+    };
     {
       OrderedRunner<Job, Rendered> runner(
           workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
-          [this](const Rendered& record) { report_.Emit(record); });
+          [this](const Rendered& record) { report_.Emit(record); }, kBatch, watchSignals);
       for (const std::string& path : options_.paths) {
         if (path == "-") {
           runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
@@ -187,10 +187,19 @@ class DetectRun {
       case Job::Kind::Opened:
         break;
     }
-    Worker& own = workers_[worker];
+    std::unique_ptr<Worker>& own = workers_[worker];
+    if (!own) {
+      own = std::make_unique<Worker>();  // made by the thread that uses it, when first needed
+    }
+    if (!own->detector) {
+      if (job.closeFile) {
+        korvane::platform::CloseFile(job.file);
+      }
+      return report_.RenderError(job.path, "out of memory");
+    }
     InputVerdict verdict;
     const int error =
-        VerdictOfInput(job.file, options_.quick, own.detector.get(), own.buffer, verdict);
+        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->buffer, verdict);
     if (job.closeFile) {
       korvane::platform::CloseFile(job.file);
     }
@@ -222,7 +231,7 @@ class DetectRun {
 
   const Options& options_;
   Report report_;
-  std::vector<Worker> workers_;  // each worker thread touches only its own
+  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
 };
 

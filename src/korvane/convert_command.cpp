@@ -242,6 +242,9 @@ struct Job {
   bool convert = false;
   std::string path;
   korvane::platform::OpenedInput input;
+  // Names of the file that a dry run earlier in this run would have split off (a real run's
+  // rename took them from its link count).
+  std::uint64_t namesSplitOff = 0;
 };
 
 // A job's record, and for a file the identities it had and took, for the set of files done.
@@ -252,6 +255,9 @@ struct JobResult {
   std::string path;
   FileIdentity old{};
   std::optional<FileIdentity> made;
+  // Converted under one of its several names: the others still hold the old file, which is no
+  // longer done.
+  bool split = false;
   // The signals held since the replace, let go once its record is out (on one thread; on
   // several the watch takes them and the worker lets go at once).
   bool signalsHeld = false;
@@ -438,8 +444,10 @@ class ConvertRun {
     }
     const FileIdentity identity = Identity(input.stamp);
     if (InFlight(identity)) {
-      // A second name of a file still being converted: its outcome decides this one's.
+      // A second name of a file still being converted: its outcome decides this one's, and its
+      // rename changed this name's link count.
       runner_->Drain();
+      korvane::platform::Restamp(input);
     }
     if (Interrupted()) {
       korvane::platform::CloseInput(input);
@@ -459,6 +467,9 @@ class ConvertRun {
       job.convert = true;
       job.path = path;
       job.input = input;
+      if (const auto split = namesSplitOff_.find(identity); split != namesSplitOff_.end()) {
+        job.namesSplitOff = split->second;
+      }
       runner_->Submit(std::move(job));
     }
   }
@@ -496,7 +507,7 @@ class ConvertRun {
     if (worker == nullptr) {
       result.records.push_back(report_.RenderError(job.path, "out of memory"));
     } else if (!Interrupted()) {  // else not begun: nothing to say
-      ConvertFile(*worker, job.path, job.input, result);
+      ConvertFile(*worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -518,7 +529,13 @@ class ConvertRun {
       return;
     }
     if (result.remember) {
-      done_.emplace(result.old, result.path);
+      // A file split from its other names is not done under those: they still hold the old.
+      if (!result.split) {
+        done_.emplace(result.old, result.path);
+      } else if (options_.dryRun && options_.backupSuffix.empty()) {
+        // (With -b the backup would have taken the name's place on the old file.)
+        ++namesSplitOff_[result.old];
+      }
       if (result.made) {
         done_.emplace(*result.made, result.path);
       }
@@ -537,7 +554,7 @@ class ConvertRun {
   // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
   // records go in the result.
   void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
-                   JobResult& result) {
+                   std::uint64_t namesSplitOff, JobResult& result) {
     const std::uint64_t size = input.stamp.size;
     std::vector<Rendered>& records = result.records;
     InputVerdict verdict;
@@ -572,6 +589,29 @@ class ConvertRun {
                                    Facts(ConvertAction::Left, verdict), size));
       return;
     }
+    if (const std::string why =
+            ObstacleWords(korvane::platform::ReplaceObstacle(input, backup), Shown(shownBackup));
+        !why.empty()) {
+      records.push_back(LineRecord(path, why, Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
+    // The rename gives this name a new file; the file's other names keep the old one.
+    const std::uint64_t allNames = korvane::platform::NamesOf(input);
+    const std::uint64_t names = allNames > namesSplitOff ? allNames - namesSplitOff : 1;
+    const auto splitRefused = [&] {
+      if (names <= 1 || options_.splitLinks) {
+        return false;
+      }
+      records.push_back(LineRecord(
+          path,
+          "has " + std::to_string(names) + " names; converting would split them; not converted",
+          Facts(ConvertAction::Left, verdict), size));
+      return true;
+    };
+    // A file only tidied may need nothing: it is known once read.
+    if (!plan.tidyOnly && splitRefused()) {
+      return;
+    }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
       records.push_back(Failure(path, "cannot read", error));
@@ -600,6 +640,10 @@ class ConvertRun {
     if (!worker.tidied.empty()) {
       done += ", " + worker.tidied;
     }
+    if (names > 1) {
+      done += names == 2 ? ", split from its other name"
+                         : ", split from its " + std::to_string(names - 1) + " other names";
+    }
     if (failure.empty() && Interrupted()) {
       failure = kInterrupted;
     }
@@ -616,6 +660,12 @@ class ConvertRun {
       records.push_back(
           LineRecord(path, plan.words, Facts(ConvertAction::Unchanged, verdict), size));
       result.remember = true;
+      return;
+    }
+    if (repairStatus == KORVANE_OK && stop.kind == StopKind::None && plan.tidyOnly &&
+        splitRefused()) {
+      korvane::platform::AbandonReplacement(replacement);
+      Leftover(records, path, input, replacement);
       return;
     }
     if (repairStatus != KORVANE_OK || stop.kind != StopKind::None) {
@@ -651,11 +701,35 @@ class ConvertRun {
       records.push_back(Failure(path, "cannot replace it", error));
     } else {
       result.remember = true;
+      result.split = names > 1;
       records.push_back(
           LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  // What refuses a file before anything is made for it, in words ("" for nothing).
+  static std::string ObstacleWords(korvane::platform::Obstacle obstacle,
+                                   const std::string& shownBackup) {
+    using korvane::platform::Obstacle;
+    switch (obstacle) {
+      case Obstacle::None:
+        return "";
+      case Obstacle::StickyFolder:
+        return "another user's file in a sticky folder that is not yours, not converted";
+      case Obstacle::Immutable:
+        return "immutable (chattr +i), not converted";
+      case Obstacle::AppendOnly:
+        return "append-only (chattr +a), not converted";
+      case Obstacle::FolderImmutable:
+        return "in an immutable folder, not converted";
+      case Obstacle::FolderAppendOnly:
+        return "in an append-only folder, not converted";
+      case Obstacle::BackupNameTooLong:
+        return "backup name " + shownBackup + " would be too long, not converted";
+    }
+    return "";
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.
@@ -886,6 +960,8 @@ class ConvertRun {
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
+  // In a dry run, how many names of a file its conversion under another name would split off.
+  std::map<FileIdentity, std::uint64_t> namesSplitOff_;
   std::mutex flightMutex_;
   std::set<FileIdentity> inFlight_;
 };

@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
-    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [--repair]"
-    " [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] PATH...\n"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
+    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] "
+    "PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -120,6 +121,9 @@ void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std
       .add_option("-b,--backup", options.backupSuffix,
                   "Keep the original as PATH+SUFFIX (never replacing a file there)")
       ->type_name("SUFFIX");
+  command.add_flag("--split-links", options.splitLinks,
+                   "Convert a file with several names (hard links) under the name given; the "
+                   "others keep the old content");
   command.add_flag("--substitute", options.substitute,
                    "Write ? for a character the target lacks instead of refusing the file");
   command.add_flag("--repair", options.repair,

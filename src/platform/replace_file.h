@@ -58,6 +58,11 @@ OpenedInput OpenInput(std::string_view name, std::string_view within = {},
 void CloseInput(OpenedInput& input);
 // The resolved path of a folder, for OpenInput's `within`; empty when it cannot be resolved.
 std::string ResolvedFolder(std::string_view name);
+// How many names (hard links) the input's file has now; 1 where the system cannot tell.
+std::uint64_t NamesOf(const OpenedInput& input);
+// Takes the input's stamp again from the file held open, once another name of the same file has
+// been replaced (which changed its link count and change time, not its content).
+void Restamp(OpenedInput& input);
 
 struct Replacement {
   File file;              // the temporary, open for writing
@@ -117,6 +122,19 @@ bool NameExistsBeside(const OpenedInput& input, std::string_view name);
 bool MayRewrite(const OpenedInput& input);
 // Does a file, a link or anything else exist at the name (without following a link)?
 bool NameExists(std::string_view name);
+
+// What the replace would meet that refuses it, found before anything is made, so that a dry run
+// meets it as the real run does and no step is taken that the refusal would leave behind.
+enum class Obstacle {
+  None,
+  StickyFolder,       // another user's file in a sticky folder that is not the user's either
+  Immutable,          // the file may not be changed or renamed over (chattr +i)
+  AppendOnly,         // the file may only grow (chattr +a)
+  FolderImmutable,    // nothing may be made in the folder
+  FolderAppendOnly,   // no name in the folder may be replaced
+  BackupNameTooLong,  // the backup's name does not fit in a folder entry
+};
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName);
 
 // Installs the handlers for Ctrl-C and termination that remove the temporary in progress, then
 // end the process as the signal would, after a line naming the file on standard error.

@@ -1,7 +1,14 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -434,6 +441,47 @@ bool IsBelow(const std::string& path, std::string_view folder) {
          path[folder.size()] == '/';
 }
 
+// Whether the process holds a capability (effective); where capabilities cannot be asked, root
+// holds them all.
+bool HasCapability([[maybe_unused]] int capability) {
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+  if (::syscall(SYS_capget, &header, data.data()) == 0) {
+    const auto index = static_cast<std::size_t>(capability) / 32;
+    return (data.at(index).effective & (1U << (static_cast<unsigned>(capability) % 32))) != 0;
+  }
+#endif
+  return ::geteuid() == 0;
+}
+
+struct Protection {
+  bool immutable = false;
+  bool appendOnly = false;
+};
+
+// The immutable and append-only flags of an open file or folder; none where the file system
+// keeps no such flags (or the descriptor cannot be asked).
+Protection ProtectionOf(int fd) {
+  Protection protection;
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    protection.immutable = (static_cast<unsigned>(flags) & FS_IMMUTABLE_FL) != 0;
+    protection.appendOnly = (static_cast<unsigned>(flags) & FS_APPEND_FL) != 0;
+  }
+#elif defined(UF_IMMUTABLE)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    protection.immutable = (st.st_flags & (UF_IMMUTABLE | SF_IMMUTABLE)) != 0;
+    protection.appendOnly = (st.st_flags & (UF_APPEND | SF_APPEND)) != 0;
+  }
+#else
+  static_cast<void>(fd);
+#endif
+  return protection;
+}
+
 }  // namespace
 
 std::string ResolvedFolder(std::string_view name) {
@@ -509,6 +557,18 @@ OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse u
   }
   CloseInput(input);
   return input;
+}
+
+std::uint64_t NamesOf(const OpenedInput& input) {
+  struct stat st {};
+  return ::fstat(Descriptor(input.file), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 1;
+}
+
+void Restamp(OpenedInput& input) {
+  struct stat st {};
+  if (::fstat(Descriptor(input.file), &st) == 0) {
+    input.stamp = StampOf(st);
+  }
 }
 
 void CloseInput(OpenedInput& input) {
@@ -650,6 +710,40 @@ bool MayRewrite(const OpenedInput& input) {
 bool NameExists(std::string_view name) {
   struct stat st {};
   return ::lstat(std::string(name).c_str(), &st) == 0;
+}
+
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName) {
+  const int folder = Descriptor(input.folder);
+  const int fd = Descriptor(input.file);
+  struct stat file {};
+  struct stat holder {};
+  if (::fstat(fd, &file) == 0 && ::fstat(folder, &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 &&
+      file.st_uid != ::geteuid() && holder.st_uid != ::geteuid() && !HasCapability(CAP_FOWNER)) {
+    // Only the file's owner, the folder's owner or a holder of CAP_FOWNER may rename over it.
+    return Obstacle::StickyFolder;
+  }
+  const Protection own = ProtectionOf(fd);
+  if (own.immutable) {
+    return Obstacle::Immutable;
+  }
+  if (own.appendOnly) {
+    return Obstacle::AppendOnly;
+  }
+  const Protection folders = ProtectionOf(folder);
+  if (folders.immutable) {
+    return Obstacle::FolderImmutable;
+  }
+  if (folders.appendOnly) {
+    return Obstacle::FolderAppendOnly;
+  }
+  if (!backupName.empty()) {
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    if (backupName.size() > limit) {
+      return Obstacle::BackupNameTooLong;
+    }
+  }
+  return Obstacle::None;
 }
 
 void InstallReplacementCleanup() {

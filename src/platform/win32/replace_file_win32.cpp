@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "replace_file.h"
+#include "win32/open_input_win32.h"
 #include "win32/utf16_names.h"
 
 namespace korvane::platform {
@@ -170,7 +171,7 @@ std::string ResolvedFolder(std::string_view name) {
   return path;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse /*use*/) {
+OpenedInput OpenInput(std::string_view name, std::string_view within) {
   OpenedInput input;
   std::string path(name);
   const DWORD attributes = GetFileAttributesW(WideName(path).c_str());

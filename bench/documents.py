@@ -153,9 +153,7 @@ def main():
                 tally[kind]["right"] += 1
             elif record.get("action") == "converted":
                 # Converted: the text right and only the declaration stale, or the text wrong.
-                stale = got == want.replace(b"charset=utf-8", b"charset=" + b"x") or (
-                    utf8_declared(got.decode("utf-8", "replace")).encode() == want
-                )
+                stale = utf8_declared(got.decode("utf-8", "replace")).encode() == want
                 tally[kind]["stale declaration" if stale else "wrong"] += 1
             else:
                 tally[kind]["left"] += 1

@@ -1,6 +1,7 @@
 // The code pages through the C API: the run-time count, lookup by name, what each is, and every
 // byte's character.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -8,12 +9,48 @@
 #include "korvane/korvane.h"
 #include "sized_struct.h"
 
-static_assert(KORVANE_CP770 == korvane::core::Cp770 && KORVANE_CP775 == korvane::core::Cp775 &&
-              KORVANE_ISO_8859_13 == korvane::core::Iso8859_13 &&
-              KORVANE_WINDOWS_1257 == korvane::core::Windows1257 &&
-              KORVANE_ISO_8859_4 == korvane::core::Iso8859_4 &&
-              KORVANE_CP437 == korvane::core::Cp437 && KORVANE_KOI8_R == korvane::core::Koi8R &&
-              KORVANE_ISO_8859_5 == korvane::core::Iso8859_5);
+// Each value of korvane_codepage is the core's id of the same page, and the enum holds them all.
+namespace {
+struct PageIds {
+  korvane_codepage api;
+  korvane::core::CodePageId core;
+};
+constexpr std::array<PageIds, 20> Ids = {{
+    {KORVANE_CP770, korvane::core::Cp770},
+    {KORVANE_CP771, korvane::core::Cp771},
+    {KORVANE_CP772, korvane::core::Cp772},
+    {KORVANE_CP773, korvane::core::Cp773},
+    {KORVANE_CP774, korvane::core::Cp774},
+    {KORVANE_CP775, korvane::core::Cp775},
+    {KORVANE_ISO_8859_13, korvane::core::Iso8859_13},
+    {KORVANE_WINDOWS_1257, korvane::core::Windows1257},
+    {KORVANE_ISO_8859_4, korvane::core::Iso8859_4},
+    {KORVANE_CP437, korvane::core::Cp437},
+    {KORVANE_CP850, korvane::core::Cp850},
+    {KORVANE_CP852, korvane::core::Cp852},
+    {KORVANE_CP866, korvane::core::Cp866},
+    {KORVANE_KOI8_R, korvane::core::Koi8R},
+    {KORVANE_WINDOWS_1250, korvane::core::Windows1250},
+    {KORVANE_WINDOWS_1251, korvane::core::Windows1251},
+    {KORVANE_WINDOWS_1252, korvane::core::Windows1252},
+    {KORVANE_ISO_8859_1, korvane::core::Iso8859_1},
+    {KORVANE_ISO_8859_2, korvane::core::Iso8859_2},
+    {KORVANE_ISO_8859_5, korvane::core::Iso8859_5},
+}};
+constexpr bool EachIdIsTheCores() {
+  std::array<bool, korvane::core::CodePageCount> seen{};
+  for (const PageIds& ids : Ids) {
+    if (static_cast<int>(ids.api) != static_cast<int>(ids.core) ||
+        ids.core >= korvane::core::CodePageCount || seen[ids.core]) {
+      return false;
+    }
+    seen[ids.core] = true;
+  }
+  return true;
+}
+static_assert(Ids.size() == korvane::core::CodePageCount, "a page the C enum lacks");
+static_assert(EachIdIsTheCores());
+}  // namespace
 
 namespace {
 

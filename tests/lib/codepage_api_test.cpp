@@ -131,7 +131,14 @@ TEST(CodePageApi, NamesAndEntries) {
       {KORVANE_ISO_8859_2, "iso-8859-2", "ISO-8859-2", "iso8859_2", -1},
       {KORVANE_ISO_8859_5, "iso-8859-5", "ISO-8859-5", "iso8859_5", -1},
   }};
-  ASSERT_EQ(korvane_codepage_count(), 20);
+  // The pages of 1.0 keep their numbers; later ones come after them.
+  ASSERT_GE(korvane_codepage_count() + 1, static_cast<int>(rows.size()));
+  for (int page = KORVANE_UTF8; page < korvane_codepage_count(); ++page) {
+    const korvane_codepage_info info = Describe(page);
+    ASSERT_NE(info.name, nullptr) << page;
+    EXPECT_EQ(Find(info.name, KORVANE_FIND_UTF8), page);
+    EXPECT_EQ(Find(info.iconv_name, KORVANE_FIND_UTF8), page);
+  }
   for (const Row& row : rows) {
     const korvane_codepage_info info = Describe(row.page);
     EXPECT_STREQ(info.name, row.name);

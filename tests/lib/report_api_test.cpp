@@ -96,6 +96,20 @@ TEST(ReportApi, DataFollowsThePrintedRanking) {
   EXPECT_EQ(report.row_count, 0U);
 }
 
+// On equal scores the lower entry comes first, in the data as in the text.
+TEST(ReportApi, EqualScoresListTheLowerEntryFirst) {
+  // 0xC8 is Č in Latin-7 (entry 4) and in Latin-4 (entry 5), and a letter of no other entry.
+  const korvane_histogram histogram = Count("\xC8\xC8\xC8", 3);
+  korvane_report report = KORVANE_REPORT_INIT;
+  ASSERT_EQ(korvane_report_data(&histogram, &report), KORVANE_OK);
+  ASSERT_EQ(report.row_count, 2U);
+  EXPECT_EQ(report.rows[0].entry, 4);
+  EXPECT_EQ(report.rows[1].entry, 5);
+  EXPECT_EQ(report.rows[0].score, report.rows[1].score);
+  const std::string text = Text(histogram);
+  EXPECT_LT(text.find("Latin-7"), text.find("Latin-4"));
+}
+
 // A caller built with room for fewer rows gets as many as it holds, and is told the rest did not
 // fit; a size below the fixed fields is refused.
 TEST(ReportApi, ReportHoldsNoMoreRowsThanItsSizeSays) {

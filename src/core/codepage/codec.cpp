@@ -157,33 +157,6 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
 
 namespace {
 
-// A complete, well-formed sequence at the start of bytes: its length and character, or a length
-// of 0 when it is not UTF-8, or the negative of what it has so far when bytes end inside it.
-struct Utf8Read {
-  int length = 0;
-  std::uint32_t character = 0;
-};
-
-Utf8Read ReadUtf8(const std::uint8_t* bytes, std::size_t available) {
-  const std::uint8_t lead = bytes[0];
-  const unsigned length = Utf8LengthOf(lead);
-  if (length == 0) {
-    return {};
-  }
-  std::uint32_t c = length == 1 ? lead : lead & (0xFFU >> (length + 1));
-  for (unsigned k = 1; k < length; ++k) {
-    if (k == available) {
-      return {-static_cast<int>(k), 0};
-    }
-    const std::uint8_t next = bytes[k];
-    if (k == 1 ? !Utf8SecondByteFits(lead, next) : !IsUtf8Continuation(next)) {
-      return {};
-    }
-    c = c << 6U | (next & 0x3FU);
-  }
-  return {static_cast<int>(length), c};
-}
-
 // Puts one character's byte (or '?') into out, or says why not.
 bool EncodeOne(const EncodeTable& table, bool substitute, std::uint32_t c, std::size_t start,
                std::span<std::uint8_t> out, CodecProgress& progress) {
@@ -213,6 +186,29 @@ void InvalidAt(std::size_t start, std::uint8_t byte, CodecProgress& progress) {
   progress.errorValue = byte;
 }
 
+// A character cut at the end of the last piece, joined with the start of this one: true when it
+// is not yet whole (still cut, and the whole piece now pending with it, or not UTF-8), so that
+// the call ends here.
+bool StillCut(const Utf8Joined& joined, Utf8Pending& pending, CodecProgress& progress) {
+  if (joined.read.length == 0) {
+    InvalidAt(0, pending.bytes[0], progress);
+    return true;
+  }
+  if (joined.read.length < 0) {
+    pending.bytes = joined.bytes;
+    pending.size = joined.size;
+    progress.consumed = joined.taken;
+    return true;
+  }
+  return false;
+}
+
+// The joined character written: what of the piece it took is consumed.
+void Completed(const Utf8Joined& joined, Utf8Pending& pending, CodecProgress& progress) {
+  progress.consumed = static_cast<std::size_t>(joined.read.length) - pending.size;
+  pending.size = 0;
+}
+
 }  // namespace
 
 CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pending,
@@ -221,30 +217,12 @@ CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pend
   const EncodeTable& table = EncodeTables[page];
   const std::size_t before = pending.size;
   if (pending.size > 0) {
-    // Complete the split character from the new piece.
-    std::array<std::uint8_t, 4> joined = pending.bytes;
-    std::size_t taken = 0;
-    while (pending.size + taken < 4 && taken < in.size()) {
-      joined[pending.size + taken] = in[taken];
-      ++taken;
-    }
-    const Utf8Read read = ReadUtf8(joined.data(), pending.size + taken);
-    if (read.length == 0) {
-      InvalidAt(0, pending.bytes[0], progress);
+    const Utf8Joined joined = JoinCut(pending, in);
+    if (StillCut(joined, pending, progress) ||
+        !EncodeOne(table, substitute, joined.read.character, 0, out, progress)) {
       return progress;
     }
-    if (read.length < 0) {
-      // Still incomplete: the whole piece belongs to it.
-      pending.bytes = joined;
-      pending.size += taken;
-      progress.consumed = taken;
-      return progress;
-    }
-    if (!EncodeOne(table, substitute, read.character, 0, out, progress)) {
-      return progress;
-    }
-    progress.consumed = static_cast<std::size_t>(read.length) - pending.size;
-    pending.size = 0;
+    Completed(joined, pending, progress);
   }
   const std::uint8_t* const source = in.data();
   while (progress.consumed < in.size()) {
@@ -263,7 +241,7 @@ CodecProgress EncodeCodePage(CodePageId page, bool substitute, Utf8Pending& pend
       progress.produced += ascii;
     }
     const std::size_t start = progress.consumed;
-    const Utf8Read read = ReadUtf8(source + start, in.size() - start);
+    const Utf8Read read = ReadUtf8(in.subspan(start));
     if (read.length == 0) {
       InvalidAt(before + start, source[start], progress);
       return progress;
@@ -296,28 +274,12 @@ CodecProgress CopyUtf8(Utf8Pending& pending, std::span<const std::uint8_t> in,
     return true;
   };
   if (pending.size > 0) {
-    std::array<std::uint8_t, 4> joined = pending.bytes;
-    std::size_t taken = 0;
-    while (pending.size + taken < 4 && taken < in.size()) {
-      joined[pending.size + taken] = in[taken];
-      ++taken;
-    }
-    const Utf8Read read = ReadUtf8(joined.data(), pending.size + taken);
-    if (read.length == 0) {
-      InvalidAt(0, pending.bytes[0], progress);
+    const Utf8Joined joined = JoinCut(pending, in);
+    if (StillCut(joined, pending, progress) ||
+        !copy(joined.bytes.data(), static_cast<std::size_t>(joined.read.length))) {
       return progress;
     }
-    if (read.length < 0) {
-      pending.bytes = joined;
-      pending.size += taken;
-      progress.consumed = taken;
-      return progress;
-    }
-    if (!copy(joined.data(), static_cast<std::size_t>(read.length))) {
-      return progress;
-    }
-    progress.consumed = static_cast<std::size_t>(read.length) - pending.size;
-    pending.size = 0;
+    Completed(joined, pending, progress);
   }
   const std::uint8_t* const source = in.data();
   while (progress.consumed < in.size()) {
@@ -329,7 +291,7 @@ CodecProgress CopyUtf8(Utf8Pending& pending, std::span<const std::uint8_t> in,
       progress.consumed += Block;
       continue;
     }
-    const Utf8Read read = ReadUtf8(source + start, in.size() - start);
+    const Utf8Read read = ReadUtf8(in.subspan(start));
     if (read.length == 0) {
       InvalidAt(before + start, source[start], progress);
       return progress;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "codepage/code_pages.h"
+#include "codepage/utf8_rules.h"
 
 namespace korvane::core {
 
@@ -32,12 +33,6 @@ CodecProgress DecodeCodePage(CodePageId page, bool substitute, std::span<const s
 // The plain byte-at-a-time loop: the reference the fast path is tested against.
 CodecProgress DecodeCodePageReference(CodePageId page, bool substitute,
                                       std::span<const std::uint8_t> in, std::span<char> out);
-
-// The start of a character an earlier piece ended inside.
-struct Utf8Pending {
-  std::array<std::uint8_t, 4> bytes{};
-  std::size_t size = 0;
-};
 
 // Encodes until the input is used up (a character cut off at its end goes to pending and counts
 // as consumed), the output is full, at a character the page lacks (without substitute) or at

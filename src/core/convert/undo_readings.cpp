@@ -19,19 +19,12 @@ bool IsPageId(int page) {
 // The next character of valid UTF-8 at bytes[i], its length in length; false if there is none.
 bool NextCharacter(std::span<const std::uint8_t> bytes, std::size_t i, std::uint32_t& c,
                    unsigned& length) {
-  const std::uint8_t lead = bytes[i];
-  length = Utf8LengthOf(lead);
-  if (length == 0 || i + length > bytes.size() ||
-      (length > 1 && !Utf8SecondByteFits(lead, bytes[i + 1]))) {
+  const Utf8Read read = ReadUtf8(bytes.subspan(i));
+  if (read.length <= 0) {
     return false;
   }
-  c = length == 1 ? lead : lead & (0x7FU >> length);
-  for (unsigned k = 1; k < length; ++k) {
-    if (!IsUtf8Continuation(bytes[i + k])) {
-      return false;
-    }
-    c = c << 6U | (bytes[i + k] & 0x3FU);
-  }
+  c = read.character;
+  length = static_cast<unsigned>(read.length);
   return true;
 }
 

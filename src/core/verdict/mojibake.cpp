@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "codepage/codec_tables.h"
+#include "codepage/common_member.h"
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
 
@@ -12,9 +13,6 @@ namespace {
 // The pages a Lithuanian text was read as, and those UTF-8 was read as.
 constexpr std::array<CodePageId, 4> LegacyReadings = {Cp437, Cp850, Windows1252, Iso8859_1};
 constexpr std::array<CodePageId, 3> Utf8Readings = {Windows1252, Iso8859_1, Windows1257};
-// Of the members reading the bytes alike, the common one is named.
-constexpr std::array<CodePageId, MemberPageCount> MemberPreference = {
-    Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
 // A repair must read this much better, in eighths of a nat, and be Lithuanian or another
 // language by its own letters.
 constexpr std::int64_t RepairMargin = 64;
@@ -55,30 +53,14 @@ bool DecodeUtf8(const Source& source, Text& text) {
     ++first;
   }
   for (std::size_t i = first; i < bytes.size();) {
-    const std::uint8_t lead = bytes[i];
-    const unsigned length = Utf8LengthOf(lead);
-    if (length > 1 && i + length > bytes.size() && bytes.size() - i < 4) {
-      bool continues = true;
-      for (std::size_t k = i + 1; k < bytes.size(); ++k) {
-        continues = continues && IsUtf8Continuation(bytes[k]);
-      }
-      return continues;
+    const Utf8Read read = ReadUtf8(bytes.subspan(i));
+    if (read.length < 0) {
+      return true;  // cut at the end
     }
-    if (length == 0 || i + length > bytes.size() ||
-        (length > 1 && !Utf8SecondByteFits(lead, bytes[i + 1]))) {
+    if (read.length == 0 || !text.push_back(read.character)) {
       return false;
     }
-    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-    for (unsigned k = 1; k < length; ++k) {
-      if (!IsUtf8Continuation(bytes[i + k])) {
-        return false;
-      }
-      c = c << 6U | (bytes[i + k] & 0x3FU);
-    }
-    if (!text.push_back(c)) {
-      return false;
-    }
-    i += length;
+    i += static_cast<std::size_t>(read.length);
   }
   return true;
 }

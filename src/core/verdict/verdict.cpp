@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "codepage/common_member.h"
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
 #include "verdict/member_choice.h"
@@ -15,17 +16,15 @@
 namespace korvane::core {
 namespace {
 
-// On equal evidence the common member goes first: 775 before 772 and 774, 771 before 773,
-// ISO-8859-13 before Windows-1257 (which wins only through bytes 0x80-0x9F).
-constexpr std::array<CodePageId, MemberPageCount> Preference = {
-    Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
-// The same for every page: of those reading a text alike, the one named. Windows pages come
+// The members in their order, then every other page: of those reading a text alike, the one
+// named. Windows pages come
 // before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
 constexpr std::array<CodePageId, CodePageCount> AllPreference = {
     Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
     Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
     Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
 static_assert(AllPreference.size() == CodePageCount);
+static_assert(std::equal(MemberPreference.begin(), MemberPreference.end(), AllPreference.begin()));
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
 // counter-evidence per letter, and this much of the confidence.
@@ -152,7 +151,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
   }
-  std::array<CodePageId, MemberPageCount> ranked = Preference;
+  std::array<CodePageId, MemberPageCount> ranked = MemberPreference;
   StableSort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
     if (evidence[a].excluded != evidence[b].excluded) {
       return !evidence[a].excluded;
@@ -199,7 +198,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
     excluded[page] = evidence[page].excluded;
   }
   const auto member = [&](CodePageId page) {
-    return ChooseMember(counts, page, excluded, Preference);
+    return ChooseMember(counts, page, excluded, MemberPreference);
   };
   const MemberChoice chosen = member(readings[0]);
   if (clear && chosen.tiedWith < 0) {
@@ -441,7 +440,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     for (CodePageId page = 0; page < MemberPageCount; ++page) {
       memberExcluded[page] = excluded[page];
     }
-    const MemberChoice chosen = ChooseMember(counts, top.page, memberExcluded, Preference);
+    const MemberChoice chosen = ChooseMember(counts, top.page, memberExcluded, MemberPreference);
     if (chosen.tiedWith < 0 && !HasPage(pageReadings.otherLetter[top.page], chosen.page)) {
       Readings against;
       against.list[against.count++] = top;

@@ -1,7 +1,17 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#else
+#define CAP_FOWNER 3
+#define CAP_SYS_ADMIN 21
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "posix/held_folder_posix.h"
 #include "replace_file.h"
 
 namespace korvane::platform {
@@ -117,20 +128,6 @@ int Descriptor(File file) {
   return static_cast<int>(file.native);
 }
 
-std::int64_t Nanoseconds(const struct timespec& when) {
-  return static_cast<std::int64_t>(when.tv_sec) * 1000000000 + when.tv_nsec;
-}
-
-FileStamp StampOf(const struct stat& st) {
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modified = Nanoseconds(st.st_mtim);
-  stamp.changed = Nanoseconds(st.st_ctim);
-  return stamp;
-}
-
 int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -150,22 +147,6 @@ int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
   do {
     fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// A folder, open so that files can be made in it and it can be flushed; one that may be searched
-// but not read is still held, as a path.
-int OpenFolder(const std::string& path) {
-  const char* name = path.empty() ? "." : path.c_str();
-  int fd = -1;
-  do {
-    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-#ifdef O_PATH
-  if (fd < 0 && errno == EACCES) {
-    fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  }
-#endif
   return fd;
 }
 
@@ -199,6 +180,8 @@ int ReadAttribute(int fd, const char* name, std::vector<char>& value) {
 }
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
+// What korvane marks a backup it made with: "ORIGINAL/BACKUP", the two names in the folder.
+constexpr const char* kMarkAttribute = "user.korvane.backup";
 
 // The permission bits of the owning group's own entry of an ACL in the kernel's form (a version
 // word, then entries of tag, permission and id), or -1 when there is none.
@@ -217,30 +200,80 @@ int GroupEntryOf(const std::vector<char>& acl) {
   return -1;
 }
 
-// Copies the user.* attributes. 0 or an error number.
-int CopyUserAttributes(int from, int to) {
-  std::vector<char> names;
+// The names of a file's extended attributes, NUL-separated; empty where it has none. 0 or an
+// error number.
+int AttributeNames(int fd, std::vector<char>& names) {
   for (;;) {
-    const ssize_t needed = ::flistxattr(from, nullptr, 0);
+    const ssize_t needed = ::flistxattr(fd, nullptr, 0);
     if (needed < 0) {
+      names.clear();
       return NoAttributes(errno) ? 0 : errno;
     }
     names.resize(static_cast<std::size_t>(needed));
-    const ssize_t size = ::flistxattr(from, names.data(), names.size());
+    const ssize_t size = ::flistxattr(fd, names.data(), names.size());
     if (size >= 0) {
       names.resize(static_cast<std::size_t>(size));
-      break;
+      return 0;
     }
     if (errno != ERANGE) {
       return errno;
     }
   }
+}
+
+bool Begins(std::string_view name, std::string_view prefix) {
+  return name.substr(0, prefix.size()) == prefix;
+}
+
+// How an extended attribute of the original is carried to the new file.
+enum class Carry {
+  Skip,      // not copied: the access ACL (copied with the mode), korvane's own mark, the
+             // measurements the kernel makes of the new content itself (IMA, EVM), a default ACL
+             // (folders only) and namespaces unknown here
+  User,      // user.*: copied where the file system keeps them
+  Security,  // security.*, trusted.*, system.*: copied, or the file is not converted
+  Refuse,    // security.capability: a write to the file drops it, so it cannot be kept
+};
+
+Carry CarryOf(std::string_view name) {
+  if (name == kAccessAcl || name == "system.posix_acl_default" || Begins(name, kMarkAttribute) ||
+      name == "security.ima" || name == "security.evm") {
+    return Carry::Skip;
+  }
+  if (name == "security.capability") {
+    return Carry::Refuse;
+  }
+  if (Begins(name, "user.")) {
+    return Carry::User;
+  }
+  if (Begins(name, "security.") || Begins(name, "trusted.") || Begins(name, "system.")) {
+    return Carry::Security;
+  }
+  return Carry::Skip;
+}
+
+// Copies the user.*, security.*, trusted.* and system.* attributes (past the access ACL). A
+// security attribute that cannot be set (the process may not, or the file system will not)
+// gives LabelError with its name in `label`: a file whose label is lost may be open to more
+// than before. 0 or an error number.
+int CopyNamedAttributes(int from, int to, std::string& label) {
+  std::vector<char> names;
+  if (const int error = AttributeNames(from, names); error != 0) {
+    return error;
+  }
   std::vector<char> value;
+  std::vector<char> present;
+  bool userKept = true;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    if (name.rfind("user.", 0) != 0) {
+    const Carry carry = CarryOf(name);
+    if (carry == Carry::Skip || (carry == Carry::User && !userKept)) {
       continue;
+    }
+    if (carry == Carry::Refuse) {
+      label = name;
+      return LabelError;
     }
     const int error = ReadAttribute(from, name.c_str(), value);
     if (error == ENODATA) {
@@ -249,12 +282,27 @@ int CopyUserAttributes(int from, int to) {
     if (error != 0) {
       return error;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
-      if (errno == ENOTSUP) {
-        return 0;  // the file system keeps no user attributes
-      }
-      return errno;
+    // A label the new file was given as it was made (by the security module) may already be it.
+    if (carry == Carry::Security && ReadAttribute(to, name.c_str(), present) == 0 &&
+        present == value) {
+      continue;
     }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0) {
+      continue;
+    }
+    const int refused = errno;
+    if (carry == Carry::User) {
+      if (refused != ENOTSUP) {
+        return refused;
+      }
+      userKept = false;  // the file system keeps no user attributes
+      continue;
+    }
+    if (refused == EPERM || refused == EACCES || refused == ENOTSUP) {
+      label = name;
+      return LabelError;
+    }
+    return refused;
   }
   return 0;
 }
@@ -262,8 +310,9 @@ int CopyUserAttributes(int from, int to) {
 // Gives a new file what the original has: owner and group where the process may set them (else
 // the group alone, else as created), the permission bits (set-id bits only with owner and group
 // kept; the group's bits from the ACL's own group entry, never from its mask), the access ACL
-// whole and the user.* attributes. 0 or an error number.
-int CopyAttributes(int from, int to) {
+// whole, the user.* attributes and the security ones (LabelError, naming it in `label`, for one
+// that cannot be set). 0 or an error number.
+int CopyAttributes(int from, int to, std::string& label) {
   struct stat original {};
   if (::fstat(from, &original) != 0) {
     return errno;
@@ -303,7 +352,7 @@ int CopyAttributes(int from, int to) {
   if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0 && errno != ENOTSUP) {
     return errno;
   }
-  return CopyUserAttributes(from, to);
+  return CopyNamedAttributes(from, to, label);
 }
 
 // Letters and digits that differ from run to run and from call to call.
@@ -316,7 +365,7 @@ std::string RandomPart(unsigned attempt) {
 
 // A copy of the original as the backup, where the file system has no hard links: the original
 // opened without following a link and checked to be the file read.
-int CopyBackup(const Replacement& replacement, const std::string& backup) {
+int CopyBackup(Replacement& replacement, const std::string& backup) {
   const int folder = Descriptor(replacement.folder);
   const int in = OpenAt(folder, replacement.target, O_RDONLY | O_NONBLOCK);
   if (in < 0) {
@@ -354,7 +403,7 @@ int CopyBackup(const Replacement& replacement, const std::string& backup) {
     }
   }
   if (error == 0) {
-    error = CopyAttributes(in, out);
+    error = CopyAttributes(in, out, replacement.label);
   }
   // The backup is the original: its times too.
   const std::array<struct timespec, 2> times = {st.st_atim, st.st_mtim};
@@ -386,7 +435,7 @@ int CheckUnchanged(int folder, const std::string& name, const FileStamp& stamp, 
 
 // A second name for the original beside it; a copy where the file system has no hard links.
 // Called with the signals held.
-int MakeBackup(const Replacement& replacement, const std::string& backup) {
+int MakeBackup(Replacement& replacement, const std::string& backup) {
   const int folder = Descriptor(replacement.folder);
   CopyName(gBackup, backup);
   if (::linkat(folder, replacement.target.c_str(), folder, backup.c_str(), 0) == 0) {
@@ -417,98 +466,95 @@ void RemoveMade(int folder, const std::string& name, std::string& leftover) {
   leftover = name;
 }
 
-void SplitPath(const std::string& path, std::string& directory, std::string& base) {
-  const auto slash = path.rfind('/');
-  directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
+// Whether the process holds a capability (effective); where capabilities cannot be asked, root
+// holds them all.
+bool HasCapability([[maybe_unused]] int capability) {
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+  if (::syscall(SYS_capget, &header, data.data()) == 0) {
+    const auto index = static_cast<std::size_t>(capability) / 32;
+    return (data.at(index).effective & (1U << (static_cast<unsigned>(capability) % 32))) != 0;
+  }
+#endif
+  return ::geteuid() == 0;
 }
 
-bool IsBelow(const std::string& path, std::string_view folder) {
-  if (folder.empty()) {
-    return true;
+struct Protection {
+  bool immutable = false;
+  bool appendOnly = false;
+};
+
+// The immutable and append-only flags of an open file or folder; none where the file system
+// keeps no such flags (or the descriptor cannot be asked).
+Protection ProtectionOf(int fd) {
+  Protection protection;
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    protection.immutable = (static_cast<unsigned>(flags) & FS_IMMUTABLE_FL) != 0;
+    protection.appendOnly = (static_cast<unsigned>(flags) & FS_APPEND_FL) != 0;
   }
-  if (folder == "/") {
-    return true;
+#elif defined(UF_IMMUTABLE)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    protection.immutable = (st.st_flags & (UF_IMMUTABLE | SF_IMMUTABLE)) != 0;
+    protection.appendOnly = (st.st_flags & (UF_APPEND | SF_APPEND)) != 0;
   }
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
+#else
+  static_cast<void>(fd);
+#endif
+  return protection;
+}
+
+// Whether a security module that labels files by this attribute runs: a new file then gets its
+// label as it is made, as a rule the one the original beside it has.
+bool LabelledBySecurityModule(std::string_view name) {
+  struct stat st {};
+  if (name == "security.selinux") {
+    return ::stat("/sys/fs/selinux/enforce", &st) == 0;
+  }
+  if (Begins(name, "security.SMACK64")) {
+    return ::stat("/sys/fs/smackfs", &st) == 0;
+  }
+  return false;
+}
+
+// For a dry run, which makes no file to try on: whether each security attribute could be set,
+// by the rules of the kernel's privileges (trusted.* and security.* need CAP_SYS_ADMIN, unless a
+// security module labels the new file itself). 0, LabelError naming it in `label`, or an error.
+int PredictLabels(int from, std::string& label) {
+  std::vector<char> names;
+  if (const int error = AttributeNames(from, names); error != 0) {
+    return error;
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    const Carry carry = CarryOf(name);
+    const bool settable =
+        carry != Carry::Refuse && (carry != Carry::Security || Begins(name, "system.") ||
+                                   LabelledBySecurityModule(name) || HasCapability(CAP_SYS_ADMIN));
+    if (!settable) {
+      label = name;
+      return LabelError;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
 
-std::string ResolvedFolder(std::string_view name) {
-  char* resolved = ::realpath(std::string(name).c_str(), nullptr);
-  if (resolved == nullptr) {
-    return {};
-  }
-  std::string path(resolved);
-  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc)
-  return path;
+std::uint64_t NamesOf(const OpenedInput& input) {
+  struct stat st {};
+  return ::fstat(Descriptor(input.file), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 1;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse use) {
-  OpenedInput input;
-  std::string path(name);
+void Restamp(OpenedInput& input) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    input.error = errno;
-    return input;
-  }
-  bool viaLink = false;
-  uid_t linkOwner = 0;
-  if (S_ISLNK(st.st_mode)) {
-    // Resolved once: from here on only the resolved folder and name are used.
-    viaLink = true;
-    linkOwner = st.st_uid;
-    const std::string resolved = ResolvedFolder(path);
-    if (resolved.empty() || ::lstat(resolved.c_str(), &st) != 0) {
-      input.error = errno;
-      return input;
-    }
-    path = resolved;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    input.kind = InputKind::Directory;
-    return input;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    input.kind = InputKind::Other;
-    return input;
-  }
-  if (viaLink && !IsBelow(path, within)) {
-    input.kind = InputKind::OutsideFolder;
-    return input;
-  }
-  SplitPath(path, input.directory, input.name);
-  const int folder = use == InputUse::Read ? AT_FDCWD : OpenFolder(input.directory);
-  if (folder < 0 && folder != AT_FDCWD) {
-    input.error = errno;
-    return input;
-  }
-  const int fd = OpenAt(folder, use == InputUse::Read ? path : input.name, O_RDONLY | O_NONBLOCK);
-  input.folder = File{folder == AT_FDCWD ? -1 : folder};
-  if (fd < 0) {
-    input.error = errno;
-    CloseInput(input);
-    return input;
-  }
-  input.file = File{fd};
-  if (::fstat(fd, &st) != 0) {
-    input.error = errno;
-    CloseInput(input);
-    return input;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    input.kind = InputKind::Other;
-  } else if (viaLink && st.st_uid != linkOwner) {
-    input.kind = InputKind::LinkOwnerDiffers;
-  } else {
-    input.kind = InputKind::Regular;
+  if (::fstat(Descriptor(input.file), &st) == 0) {
     input.stamp = StampOf(st);
-    return input;
   }
-  CloseInput(input);
-  return input;
 }
 
 void CloseInput(OpenedInput& input) {
@@ -531,7 +577,10 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
   replacement.stamp = input.stamp;
   replacement.dryRun = dryRun;
   if (dryRun) {
-    return ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (::faccessat(folder, ".", W_OK, AT_EACCESS) != 0) {
+      return errno;
+    }
+    return PredictLabels(Descriptor(input.file), replacement.label);
   }
   for (unsigned attempt = 0;; ++attempt) {
     std::string temporary = TemporaryName(input.name, RandomPart(attempt));
@@ -545,7 +594,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     }
     Register(folder, temporary, replacement.shownName);
     // The owner first: changing it may clear the set-id bits that the mode then restores.
-    const int error = CopyAttributes(Descriptor(input.file), fd);
+    const int error = CopyAttributes(Descriptor(input.file), fd, replacement.label);
     if (error != 0) {
       ::close(fd);
       RemoveMade(folder, temporary, replacement.leftover);
@@ -647,9 +696,38 @@ bool MayRewrite(const OpenedInput& input) {
          errno != EACCES;
 }
 
-bool NameExists(std::string_view name) {
-  struct stat st {};
-  return ::lstat(std::string(name).c_str(), &st) == 0;
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName) {
+  const int folder = Descriptor(input.folder);
+  const int fd = Descriptor(input.file);
+  struct stat file {};
+  struct stat holder {};
+  if (::fstat(fd, &file) == 0 && ::fstat(folder, &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 &&
+      file.st_uid != ::geteuid() && holder.st_uid != ::geteuid() && !HasCapability(CAP_FOWNER)) {
+    // Only the file's owner, the folder's owner or a holder of CAP_FOWNER may rename over it.
+    return Obstacle::StickyFolder;
+  }
+  const Protection own = ProtectionOf(fd);
+  if (own.immutable) {
+    return Obstacle::Immutable;
+  }
+  if (own.appendOnly) {
+    return Obstacle::AppendOnly;
+  }
+  const Protection folders = ProtectionOf(folder);
+  if (folders.immutable) {
+    return Obstacle::FolderImmutable;
+  }
+  if (folders.appendOnly) {
+    return Obstacle::FolderAppendOnly;
+  }
+  if (!backupName.empty()) {
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    if (backupName.size() > limit) {
+      return Obstacle::BackupNameTooLong;
+    }
+  }
+  return Obstacle::None;
 }
 
 void InstallReplacementCleanup() {
@@ -674,6 +752,9 @@ std::string ErrorText(int error) {
   }
   if (error == ChangedError) {
     return "changed while it was converted";
+  }
+  if (error == LabelError) {
+    return "cannot keep its security label";
   }
   return std::generic_category().message(error);
 }

@@ -265,4 +265,52 @@ TEST_F(KorvaneSwappedFolder, ALinkInANamedPathIsFollowedOnlyForItsOwner) {
   EXPECT_EQ(ReadFile("outside/a.txt"), text_);
 }
 
+// A link met in a walk leads in or out by where it arrives, whatever way it takes there: through a
+// link to a folder inside the tree, by an absolute name, out of the tree and back in, through
+// another link. detect and convert judge alike.
+TEST_F(KorvaneSwappedFolder, ALinkMetInAWalkIsJudgedByWhereItArrives) {
+  ONLY_ON_POSIX_HOST("symbolic links");
+  WriteFile("tree/sub/a.txt", bytes_);
+  WriteFile("tree2/x.txt", bytes_);
+  WriteFile("outside/x.txt", bytes_, 0600);
+  const std::string tree = PathOf("tree").string();
+  struct Link {
+    const char* name;
+    std::string target;
+    bool inside;
+  };
+  const Link links[] = {
+      {"abs.txt", tree + "/sub/a.txt", true}, {"back.txt", "../tree/sub/a.txt", true},
+      {"chain.txt", "rel.txt", true},         {"out.txt", PathOf("outside/x.txt").string(), false},
+      {"rel.txt", "sub/a.txt", true},         {"sibling.txt", "../tree2/x.txt", false},
+      {"via.txt", "alias/a.txt", true},
+  };
+  ASSERT_EQ(::symlink("sub", PathOf("tree/alias").c_str()), 0);
+  for (const Link& link : links) {
+    ASSERT_EQ(::symlink(link.target.c_str(), PathOf(std::string("tree/") + link.name).c_str()), 0);
+  }
+  const auto alone = Run({"detect", "tree/sub/a.txt"});
+  ASSERT_EQ(alone.status, 0) << alone;
+  const std::string verdict = alone.out.substr(alone.out.find('\t'));
+  // In byte order of the names, tree/sub/a.txt before tree/via.txt; the first name of a.txt is
+  // converted, the others are the same file.
+  std::string detected;
+  std::string converted;
+  for (const Link& link : links) {
+    const std::string path = std::string("tree/") + link.name;
+    if (path == "tree/via.txt") {
+      detected += "tree/sub/a.txt" + verdict;
+      converted += "tree/sub/a.txt: same file as tree/abs.txt, already done\n";
+    }
+    detected +=
+        link.inside ? path + verdict : path + "\tskipped\tlink to a file outside the folder\n";
+    converted += !link.inside        ? path + ": link to a file outside the folder, skipped\n"
+                 : converted.empty() ? path + ": cp775 -> utf-8 (dry run)\n"
+                                     : path + ": same file as tree/abs.txt, already done\n";
+  }
+  EXPECT_TRUE(Printed(Run({"detect", "-r", "tree"}), 1, detected));
+  EXPECT_TRUE(Printed(Run({"convert", "-n", "-r", "--to", "utf-8", "tree"}), 1, converted));
+  EXPECT_EQ(ReadFile("outside/x.txt"), bytes_);
+}
+
 }  // namespace

@@ -2,9 +2,9 @@
 // standard output. One line per file on standard output says what was done.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -255,6 +255,7 @@ struct JobResult {
   std::string path;
   FileIdentity old{};
   std::optional<FileIdentity> made;
+  bool renamed = false;  // the conversion took the file's name
   // Converted under one of its several names: the others still hold the old file, which is no
   // longer done.
   bool split = false;
@@ -266,7 +267,14 @@ struct JobResult {
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {}
+      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {
+    for (const File stream :
+         {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
+      if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
+        ownOutput_.push_back(*identity);
+      }
+    }
+  }
 
   int Run() {
     const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
@@ -283,25 +291,23 @@ class ConvertRun {
       Filter();
       return report_.Finish();
     }
-    // On several threads the signals go to the watch (made before the threads, which inherit
-    // its blocked signals); on one, the handler of the replacement in progress takes them.
+    // On several threads the signals raise the watch's flag (on whichever thread they reach);
+    // on one, the handler of the replacement in progress takes them.
     std::optional<korvane::platform::InterruptWatch> watch;
-    unsigned runThreads = threads;
     if (threads > 1) {
-      try {
-        watch.emplace();
-        watch_ = &*watch;
-      } catch (const std::system_error&) {
-        runThreads = 1;  // no thread for the watch: the run stays on one, as on Windows
-      }
+      watch.emplace();
+      watch_ = &*watch;
     }
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          runThreads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
+          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
           [this](JobResult& result) { Release(result); }, 1);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
+        if (Stopping()) {
+          break;
+        }
         Path(path);
       }
       runner.Finish();
@@ -318,6 +324,21 @@ class ConvertRun {
   using Runner = OrderedRunner<Job, JobResult>;
 
   bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+  // Whether the run starts no more files and abandons those in hand: a signal came (on several
+  // threads), or standard output is lost, so a file done could not be told.
+  bool Stopping() const { return Interrupted() || outputLost_.load(std::memory_order_relaxed); }
+  // What a file abandoned for it says.
+  const char* StopWords() const { return Interrupted() ? kInterrupted : kOutputLost; }
+
+  // Sends a record out; false when it could not be told, standard output being lost, which
+  // stops the run.
+  bool Emit(const Rendered& record) {
+    if (report_.Emit(record)) {
+      return true;
+    }
+    outputLost_.store(true, std::memory_order_relaxed);
+    return false;
+  }
 
   // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
   // so a run broken off has told of every file it did.
@@ -354,7 +375,7 @@ class ConvertRun {
   // A record made on the main thread takes its place among the files in flight.
   void Send(Rendered record) {
     if (runner_ == nullptr) {
-      report_.Emit(record);
+      Emit(record);
       return;
     }
     Job job;
@@ -409,7 +430,7 @@ class ConvertRun {
   }
 
   void Visit(const korvane::platform::TreeEntry& entry) {
-    if (Interrupted()) {
+    if (Stopping()) {
       return;
     }
     using korvane::platform::EntryKind;
@@ -460,7 +481,10 @@ class ConvertRun {
       runner_->Drain();
       korvane::platform::Restamp(input);
     }
-    if (Interrupted()) {
+    if (Stopping()) {
+      korvane::platform::CloseInput(input);
+    } else if (IsOwnOutput(identity)) {
+      Tell(path, "the run's own output, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
     } else if (korvane::platform::IsTemporaryName(BaseName(path)) ||
                korvane::platform::IsTemporaryName(input.name)) {
@@ -505,7 +529,7 @@ class ConvertRun {
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (!Interrupted()) {  // else not begun: nothing to say
+    if (!Stopping()) {  // else not begun: nothing to say
       ConvertFile(worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
@@ -518,8 +542,12 @@ class ConvertRun {
 
   // On the main thread, in the order of the run.
   void Release(JobResult& result) {
+    bool told = true;
     for (const Rendered& record : result.records) {
-      report_.Emit(record);
+      told = Emit(record) && told;
+    }
+    if (!told && result.renamed) {
+      report_.NoteUntold(result.path);  // a file renamed is named at the end instead
     }
     if (result.signalsHeld) {
       korvane::platform::ReleaseSignals();
@@ -643,8 +671,8 @@ class ConvertRun {
       done += names == 2 ? ", split from its other name"
                          : ", split from its " + std::to_string(names - 1) + " other names";
     }
-    if (failure.empty() && Interrupted()) {
-      failure = kInterrupted;
+    if (failure.empty() && Stopping()) {
+      failure = StopWords();
     }
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
@@ -700,6 +728,7 @@ class ConvertRun {
       records.push_back(Failure(path, "cannot replace it", error));
     } else {
       result.remember = true;
+      result.renamed = !options_.dryRun;
       result.split = names > 1;
       records.push_back(
           LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
@@ -752,8 +781,8 @@ class ConvertRun {
     worker.tidyChanged = false;
     bool start = true;
     for (;;) {
-      if (Interrupted()) {
-        failure = kInterrupted;
+      if (Stopping()) {
+        failure = StopWords();
         return {};
       }
       const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
@@ -879,14 +908,16 @@ class ConvertRun {
   }
 
   static constexpr const char* kInterrupted = "interrupted, the file is left as it was";
+  static constexpr const char* kOutputLost = "standard output lost, the file is left as it was";
 
-  // An I/O error of the filter: the run ends here.
-  [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
-    Fail(path, what + ": " + ErrorText(error));
-    std::exit(kStatusError);
+  // Is the file the one standard output or standard error writes to? A run that rewrote its own
+  // log would lose the lines written after the rename, and read what it writes.
+  bool IsOwnOutput(const FileIdentity& identity) const {
+    return std::find(ownOutput_.begin(), ownOutput_.end(), identity) != ownOutput_.end();
   }
 
-  // Standard input to standard output: the charset decided on the first MiB, then streamed.
+  // Standard input to standard output: the charset decided on the first MiB, then streamed. A
+  // read or write error ends it, carried to the run's one exit point.
   void Filter() {
     const std::string name = "standard input";
     if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
@@ -898,7 +929,8 @@ class ConvertRun {
     const korvane::platform::ReadResult first =
         ReadFull(korvane::platform::StandardInput(), window);
     if (first.error != 0) {
-      Halt(name, "cannot read", first.error);
+      Fail(name, "cannot read: " + ErrorText(first.error));
+      return;
     }
     window.resize(first.count);
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
@@ -916,23 +948,25 @@ class ConvertRun {
     DosTidy tidy(options_.tidy);
     bool last = window.size() < kPipeWindow;
     std::span<const unsigned char> piece = WithoutMark(window, plan);
+    // False once standard output is lost (the report says so at the end).
+    const auto write = [this](std::span<const unsigned char> tidied) {
+      const int error = options_.dryRun ? 0
+                                        : korvane::platform::WriteAll(
+                                              korvane::platform::StandardOutput(), tidied);
+      if (error != 0) {
+        report_.LoseOutput(error);
+      }
+      return error == 0;
+    };
     for (;;) {
       std::span<const unsigned char> out;
       Stop stop = transcoder.Feed(piece, out);
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
-      const auto write = [this](std::span<const unsigned char> tidied) {
-        const int error = options_.dryRun ? 0
-                                          : korvane::platform::WriteAll(
-                                                korvane::platform::StandardOutput(), tidied);
-        if (error != 0) {
-          Halt("standard output", "cannot write", error);
-        }
-      };
-      write(tidy.Feed(out));
-      if (stop.kind == StopKind::None && last) {
-        write(tidy.Finish());
+      if (!write(tidy.Feed(out)) ||
+          (stop.kind == StopKind::None && last && !write(tidy.Finish()))) {
+        return;
       }
       if (stop.kind != StopKind::None) {
         Fail(name, StopText(stop, plan.from, plan.to) + ", the output ends before it");
@@ -944,7 +978,8 @@ class ConvertRun {
       const korvane::platform::ReadResult read =
           korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
       if (read.error != 0) {
-        Halt(name, "cannot read", read.error);
+        Fail(name, "cannot read: " + ErrorText(read.error));
+        return;
       }
       last = read.count == 0;
       piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
@@ -964,6 +999,8 @@ class ConvertRun {
   std::map<FileIdentity, std::uint64_t> namesSplitOff_;
   std::mutex flightMutex_;
   std::set<FileIdentity> inFlight_;
+  std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
+  std::vector<FileIdentity> ownOutput_;  // the regular files standard output and error write to
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // korvane detect: one line per file, PATH TAB VERDICT TAB DETAIL, or one JSON object per line.
 // Files are read and decided on several threads and reported in walk order.
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
 
@@ -32,6 +35,7 @@ constexpr std::array<int, 3> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERD
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";
 constexpr std::string_view kOutside = "link to a file outside the folder";
+constexpr std::string_view kOwnOutput = "the run's own output";
 
 Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
@@ -86,7 +90,14 @@ class DetectRun {
   explicit DetectRun(const Options& options)
       : options_(options),
         report_({options.json, options.nullEnded, options.quiet}),
-        workers_(ThreadsOf(options)) {}
+        workers_(ThreadsOf(options)) {
+    for (const File stream :
+         {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
+      if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
+        ownOutput_.push_back(*identity);
+      }
+    }
+  }
 
   int Run() {
     for (const Worker& worker : workers_) {
@@ -96,21 +107,25 @@ class DetectRun {
       }
     }
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
-    // written; made before the threads, which inherit its blocked signals.
+    // written.
     std::optional<korvane::platform::InterruptWatch> watch;
     if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
-      try {
-        watch.emplace();
-        watch_ = &*watch;
-      } catch (const std::system_error&) {
-        // No thread for the watch: Ctrl-C ends the run at once, as it would on one thread.
-      }
+      watch.emplace();
+      watch_ = &*watch;
     }
     {
+      // Standard output lost stops the run as a signal does: no line could tell of more files.
       OrderedRunner<Job, Rendered> runner(
           workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
-          [this](const Rendered& record) { report_.Emit(record); });
+          [this](const Rendered& record) {
+            if (!report_.Emit(record)) {
+              outputLost_.store(true, std::memory_order_relaxed);
+            }
+          });
       for (const std::string& path : options_.paths) {
+        if (Stopping()) {
+          break;
+        }
         if (path == "-") {
           runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
         } else {
@@ -140,7 +155,7 @@ class DetectRun {
     } else {
       korvane::platform::WalkTree(named,
                                   [this, &runner](const korvane::platform::TreeEntry& entry) {
-                                    if (!Interrupted()) {
+                                    if (!Stopping()) {
                                       Submit(runner, entry);
                                     }
                                   });
@@ -163,10 +178,13 @@ class DetectRun {
     }
   }
 
-  bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+  bool Stopping() const {
+    return (watch_ != nullptr && watch_->Interrupted()) ||
+           outputLost_.load(std::memory_order_relaxed);
+  }
 
   Rendered Work(Job& job, std::size_t worker) {
-    if (Interrupted() && job.kind == Job::Kind::Open) {
+    if (Stopping() && job.kind == Job::Kind::Open) {
       Rendered nothing;  // not begun: nothing to say
       nothing.counted = false;
       return nothing;
@@ -197,6 +215,10 @@ class DetectRun {
         }
         job.file = input.file;
         job.size = input.stamp.size;
+        if (IsOwnOutput(input.stamp)) {
+          korvane::platform::CloseFile(job.file);
+          return Skipped(job.path, kOwnOutput);
+        }
         break;
       }
       case Job::Kind::Opened:
@@ -239,7 +261,16 @@ class DetectRun {
   Report report_;
   korvane::platform::NamedPaths named_;
   std::vector<Worker> workers_;  // each worker thread touches only its own
+  // Is the file the one standard output or standard error writes to (which it would read as it
+  // grows)?
+  bool IsOwnOutput(const korvane::platform::FileStamp& stamp) const {
+    const std::pair identity{stamp.device, stamp.inode};
+    return std::find(ownOutput_.begin(), ownOutput_.end(), identity) != ownOutput_.end();
+  }
+
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
+  std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ownOutput_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ struct Options {
   bool dryRun = false;
   bool substitute = false;
   bool repair = false;
+  bool splitLinks = false;  // a file with several names is converted under the name met
   TidyChoice tidy;  // DOS leftovers dropped or set in the output  // undo a mojibake verdict's
                     // chain where the reverse is exact
   CharsetName to;

@@ -10,6 +10,7 @@
 #               must not be slower than
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$PWD
 
 mib=256
 vrk=build/release/vrk
@@ -138,8 +139,11 @@ measure() {  # key runs command [prepare]: the median of hyperfine's runs, in se
   times+=("$key|$command")
 }
 # One process per run, started without a shell (hyperfine -N), many runs: process start-up.
-measure_process() {  # key command
-  hyperfine -N --style none --warmup 20 --runs 300 --export-csv "$1.csv" "$2" >/dev/null 2>&1
+measure_process() {  # key command [prepare]
+  local prepare=()
+  [ -n "${3:-}" ] && prepare=(--prepare "$3")
+  hyperfine -N --style none --warmup 20 --runs 300 --export-csv "$1.csv" "${prepare[@]}" "$2" \
+    >/dev/null 2>&1
   median[$1]=$(awk -F, 'NR == 2 { print $4 }' "$1.csv")
   times+=("$1|$2")
 }
@@ -173,6 +177,12 @@ measure catsmall "$runs" "cat small/* > /dev/null"
 measure detectsmall "$runs" "$vrk small/*"
 measure convertsmall "$runs" "$vrk -c 775 lat7 small/*" "rm -rf small; cp -r small.orig small"
 if [ -x "$korvane" ]; then
+  # One file a process, and the process alone: what a script calling korvane per file pays.
+  measure_process trueprocess "true"
+  measure_process korvaneversion "$korvane --version"
+  measure_process korvanedetectfile "$korvane detect one.txt"
+  measure_process korvaneconvertfile "$korvane convert --to utf-8 converted.txt" \
+    "cp one.txt converted.txt"
   measure korvanefilter "$runs" "$korvane convert --to utf-8 - < $F > /dev/null"
   measure korvaneutf8 "$runs" "$korvane convert --to utf-8 korvane.txt" "cp $F korvane.txt"
   measure korvanedetectsmall "$runs" "$korvane detect -r small > /dev/null"
@@ -181,6 +191,7 @@ if [ -x "$korvane" ]; then
   # write to a file: with standard output on /dev/null ripgrep stops at the first match.
   status_ignored=(-i)
   measure rgsmall "$runs" "rg -uuu -c -a e small > out.rg" "rm -f out.rg"
+  measure rgsmallone "$runs" "rg -j 1 -uuu -c -a e small > out.rg" "rm -f out.rg"
   measure korvanedetecttree "$runs" "$korvane detect -r small > out.detect" "rm -f out.detect"
   measure korvanedetectone "$runs" "$korvane detect -r -j 1 small > out.detect" "rm -f out.detect"
   # Converting takes -j once it runs files side by side; each run flushes 10,000 files to disk.
@@ -320,7 +331,9 @@ if [ -x "$korvane" ]; then
   target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
     "of cat" "2"
   row rgsmall "ripgrep over the same tree" "" "" ""
-  row korvanedetectone "korvane detect -r -j 1, 10,000 x 2 KiB" "" "" ""
+  row rgsmallone "ripgrep on one thread over the same tree" "" "" ""
+  target korvanedetectone "korvane detect -r -j 1, 10,000 x 2 KiB, against ripgrep -j 1" \
+    korvanedetectone rgsmallone "<=" "of rg -j 1" "3"
   target korvanedetecttree "korvane detect -r against ripgrep" korvanedetecttree rgsmall "<=" \
     "of rg" "2"
   target korvanedetecttree "korvane detect -r, every core against one" korvanedetecttree \
@@ -339,6 +352,19 @@ if [ -x "$korvane" ]; then
       korvanebaseline "<=" "of the earlier" "1.05"
   fi
   rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+  row trueprocess "true, a process" "" "" ""
+  target korvaneversion "korvane --version, a process" korvaneversion trueprocess "<=" "of true" \
+    "1.5"
+  target korvanedetectfile "korvane detect, one 2 KiB file a process" korvanedetectfile catone \
+    "<=" "of cat" "1.5"
+  versus korvaneconvertfile "korvane convert --to utf-8, one 2 KiB file in place a process" \
+    korvaneconvertfile catone "of cat"
+fi
+if [ -x "$korvane" ] && command -v valgrind >/dev/null; then
+  # The same work counted in instructions, against the baselines the test suite holds it to.
+  echo
+  echo "Instructions (callgrind), against bench/instruction-baselines.txt:"
+  "$repo/bench/instructions.sh" "$(dirname "$korvane")" || true
 fi
 echo
 [ "$failures" -eq 0 ] || { echo "bench: $failures check(s) failed" >&2; exit 1; }

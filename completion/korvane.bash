@@ -52,7 +52,7 @@ _korvane() {
         -b | --backup | -j | --threads) ;;
         *)
           if [[ $cur == -* ]]; then
-            _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --substitute
+            _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --split-links --substitute
               --repair --drop-eof --line-ends -j --threads $_korvane_run_options"
           else
             _korvane_files

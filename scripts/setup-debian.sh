@@ -27,6 +27,8 @@ if $all; then
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
   packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
+  # The instruction counts the suite compares with bench/instruction-baselines.txt.
+  packages+=(valgrind)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh), the mixed-archive test and the

@@ -2,19 +2,26 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
 #include "replace_file.h"
 
 namespace korvane::cli {
+namespace {
 
-void WriteOutput(std::string_view text) {
-  // A short write sets the stream's error mark, which FinishOutput reads.
-  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+int LastError() {
+  return errno != 0 ? errno : EIO;
 }
 
-void FlushOutput() {
-  static_cast<void>(std::fflush(stdout));
+}  // namespace
+
+int WriteOutput(std::string_view text) {
+  errno = 0;
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : LastError();
+}
+
+int FlushOutput() {
+  errno = 0;
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : LastError();
 }
 
 void WriteMessage(std::string_view text) {
@@ -23,13 +30,16 @@ void WriteMessage(std::string_view text) {
   static_cast<void>(std::fflush(stderr));
 }
 
+std::string OutputLostMessage(int error) {
+  return "korvane: standard output lost: " + korvane::platform::ErrorText(error) + "\n";
+}
+
 bool FinishOutput() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+  const int error = FlushOutput();
+  if (error == 0) {
     return true;
   }
-  const int error = errno != 0 ? errno : EIO;
-  WriteMessage("korvane: standard output: " + korvane::platform::ErrorText(error) + "\n");
+  WriteMessage(OutputLostMessage(error));
   return false;
 }
 

@@ -2,9 +2,9 @@
 // standard output. One line per file on standard output says what was done.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 #include "transcoder.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -194,6 +194,9 @@ struct Job {
   bool convert = false;
   std::string path;
   korvane::platform::OpenedInput input;
+  // Names of the file that a dry run earlier in this run would have split off (a real run's
+  // rename took them from its link count).
+  std::uint64_t namesSplitOff = 0;
 };
 
 // A job's record, and for a file the identities it had and took, for the set of files done.
@@ -204,6 +207,10 @@ struct JobResult {
   std::string path;
   FileIdentity old{};
   std::optional<FileIdentity> made;
+  bool renamed = false;  // the conversion took the file's name
+  // Converted under one of its several names: the others still hold the old file, which is no
+  // longer done.
+  bool split = false;
   // The signals held since the replace, let go once its record is out (on one thread; on
   // several the watch takes them and the worker lets go at once).
   bool signalsHeld = false;
@@ -212,7 +219,14 @@ struct JobResult {
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {}
+      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {
+    for (const File stream :
+         {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
+      if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
+        ownOutput_.push_back(*identity);
+      }
+    }
+  }
 
   int Run() {
     const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
@@ -229,25 +243,23 @@ class ConvertRun {
       Filter();
       return report_.Finish();
     }
-    // On several threads the signals go to the watch (made before the threads, which inherit
-    // its blocked signals); on one, the handler of the replacement in progress takes them.
+    // On several threads the signals raise the watch's flag (on whichever thread they reach);
+    // on one, the handler of the replacement in progress takes them.
     std::optional<korvane::platform::InterruptWatch> watch;
-    unsigned runThreads = threads;
     if (threads > 1) {
-      try {
-        watch.emplace();
-        watch_ = &*watch;
-      } catch (const std::system_error&) {
-        runThreads = 1;  // no thread for the watch: the run stays on one, as on Windows
-      }
+      watch.emplace();
+      watch_ = &*watch;
     }
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          runThreads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
+          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
           [this](JobResult& result) { Release(result); }, 1);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
+        if (Stopping()) {
+          break;
+        }
         Path(path);
       }
       runner.Finish();
@@ -264,6 +276,21 @@ class ConvertRun {
   using Runner = OrderedRunner<Job, JobResult>;
 
   bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+  // Whether the run starts no more files and abandons those in hand: a signal came (on several
+  // threads), or standard output is lost, so a file done could not be told.
+  bool Stopping() const { return Interrupted() || outputLost_.load(std::memory_order_relaxed); }
+  // What a file abandoned for it says.
+  const char* StopWords() const { return Interrupted() ? kInterrupted : kOutputLost; }
+
+  // Sends a record out; false when it could not be told, standard output being lost, which
+  // stops the run.
+  bool Emit(const Rendered& record) {
+    if (report_.Emit(record)) {
+      return true;
+    }
+    outputLost_.store(true, std::memory_order_relaxed);
+    return false;
+  }
 
   // A file's record, PATH: WORDS or its JSON object; the report sends each out as it is made,
   // so a run broken off has told of every file it did.
@@ -300,7 +327,7 @@ class ConvertRun {
   // A record made on the main thread takes its place among the files in flight.
   void Send(Rendered record) {
     if (runner_ == nullptr) {
-      report_.Emit(record);
+      Emit(record);
       return;
     }
     Job job;
@@ -322,52 +349,62 @@ class ConvertRun {
     return report_.Style().nullEnded ? name : ShownName(name);
   }
 
-  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME there)?
-  bool IsBackup(const std::string& path) const {
+  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME in the same folder)?
+  bool IsBackup(const korvane::platform::TreeEntry& entry) const {
     const std::string& suffix = options_.backupSuffix;
-    if (suffix.empty() || path.size() <= suffix.size() ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    const std::string& name = entry.name;
+    if (suffix.empty() || name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       return false;
     }
-    const std::string original = path.substr(0, path.size() - suffix.size());
-    return !BaseName(original).empty() && korvane::platform::NameExists(original);
+    return korvane::platform::NameExistsBesideEntry(
+        entry, std::string_view(name).substr(0, name.size() - suffix.size()));
   }
 
   void Path(const std::string& path) {
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(path);
-    if (input.kind == korvane::platform::InputKind::Directory) {
+    const korvane::platform::TreeEntry entry = named_.Find(path);
+    using korvane::platform::EntryKind;
+    if (entry.kind == EntryKind::Folder) {
       if (!options_.recursive) {
         Fail(path, "is a directory (-r walks it)");
         return;
       }
-      const std::string within = korvane::platform::ResolvedFolder(path);
-      WalkTree(path, [this, &within](const WalkEntry& entry) { Visit(entry, within); });
+      korvane::platform::WalkTree(entry,
+                                  [this](const korvane::platform::TreeEntry& met) { Visit(met); });
       return;
     }
-    Opened(path, input);
+    if (entry.kind == EntryKind::Error) {
+      Fail(path, entry.error);
+      return;
+    }
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
-  void Visit(const WalkEntry& entry, const std::string& within) {
-    if (Interrupted()) {
+  void Visit(const korvane::platform::TreeEntry& entry) {
+    if (Stopping()) {
       return;
     }
+    using korvane::platform::EntryKind;
     switch (entry.kind) {
-      case WalkKind::Error:
+      case EntryKind::Error:
         Fail(entry.path, entry.error);
         return;
-      case WalkKind::Other:
+      case EntryKind::Other:
         Tell(entry.path, "not a regular file, skipped", Outcome::Left);
         return;
-      case WalkKind::File:
+      case EntryKind::Folder:
+      case EntryKind::File:
         break;
     }
-    korvane::platform::OpenedInput input = korvane::platform::OpenInput(entry.path, within);
-    Opened(entry.path, input);
+    korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
+    Opened(entry, input);
   }
 
   // Decided here, in the order of the run: what is skipped, and whether a file is one done
   // before under another name; a file to convert goes to a worker, which closes it.
-  void Opened(const std::string& path, korvane::platform::OpenedInput& input) {
+  void Opened(const korvane::platform::TreeEntry& entry, korvane::platform::OpenedInput& input) {
+    const std::string& path = entry.path;
     size_ = input.stamp.size;
     using korvane::platform::InputKind;
     switch (input.kind) {
@@ -391,16 +428,21 @@ class ConvertRun {
     }
     const FileIdentity identity = Identity(input.stamp);
     if (InFlight(identity)) {
-      // A second name of a file still being converted: its outcome decides this one's.
+      // A second name of a file still being converted: its outcome decides this one's, and its
+      // rename changed this name's link count.
       runner_->Drain();
+      korvane::platform::Restamp(input);
     }
-    if (Interrupted()) {
+    if (Stopping()) {
+      korvane::platform::CloseInput(input);
+    } else if (IsOwnOutput(identity)) {
+      Tell(path, "the run's own output, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
     } else if (korvane::platform::IsTemporaryName(BaseName(path)) ||
                korvane::platform::IsTemporaryName(input.name)) {
       Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
-    } else if (IsBackup(path)) {
+    } else if (IsBackup(entry)) {
       Tell(path, "a backup, skipped", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else if (const auto same = done_.find(identity); same != done_.end()) {
@@ -412,6 +454,9 @@ class ConvertRun {
       job.convert = true;
       job.path = path;
       job.input = input;
+      if (const auto split = namesSplitOff_.find(identity); split != namesSplitOff_.end()) {
+        job.namesSplitOff = split->second;
+      }
       runner_->Submit(std::move(job));
     }
   }
@@ -436,8 +481,8 @@ class ConvertRun {
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (!Interrupted()) {  // else not begun: nothing to say
-      ConvertFile(worker, job.path, job.input, result);
+    if (!Stopping()) {  // else not begun: nothing to say
+      ConvertFile(worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -449,8 +494,12 @@ class ConvertRun {
 
   // On the main thread, in the order of the run.
   void Release(JobResult& result) {
+    bool told = true;
     for (const Rendered& record : result.records) {
-      report_.Emit(record);
+      told = Emit(record) && told;
+    }
+    if (!told && result.renamed) {
+      report_.NoteUntold(result.path);  // a file renamed is named at the end instead
     }
     if (result.signalsHeld) {
       korvane::platform::ReleaseSignals();
@@ -459,7 +508,13 @@ class ConvertRun {
       return;
     }
     if (result.remember) {
-      done_.emplace(result.old, result.path);
+      // A file split from its other names is not done under those: they still hold the old.
+      if (!result.split) {
+        done_.emplace(result.old, result.path);
+      } else if (options_.dryRun && options_.backupSuffix.empty()) {
+        // (With -b the backup would have taken the name's place on the old file.)
+        ++namesSplitOff_[result.old];
+      }
       if (result.made) {
         done_.emplace(*result.made, result.path);
       }
@@ -478,7 +533,7 @@ class ConvertRun {
   // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
   // records go in the result.
   void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
-                   JobResult& result) {
+                   std::uint64_t namesSplitOff, JobResult& result) {
     const std::uint64_t size = input.stamp.size;
     std::vector<Rendered>& records = result.records;
     InputVerdict verdict;
@@ -513,6 +568,29 @@ class ConvertRun {
                                    Facts(ConvertAction::Left, verdict), size));
       return;
     }
+    if (const std::string why =
+            ObstacleWords(korvane::platform::ReplaceObstacle(input, backup), Shown(shownBackup));
+        !why.empty()) {
+      records.push_back(LineRecord(path, why, Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
+    // The rename gives this name a new file; the file's other names keep the old one.
+    const std::uint64_t allNames = korvane::platform::NamesOf(input);
+    const std::uint64_t names = allNames > namesSplitOff ? allNames - namesSplitOff : 1;
+    const auto splitRefused = [&] {
+      if (names <= 1 || options_.splitLinks) {
+        return false;
+      }
+      records.push_back(LineRecord(
+          path,
+          "has " + std::to_string(names) + " names; converting would split them; not converted",
+          Facts(ConvertAction::Left, verdict), size));
+      return true;
+    };
+    // A file only tidied may need nothing: it is known once read.
+    if (!plan.tidyOnly && splitRefused()) {
+      return;
+    }
     error = korvane::platform::SeekTo(input.file, 0);
     if (error != 0) {
       records.push_back(Failure(path, "cannot read", error));
@@ -541,8 +619,12 @@ class ConvertRun {
     if (!worker.tidied.empty()) {
       done += ", " + worker.tidied;
     }
-    if (failure.empty() && Interrupted()) {
-      failure = kInterrupted;
+    if (names > 1) {
+      done += names == 2 ? ", split from its other name"
+                         : ", split from its " + std::to_string(names - 1) + " other names";
+    }
+    if (failure.empty() && Stopping()) {
+      failure = StopWords();
     }
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
@@ -557,6 +639,12 @@ class ConvertRun {
       records.push_back(
           LineRecord(path, plan.words, Facts(ConvertAction::Unchanged, verdict), size));
       result.remember = true;
+      return;
+    }
+    if (repairStatus == KORVANE_OK && stop.kind == StopKind::None && plan.tidyOnly &&
+        splitRefused()) {
+      korvane::platform::AbandonReplacement(replacement);
+      Leftover(records, path, input, replacement);
       return;
     }
     if (repairStatus != KORVANE_OK || stop.kind != StopKind::None) {
@@ -592,11 +680,36 @@ class ConvertRun {
       records.push_back(Failure(path, "cannot replace it", error));
     } else {
       result.remember = true;
+      result.renamed = !options_.dryRun;
+      result.split = names > 1;
       records.push_back(
           LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  // What refuses a file before anything is made for it, in words ("" for nothing).
+  static std::string ObstacleWords(korvane::platform::Obstacle obstacle,
+                                   const std::string& shownBackup) {
+    using korvane::platform::Obstacle;
+    switch (obstacle) {
+      case Obstacle::None:
+        return "";
+      case Obstacle::StickyFolder:
+        return "another user's file in a sticky folder that is not yours, not converted";
+      case Obstacle::Immutable:
+        return "immutable (chattr +i), not converted";
+      case Obstacle::AppendOnly:
+        return "append-only (chattr +a), not converted";
+      case Obstacle::FolderImmutable:
+        return "in an immutable folder, not converted";
+      case Obstacle::FolderAppendOnly:
+        return "in an append-only folder, not converted";
+      case Obstacle::BackupNameTooLong:
+        return "backup name " + shownBackup + " would be too long, not converted";
+    }
+    return "";
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.
@@ -620,8 +733,8 @@ class ConvertRun {
     worker.tidyChanged = false;
     bool start = true;
     for (;;) {
-      if (Interrupted()) {
-        failure = kInterrupted;
+      if (Stopping()) {
+        failure = StopWords();
         return {};
       }
       const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
@@ -748,14 +861,16 @@ class ConvertRun {
   }
 
   static constexpr const char* kInterrupted = "interrupted, the file is left as it was";
+  static constexpr const char* kOutputLost = "standard output lost, the file is left as it was";
 
-  // An I/O error of the filter: the run ends here.
-  [[noreturn]] void Halt(const std::string& path, const std::string& what, int error) {
-    Fail(path, what + ": " + ErrorText(error));
-    std::exit(kStatusError);
+  // Is the file the one standard output or standard error writes to? A run that rewrote its own
+  // log would lose the lines written after the rename, and read what it writes.
+  bool IsOwnOutput(const FileIdentity& identity) const {
+    return std::find(ownOutput_.begin(), ownOutput_.end(), identity) != ownOutput_.end();
   }
 
-  // Standard input to standard output: the charset decided on the first MiB, then streamed.
+  // Standard input to standard output: the charset decided on the first MiB, then streamed. A
+  // read or write error ends it, carried to the run's one exit point.
   void Filter() {
     const std::string name = "standard input";
     if (korvane::platform::IsSameRegularFile(korvane::platform::StandardInput(),
@@ -767,7 +882,8 @@ class ConvertRun {
     const korvane::platform::ReadResult first =
         ReadFull(korvane::platform::StandardInput(), window);
     if (first.error != 0) {
-      Halt(name, "cannot read", first.error);
+      Fail(name, "cannot read: " + ErrorText(first.error));
+      return;
     }
     window.resize(first.count);
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
@@ -782,23 +898,25 @@ class ConvertRun {
     DosTidy tidy(options_.tidy);
     bool last = window.size() < kPipeWindow;
     std::span<const unsigned char> piece = WithoutMark(window, plan);
+    // False once standard output is lost (the report says so at the end).
+    const auto write = [this](std::span<const unsigned char> tidied) {
+      const int error = options_.dryRun ? 0
+                                        : korvane::platform::WriteAll(
+                                              korvane::platform::StandardOutput(), tidied);
+      if (error != 0) {
+        report_.LoseOutput(error);
+      }
+      return error == 0;
+    };
     for (;;) {
       std::span<const unsigned char> out;
       Stop stop = transcoder.Feed(piece, out);
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
-      const auto write = [this](std::span<const unsigned char> tidied) {
-        const int error = options_.dryRun ? 0
-                                          : korvane::platform::WriteAll(
-                                                korvane::platform::StandardOutput(), tidied);
-        if (error != 0) {
-          Halt("standard output", "cannot write", error);
-        }
-      };
-      write(tidy.Feed(out));
-      if (stop.kind == StopKind::None && last) {
-        write(tidy.Finish());
+      if (!write(tidy.Feed(out)) ||
+          (stop.kind == StopKind::None && last && !write(tidy.Finish()))) {
+        return;
       }
       if (stop.kind != StopKind::None) {
         Fail(name, StopText(stop, plan.from, plan.to) + ", the output ends before it");
@@ -810,7 +928,8 @@ class ConvertRun {
       const korvane::platform::ReadResult read =
           korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
       if (read.error != 0) {
-        Halt(name, "cannot read", read.error);
+        Fail(name, "cannot read: " + ErrorText(read.error));
+        return;
       }
       last = read.count == 0;
       piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
@@ -820,13 +939,18 @@ class ConvertRun {
   const Options& options_;
   Report report_;
   std::vector<Worker> workers_;
+  korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;                                  // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.
   std::map<FileIdentity, std::string> done_;
+  // In a dry run, how many names of a file its conversion under another name would split off.
+  std::map<FileIdentity, std::uint64_t> namesSplitOff_;
   std::mutex flightMutex_;
   std::set<FileIdentity> inFlight_;
+  std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
+  std::vector<FileIdentity> ownOutput_;  // the regular files standard output and error write to
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // korvane detect: one line per file, PATH TAB VERDICT TAB DETAIL, or one JSON object per line.
 // Files are read and decided on several threads and reported in walk order.
+#include <algorithm>
 #include <array>
-#include <filesystem>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
 
@@ -32,6 +34,8 @@ constexpr std::array<int, 3> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERD
 
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kLinkOwner = "link owned by another user than its target";
+constexpr std::string_view kOutside = "link to a file outside the folder";
+constexpr std::string_view kOwnOutput = "the run's own output";
 
 Outcome OutcomeOf(const InputVerdict& verdict) {
   for (const int kind : kUndecided) {
@@ -42,11 +46,12 @@ Outcome OutcomeOf(const InputVerdict& verdict) {
   return Outcome::Done;
 }
 
-// One entry of the run, in the order it is reported. The main thread opens what the command line
-// names (to find folders to walk); files met in a walk are opened by the worker.
+// One entry of the run, in the order it is reported. The main thread finds what the command line
+// names and walks the folders (holding each); the worker opens each file through its folder.
 struct Job {
   enum class Kind { Open, Opened, Skip, Error } kind = Kind::Open;
   std::string path;
+  korvane::platform::TreeEntry entry;
   File file;
   bool closeFile = true;
   std::uint64_t size = 0;
@@ -57,6 +62,11 @@ struct Job {
     job.kind = kind;
     job.path = std::move(path);
     job.error = std::move(error);
+    return job;
+  }
+  static Job ToOpen(const korvane::platform::TreeEntry& entry) {
+    Job job = Named(Kind::Open, entry.path);
+    job.entry = entry;
     return job;
   }
   static Job OpenedAlready(std::string path, File file, bool closeFile, std::uint64_t size) {
@@ -80,7 +90,14 @@ class DetectRun {
   explicit DetectRun(const Options& options)
       : options_(options),
         report_({options.json, options.nullEnded, options.quiet}),
-        workers_(ThreadsOf(options)) {}
+        workers_(ThreadsOf(options)) {
+    for (const File stream :
+         {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
+      if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
+        ownOutput_.push_back(*identity);
+      }
+    }
+  }
 
   int Run() {
     for (const Worker& worker : workers_) {
@@ -90,21 +107,25 @@ class DetectRun {
       }
     }
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
-    // written; made before the threads, which inherit its blocked signals.
+    // written.
     std::optional<korvane::platform::InterruptWatch> watch;
     if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
-      try {
-        watch.emplace();
-        watch_ = &*watch;
-      } catch (const std::system_error&) {
-        // No thread for the watch: Ctrl-C ends the run at once, as it would on one thread.
-      }
+      watch.emplace();
+      watch_ = &*watch;
     }
     {
+      // Standard output lost stops the run as a signal does: no line could tell of more files.
       OrderedRunner<Job, Rendered> runner(
           workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
-          [this](const Rendered& record) { report_.Emit(record); });
+          [this](const Rendered& record) {
+            if (!report_.Emit(record)) {
+              outputLost_.store(true, std::memory_order_relaxed);
+            }
+          });
       for (const std::string& path : options_.paths) {
+        if (Stopping()) {
+          break;
+        }
         if (path == "-") {
           runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
         } else {
@@ -125,35 +146,45 @@ class DetectRun {
 
   // A folder is walked here; a file is opened by a worker, which also tells why one cannot be.
   void Path(Runner& runner, const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::u8string(path.begin(), path.end()), ec)) {
-      runner.Submit(Job::Named(Job::Kind::Open, path));
+    const korvane::platform::TreeEntry named = named_.Find(path);
+    using korvane::platform::EntryKind;
+    if (named.kind != EntryKind::Folder) {
+      Submit(runner, named);
     } else if (!options_.recursive) {
       runner.Submit(Job::Named(Job::Kind::Error, path, "is a directory (-r walks it)"));
     } else {
-      WalkTree(path, [this, &runner](const WalkEntry& entry) {
-        if (Interrupted()) {
-          return;
-        }
-        switch (entry.kind) {
-          case WalkKind::Error:
-            runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
-            break;
-          case WalkKind::Other:
-            runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
-            break;
-          case WalkKind::File:
-            runner.Submit(Job::Named(Job::Kind::Open, entry.path));
-            break;
-        }
-      });
+      korvane::platform::WalkTree(named,
+                                  [this, &runner](const korvane::platform::TreeEntry& entry) {
+                                    if (!Stopping()) {
+                                      Submit(runner, entry);
+                                    }
+                                  });
     }
   }
 
-  bool Interrupted() const { return watch_ != nullptr && watch_->Interrupted(); }
+  static void Submit(Runner& runner, const korvane::platform::TreeEntry& entry) {
+    using korvane::platform::EntryKind;
+    switch (entry.kind) {
+      case EntryKind::Error:
+        runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
+        break;
+      case EntryKind::Other:
+        runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
+        break;
+      case EntryKind::Folder:
+      case EntryKind::File:
+        runner.Submit(Job::ToOpen(entry));
+        break;
+    }
+  }
+
+  bool Stopping() const {
+    return (watch_ != nullptr && watch_->Interrupted()) ||
+           outputLost_.load(std::memory_order_relaxed);
+  }
 
   Rendered Work(Job& job, std::size_t worker) {
-    if (Interrupted() && job.kind == Job::Kind::Open) {
+    if (Stopping() && job.kind == Job::Kind::Open) {
       Rendered nothing;  // not begun: nothing to say
       nothing.counted = false;
       return nothing;
@@ -165,7 +196,8 @@ class DetectRun {
         return Skipped(job.path, kNotRegular);
       case Job::Kind::Open: {
         korvane::platform::OpenedInput input =
-            korvane::platform::OpenInput(job.path, {}, korvane::platform::InputUse::Read);
+            korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
+        job.entry = {};  // its folder let go as soon as it is not needed
         using korvane::platform::InputKind;
         switch (input.kind) {
           case InputKind::Missing:
@@ -177,11 +209,16 @@ class DetectRun {
           case InputKind::LinkOwnerDiffers:
             return Skipped(job.path, kLinkOwner);
           case InputKind::OutsideFolder:
+            return Skipped(job.path, kOutside);
           case InputKind::Regular:
             break;
         }
         job.file = input.file;
         job.size = input.stamp.size;
+        if (IsOwnOutput(input.stamp)) {
+          korvane::platform::CloseFile(job.file);
+          return Skipped(job.path, kOwnOutput);
+        }
         break;
       }
       case Job::Kind::Opened:
@@ -222,8 +259,18 @@ class DetectRun {
 
   const Options& options_;
   Report report_;
+  korvane::platform::NamedPaths named_;
   std::vector<Worker> workers_;  // each worker thread touches only its own
+  // Is the file the one standard output or standard error writes to (which it would read as it
+  // grows)?
+  bool IsOwnOutput(const korvane::platform::FileStamp& stamp) const {
+    const std::pair identity{stamp.device, stamp.inode};
+    return std::find(ownOutput_.begin(), ownOutput_.end(), identity) != ownOutput_.end();
+  }
+
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
+  std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ownOutput_;
 };
 
 }  // namespace

@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
-    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--substitute] [--repair]"
-    " [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] PATH...\n"
+    "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
+    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] "
+    "PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -144,6 +145,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->add_option("-b,--backup", options.backupSuffix,
                    "Keep the original as PATH+SUFFIX (never replacing a file there)")
       ->type_name("SUFFIX");
+  convert->add_flag("--split-links", options.splitLinks,
+                    "Convert a file with several names (hard links) under the name given; the "
+                    "others keep the old content");
   convert->add_flag("--substitute", options.substitute,
                     "Write ? for a character the target lacks instead of refusing the file");
   convert->add_flag("--repair", options.repair,

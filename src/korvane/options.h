@@ -24,7 +24,8 @@ struct Options {
   bool dryRun = false;
   bool substitute = false;
   bool repair = false;
-  TidyChoice tidy;  // DOS leftovers dropped or set in the output
+  bool splitLinks = false;  // a file with several names is converted under the name met
+  TidyChoice tidy;          // DOS leftovers dropped or set in the output
   CharsetName to;
   CharsetName from;  // Auto unless --from names a charset
   // The names as typed, for the library's plan.

@@ -10,6 +10,9 @@
 namespace korvane::cli {
 
 int RunKorvane(int argc, const char* const* argv) {
+  // Before anything is opened: no file the run opens may become one of the standard streams.
+  korvane::platform::ReserveStandardStreams();
+  korvane::platform::IgnoreBrokenPipe();
   korvane::platform::UseBinaryStandardStreams();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
   if (parsed.exitStatus) {

@@ -45,31 +45,39 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
   return record;
 }
 
-void Report::Emit(const Rendered& record) {
+bool Report::Emit(const Rendered& record) {
   if (!record.counted && record.out.empty() && record.err.empty()) {
-    return;  // a file not begun (the run was interrupted): nothing to say
+    return true;  // a file not begun (the run was interrupted): nothing to say
   }
   tally_.Note(record.outcome);
+  bool written = true;
   if (!record.out.empty()) {
-    progress_.BeforeLine();
-    WriteOutput(record.out);
-    if (style_.flushEach) {
-      FlushOutput();
+    if (lost_ == 0) {
+      progress_.BeforeLine();
+      int error = WriteOutput(record.out);
+      if (error == 0 && style_.flushEach) {
+        error = FlushOutput();
+      }
+      LoseOutput(error);
     }
+    written = lost_ == 0;
   }
   if (!record.err.empty()) {
     progress_.Erase();
-    FlushOutput();
+    if (lost_ == 0) {
+      LoseOutput(FlushOutput());
+    }
     WriteMessage(record.err);
   }
   if (record.counted && record.outcome != Outcome::Failed) {
     progress_.FileDone(record.bytes);
   }
+  return written;
 }
 
 int Report::Finish() {
   progress_.Erase();
-  if (style_.json) {
+  if (style_.json && lost_ == 0) {
     nlohmann::ordered_json summary;
     summary["type"] = "summary";
     std::uint64_t files = 0;
@@ -81,12 +89,19 @@ int Report::Finish() {
       summary[std::string(row.name)] = tally_.Count(row.outcome);
     }
     summary["status"] = tally_.Status();
-    WriteOutput(JsonLine(summary) + "\n");
+    LoseOutput(WriteOutput(JsonLine(summary) + "\n"));
   }
-  if (!FinishOutput()) {
-    return kStatusError;
+  if (lost_ == 0) {
+    LoseOutput(FlushOutput());
   }
-  return tally_.Status();
+  if (lost_ == 0) {
+    return tally_.Status();
+  }
+  WriteMessage(OutputLostMessage(lost_));
+  for (const std::string& path : untold_) {
+    WriteMessage("korvane: " + ShownName(path) + ": converted, its line lost\n");
+  }
+  return kStatusError;
 }
 
 }  // namespace korvane::cli

@@ -2,7 +2,10 @@
 // separated, ended by a newline or, with -0, a NUL), or with --json one JSON object a line.
 // Errors go to standard error as "korvane: PATH: WHY" and, with --json, to standard output as
 // objects too. A record is rendered on any thread (Render is const) and emitted on one, in
-// order; the report counts outcomes and ends a JSON run with a summary object.
+// order; the report counts outcomes and ends a JSON run with a summary object. Once standard
+// output is lost (a reader gone, a full disk, a write error) nothing more is written to it, and
+// the run ends with status 2 and "korvane: standard output lost: WHY", naming each file renamed
+// whose line could not be written.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outcome.h"
 #include "progress.h"
@@ -62,10 +66,18 @@ class Report {
   Rendered RenderError(std::string_view path, std::string_view why,
                        Outcome outcome = Outcome::Failed) const;
 
-  void Emit(const Rendered& record);
+  // False when the record has something for standard output and it could not be written (now
+  // or, standard output being lost, before).
+  bool Emit(const Rendered& record);
   void Error(std::string_view path, std::string_view why, Outcome outcome = Outcome::Failed) {
     Emit(RenderError(path, why, outcome));
   }
+
+  // Standard output is lost, by a write of the caller's own.
+  void LoseOutput(int error) { lost_ = lost_ != 0 ? lost_ : error; }
+  bool OutputLost() const { return lost_ != 0; }
+  // A file renamed whose record could not be written: named at the end.
+  void NoteUntold(std::string path) { untold_.push_back(std::move(path)); }
 
   // Ends the output (the JSON summary, then a flush) and gives the exit status.
   int Finish();
@@ -78,6 +90,8 @@ class Report {
                                 const nlohmann::ordered_json& fields);
 
   ReportStyle style_;
+  int lost_ = 0;  // the error that lost standard output
+  std::vector<std::string> untold_;
   StatusTally tally_;
   Progress progress_;
 };

@@ -84,6 +84,12 @@ char CurrentDrive();
 // root or when the system cannot tell.
 std::string CurrentDirectory(char drive);
 
+// Called first by each program, before any file is opened (StartProcess does it). A standard
+// stream the caller left closed (`>&-`, `2>&-`) gets /dev/null opened against its direction:
+// every use of it then fails as on a closed stream (EBADF), while no file the program opens later
+// can take its number and receive the program's own lines.
+void ReserveStandardStreams();
+
 // Called once before anything else. A keyboard break then ends the process at once with status
 // 255 and no message. A standard stream the caller left closed stays unusable rather than being
 // taken by the next file opened, so console text can never land in a user's file.

@@ -1,13 +1,14 @@
 // Ctrl-C and termination during a run on several threads. The signal handler that removes the
 // temporary in progress serves a run on one thread; with several, each thread's replacement is
-// its own, and the run stops by itself instead: the watch takes the signals on a thread of its
-// own and only raises a flag, which the run reads between files and between pieces, so every
-// temporary is removed by the thread that made it and every file done is reported before the
-// process ends as the signal would.
+// its own, and the run stops by itself instead: while the watch lasts, a signal only raises a
+// flag, which the run reads between files and between pieces, so every temporary is removed by
+// the thread that made it and every file done is reported before the process ends as the signal
+// would. The flag is the process's, whichever thread the signal reached: one sent to the process
+// or one sent to a single thread (tgkill) alike. A thread that holds the signals for a moment
+// (from a rename to its record) raises it as soon as it lets them go.
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 namespace korvane::platform {
 
@@ -16,27 +17,21 @@ class InterruptWatch {
   // Whether the host has a watch (POSIX); elsewhere a run stays on one thread.
   static bool Supported();
 
-  // Blocks the signals in the calling thread, and so in the threads it starts afterwards, and
-  // starts the watching thread; where no thread can be had, throws std::system_error with the
-  // signals as they were.
+  // Takes the signals (those not ignored when the program started) for the flag, and lets the
+  // calling thread, and so the threads it starts afterwards, receive them. One watch at a time.
   InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
-  // Stops watching and lets the signals arrive again as before.
+  // Gives the signals back to the handlers and the mask they had before.
   ~InterruptWatch();
 
-  bool Interrupted() const { return signal_.load(std::memory_order_relaxed) != 0; }
+  bool Interrupted() const;
   // When a signal came: ends the process as that signal would (after the caller has said all).
   void EndIfInterrupted();
 
  private:
-  std::atomic<int> signal_{0};
-  // Ends the watching thread (woken by a signal of its own) and waits for it.
-  void Stop();
-
-  std::atomic<bool> stopping_{false};
-  bool wakeWasBlocked_ = false;
-  std::thread watcher_;
+  struct Saved;  // the handlers and the signal mask as they were
+  std::unique_ptr<Saved> saved_;
 };
 
 }  // namespace korvane::platform

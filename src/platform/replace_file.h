@@ -1,7 +1,6 @@
-// Files for the korvane program: opening an input with the system's error, and replacing a file
-// safely. A named symbolic link is resolved once, before opening; the file is then reached only
-// through the folder that holds it (kept open), so a link or folder swapped during the run never
-// steers the replace elsewhere. The new content goes to a temporary file beside the target
+// Files for the korvane program: replacing a file safely. The file is reached only through the
+// folder that holds it (kept open, see tree_walk.h), so a link or folder swapped during the run
+// never steers the replace elsewhere. The new content goes to a temporary file beside the target
 // (created exclusively, given the target's owner, mode, ACL and user attributes), is flushed to
 // disk and renamed over the target in one step, so the target is always either the old content
 // or the new one; just before the rename the name must still be the file that was read, unchanged.
@@ -34,7 +33,7 @@ enum class InputKind {
   Regular,           // open in `file`
   Other,             // a device, FIFO or socket: never opened
   LinkOwnerDiffers,  // a symbolic link whose owner does not own what it points to: not opened
-  OutsideFolder      // a symbolic link to a file outside the folder `within`: not opened
+  OutsideFolder      // a link met in a walk, to a file outside the folder walked: not opened
 };
 
 struct OpenedInput {
@@ -47,17 +46,15 @@ struct OpenedInput {
   std::string directory;  // the folder's path as given or resolved, ending in a separator or empty
 };
 
-// Opens a file for reading (never waiting, never becoming the controlling terminal). A symbolic
-// link is resolved once and followed only when its owner also owns the file it reaches; with a
-// non-empty `within` (a folder's resolved path) it is followed only to a file below that folder.
-// With InputUse::Read the folder is not kept (the input can then only be read, not replaced).
+// What an input is opened for (tree_walk.h opens it): with Read the folder is not kept.
 enum class InputUse { Replace, Read };
-OpenedInput OpenInput(std::string_view name, std::string_view within = {},
-                      InputUse use = InputUse::Replace);
-// Closes what OpenInput opened (the file may already be closed and cleared).
+// Closes what OpenEntry opened (the file may already be closed and cleared).
 void CloseInput(OpenedInput& input);
-// The resolved path of a folder, for OpenInput's `within`; empty when it cannot be resolved.
-std::string ResolvedFolder(std::string_view name);
+// How many names (hard links) the input's file has now; 1 where the system cannot tell.
+std::uint64_t NamesOf(const OpenedInput& input);
+// Takes the input's stamp again from the file held open, once another name of the same file has
+// been replaced (which changed its link count and change time, not its content).
+void Restamp(OpenedInput& input);
 
 struct Replacement {
   File file;              // the temporary, open for writing
@@ -87,7 +84,7 @@ std::string TemporaryName(std::string_view base, std::string_view random);
 // kTemporaryRandom letters and digits drawn from the seed (a clock, the process and an attempt).
 std::string TemporaryRandomPart(std::uint64_t seed);
 
-// Starts replacing the input (a file opened by OpenInput). With dryRun nothing is made: the
+// Starts replacing the input (a file opened by OpenEntry). With dryRun nothing is made: the
 // folder is checked writable and the temporary's name possible. 0 on success, else the system's
 // error number.
 int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
@@ -115,8 +112,19 @@ bool NameExistsBeside(const OpenedInput& input, std::string_view name);
 // anyone may write lets anyone rename over another user's read-only file; that does not make the
 // file theirs to replace.
 bool MayRewrite(const OpenedInput& input);
-// Does a file, a link or anything else exist at the name (without following a link)?
-bool NameExists(std::string_view name);
+
+// What the replace would meet that refuses it, found before anything is made, so that a dry run
+// meets it as the real run does and no step is taken that the refusal would leave behind.
+enum class Obstacle {
+  None,
+  StickyFolder,       // another user's file in a sticky folder that is not the user's either
+  Immutable,          // the file may not be changed or renamed over (chattr +i)
+  AppendOnly,         // the file may only grow (chattr +a)
+  FolderImmutable,    // nothing may be made in the folder
+  FolderAppendOnly,   // no name in the folder may be replaced
+  BackupNameTooLong,  // the backup's name does not fit in a folder entry
+};
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName);
 
 // Installs the handlers for Ctrl-C and termination that remove the temporary in progress, then
 // end the process as the signal would, after a line naming the file on standard error.

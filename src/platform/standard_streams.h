@@ -1,14 +1,28 @@
 // The standard streams as the korvane program needs them: bytes in and out unchanged on every
-// host, and whether a stream is a terminal (for output that only a person watching wants).
+// host, whether a stream is a terminal (for output that only a person watching wants), and what
+// file a stream writes to, so that a run never reads or rewrites its own output.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "file_services.h"
 
 namespace korvane::platform {
 
+// A reader that goes away (a pipe closed early, `| head -c 1`) shows as EPIPE on the next write
+// instead of ending the process with SIGPIPE in the middle of a file, so the program can finish
+// or abandon what is in hand, remove what it made and say what became of it.
+void IgnoreBrokenPipe();
+
 // The C library's standard output and error write text as given, "\n" staying "\n".
 void UseBinaryStandardStreams();
 
 bool IsTerminal(File file);
+
+// The identity of the regular file a stream writes to, as FileStamp's device and inode give it
+// for the same file; nothing for a terminal, pipe or device.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RegularFileIdentity(File file);
 
 }  // namespace korvane::platform

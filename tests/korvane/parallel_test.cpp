@@ -143,13 +143,13 @@ TEST_F(KorvaneParallel, ARunShortOfThreadsGoesOnWithThoseItHas) {
   for (int i = 0; i < 12; ++i) {
     expected += "tree/f" + std::to_string(10 + i) + ".txt: cp775 -> utf-8\n";
   }
-  // The first thread asked for is the interrupt watch's, the next ones the workers'.
+  // The threads asked for are the workers' (the interrupt watch needs none of its own).
   struct Case {
     const char* nth;
     const char* what;
   };
-  for (const Case& c : {Case{"0", "no watch"}, Case{"1", "no worker"},
-                        Case{"2", "one worker of four"}, Case{"-1", "no thread at all"}}) {
+  for (const Case& c : {Case{"0", "no worker"}, Case{"1", "one worker of four"},
+                        Case{"2", "two workers of four"}, Case{"-1", "no thread at all"}}) {
     Clear();
     for (int i = 0; i < 12; ++i) {
       WriteFile("tree/f" + std::to_string(10 + i) + ".txt", bytes);

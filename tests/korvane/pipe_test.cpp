@@ -85,7 +85,7 @@ TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
   options.stdout_to_dev_full = true;
   const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "korvane: standard output: cannot write: No space left on device\n");
+  EXPECT_EQ(result.err, "korvane: standard output lost: No space left on device\n");
 }
 
 }  // namespace

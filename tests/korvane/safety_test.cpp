@@ -63,11 +63,13 @@ TEST_F(KorvaneSafety, ASymbolicLinkIsFollowedAndKept) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.txt", "real", "real/target.txt"}));
 }
 
-// As with sed -i: the converted name gets a new file, other hard links keep the old content.
+// As with sed -i, once asked: the converted name gets a new file, other hard links keep the old
+// content.
 TEST_F(KorvaneSafety, OtherHardLinksKeepTheOldContent) {
   WriteFile("a.txt", bytes_);
   std::filesystem::create_hard_link(PathOf("a.txt"), PathOf("b.txt"));
-  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "a.txt"}), 0, "a.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(Printed(Run({"convert", "--split-links", "--to", "utf-8", "a.txt"}), 0,
+                      "a.txt: cp775 -> utf-8, split from its other name\n"));
   EXPECT_EQ(ReadFile("a.txt"), text_);
   EXPECT_EQ(ReadFile("b.txt"), bytes_);
   EXPECT_EQ(StatOf("b.txt").st_nlink, 1u);

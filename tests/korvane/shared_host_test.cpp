@@ -76,6 +76,11 @@ TEST_F(KorvaneSharedHost, AFileChangedWhileItWasConvertedIsLeftToTheChange) {
       {"bytes appended", "printf 'more\\n' >> f.txt", bytes_ + "more\n"},
       {"rewritten in place", "printf 'x' | dd of=f.txt bs=1 seek=3 conv=notrunc 2>/dev/null",
        bytes_.substr(0, 3) + "x" + bytes_.substr(4)},
+      // Size and mtime as they were: only the change time tells.
+      {"rewritten in place, its mtime put back",
+       "touch -r f.txt f.when && printf 'x' | dd of=f.txt bs=1 seek=3 conv=notrunc 2>/dev/null "
+       "&& touch -r f.when f.txt && rm f.when",
+       bytes_.substr(0, 3) + "x" + bytes_.substr(4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -250,7 +250,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   argv_text.insert(argv_text.end(), args.begin(), args.end());
 
   Pipe in, out, err, report;
-  Fd child_stdin, child_stdout;
+  Fd child_stdin, child_stdout, child_stderr;
   if (options.stdin_fd >= 0) {
     child_stdin.Reset(::fcntl(options.stdin_fd, F_DUPFD_CLOEXEC, 0));
   } else if (options.stdin_chunks) {
@@ -269,7 +269,11 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   } else {
     MakePipe(out);
   }
-  MakePipe(err);
+  if (options.stderr_fd >= 0) {
+    child_stderr.Reset(::fcntl(options.stderr_fd, F_DUPFD_CLOEXEC, 0));
+  } else {
+    MakePipe(err);
+  }
   MakePipe(report);
 
   ChildSetup setup{};
@@ -298,7 +302,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   setup.cwd = cwd_text.empty() ? nullptr : cwd_text.c_str();
   setup.stdin_fd = in.read_end.open() ? in.read_end.get() : child_stdin.get();
   setup.stdout_fd = child_stdout.open() ? child_stdout.get() : out.write_end.get();
-  setup.stderr_fd = err.write_end.get();
+  setup.stderr_fd = child_stderr.open() ? child_stderr.get() : err.write_end.get();
   setup.report_fd = report.write_end.get();
   setup.interrupt_ignored = options.interrupt_ignored;
   for (const int fd : options.closed_streams) {
@@ -326,6 +330,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   report.write_end.Close();
   child_stdin.Close();
   child_stdout.Close();
+  child_stderr.Close();
 
   auto reap = [pid]() {
     int wstatus = 0;
@@ -359,7 +364,9 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   if (out.read_end.open()) {
     SetNonBlocking(out.read_end.get());
   }
-  SetNonBlocking(err.read_end.get());
+  if (err.read_end.open()) {
+    SetNonBlocking(err.read_end.get());
+  }
 
   while (out.read_end.open() || err.read_end.open()) {
     bool want_write = false;

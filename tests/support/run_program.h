@@ -48,6 +48,8 @@ struct RunOptions {
   // Standard output is this descriptor (say a file opened for appending) when not -1; `out` then
   // stays empty.
   int stdout_fd = -1;
+  // Standard error is this descriptor when not -1; `err` then stays empty.
+  int stderr_fd = -1;
   // Standard output is a pipe whose reader is gone; with `broken_pipe_ignored` the program
   // starts with SIGPIPE ignored, so its writes fail with EPIPE instead of killing it.
   bool stdout_reader_gone = false;

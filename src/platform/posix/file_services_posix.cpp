@@ -323,18 +323,21 @@ std::string CurrentDirectory(char /*drive*/) {
   return start == std::string::npos ? std::string() : directory.substr(start);
 }
 
-void StartProcess() {
-  // /dev/null opened against the stream's direction: every use of that stream then fails with
-  // EBADF, as it would have closed, while the descriptor number stays taken.
-  constexpr std::array<int, 3> Opposite = {O_WRONLY, O_RDONLY, O_RDONLY};
+void ReserveStandardStreams() {
+  constexpr std::array<int, 3> kOpposite = {O_WRONLY, O_RDONLY, O_RDONLY};
   for (int fd = 0; fd < 3; ++fd) {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int placeholder = open("/dev/null", Opposite[static_cast<std::size_t>(fd)]);
+      // The lowest free number: this one, as those below it are open.
+      const int placeholder = open("/dev/null", kOpposite[static_cast<std::size_t>(fd)]);
       if (placeholder != fd) {
         _exit(126);
       }
     }
   }
+}
+
+void StartProcess() {
+  ReserveStandardStreams();
   // Past a file-size limit the write itself must fail (EFBIG) and be reported, instead of the
   // signal ending the process silently and losing the console lines not yet written.
   struct sigaction ignore {};

@@ -1,7 +1,9 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
+#include <cstddef>
 
 #include "interrupt_watch.h"
 
@@ -9,9 +11,17 @@ namespace korvane::platform {
 namespace {
 
 constexpr std::array<int, 4> kWatched = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Sent to the watching thread alone when the run is over, so that it ends at once instead of
-// waking on a timer to look.
-constexpr int kWake = SIGUSR2;
+
+// The first signal that came while a watch lasts. A handler reaches nothing but globals, so this
+// is the watch's one: written by the handler on whichever thread the signal was delivered to,
+// read by every thread between files and pieces.
+std::atomic<int> gArrived{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RaiseFlag(int sig) {
+  int none = 0;
+  gArrived.compare_exchange_strong(none, sig);
+}
 
 sigset_t WatchedSet() {
   sigset_t set;
@@ -22,71 +32,57 @@ sigset_t WatchedSet() {
   return set;
 }
 
-sigset_t WaitedSet() {
-  sigset_t set = WatchedSet();
-  sigaddset(&set, kWake);
-  return set;
-}
-
-// A signal that was ignored when the program started (a background job's Ctrl-C) stays so.
-bool Ignored(int sig) {
-  struct sigaction old {};
-  ::sigaction(sig, nullptr, &old);
-  return old.sa_handler == SIG_IGN;
-}
-
 }  // namespace
+
+struct InterruptWatch::Saved {
+  std::array<struct sigaction, kWatched.size()> actions{};
+  sigset_t mask{};
+};
 
 bool InterruptWatch::Supported() {
   return true;
 }
 
-InterruptWatch::InterruptWatch() {
-  const sigset_t set = WaitedSet();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &set, &previous);
-  wakeWasBlocked_ = sigismember(&previous, kWake) == 1;
-  try {
-    watcher_ = std::thread([this, set] {
-      while (!stopping_.load()) {
-        int sig = 0;
-        if (::sigwait(&set, &sig) == 0 && sig != kWake && !Ignored(sig) && signal_.load() == 0) {
-          signal_.store(sig);
-        }
-      }
-    });
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
+InterruptWatch::InterruptWatch() : saved_(std::make_unique<Saved>()) {
+  gArrived.store(0);
+  // Every thread takes the signals, so one sent to any thread is seen; a thread that is in the
+  // middle of a system call goes on with it (SA_RESTART), and every thread may block them for a
+  // moment, as the rename does until its record is out.
+  struct sigaction action {};
+  action.sa_handler = RaiseFlag;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    ::sigaction(kWatched[i], nullptr, &saved_->actions[i]);
+    // A signal that was ignored when the program started (a background job's Ctrl-C) stays so.
+    if (saved_->actions[i].sa_handler != SIG_IGN) {
+      ::sigaction(kWatched[i], &action, nullptr);
+    }
   }
-}
-
-void InterruptWatch::Stop() {
-  if (!watcher_.joinable()) {
-    return;
-  }
-  stopping_.store(true);
-  ::pthread_kill(watcher_.native_handle(), kWake);
-  watcher_.join();
+  const sigset_t set = WatchedSet();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, &saved_->mask);
 }
 
 InterruptWatch::~InterruptWatch() {
-  Stop();
-  sigset_t set = WatchedSet();
-  if (!wakeWasBlocked_) {
-    sigaddset(&set, kWake);
+  ::pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    ::sigaction(kWatched[i], &saved_->actions[i], nullptr);
   }
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool InterruptWatch::Interrupted() const {
+  return gArrived.load(std::memory_order_relaxed) != 0;
 }
 
 void InterruptWatch::EndIfInterrupted() {
-  const int sig = signal_.load();
+  const int sig = gArrived.load();
   if (sig == 0) {
     return;
   }
-  Stop();
   static_cast<void>(::signal(sig, SIG_DFL));
-  const sigset_t set = WatchedSet();
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   static_cast<void>(::raise(sig));
 }

@@ -1,7 +1,14 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "posix/held_folder_posix.h"
 #include "replace_file.h"
 
 namespace korvane::platform {
@@ -117,20 +125,6 @@ int Descriptor(File file) {
   return static_cast<int>(file.native);
 }
 
-std::int64_t Nanoseconds(const struct timespec& when) {
-  return static_cast<std::int64_t>(when.tv_sec) * 1000000000 + when.tv_nsec;
-}
-
-FileStamp StampOf(const struct stat& st) {
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modified = Nanoseconds(st.st_mtim);
-  stamp.changed = Nanoseconds(st.st_ctim);
-  return stamp;
-}
-
 int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -150,22 +144,6 @@ int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
   do {
     fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// A folder, open so that files can be made in it and it can be flushed; one that may be searched
-// but not read is still held, as a path.
-int OpenFolder(const std::string& path) {
-  const char* name = path.empty() ? "." : path.c_str();
-  int fd = -1;
-  do {
-    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-#ifdef O_PATH
-  if (fd < 0 && errno == EACCES) {
-    fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  }
-#endif
   return fd;
 }
 
@@ -417,98 +395,59 @@ void RemoveMade(int folder, const std::string& name, std::string& leftover) {
   leftover = name;
 }
 
-void SplitPath(const std::string& path, std::string& directory, std::string& base) {
-  const auto slash = path.rfind('/');
-  directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
+// Whether the process holds a capability (effective); where capabilities cannot be asked, root
+// holds them all.
+bool HasCapability([[maybe_unused]] int capability) {
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+  if (::syscall(SYS_capget, &header, data.data()) == 0) {
+    const auto index = static_cast<std::size_t>(capability) / 32;
+    return (data.at(index).effective & (1U << (static_cast<unsigned>(capability) % 32))) != 0;
+  }
+#endif
+  return ::geteuid() == 0;
 }
 
-bool IsBelow(const std::string& path, std::string_view folder) {
-  if (folder.empty()) {
-    return true;
+struct Protection {
+  bool immutable = false;
+  bool appendOnly = false;
+};
+
+// The immutable and append-only flags of an open file or folder; none where the file system
+// keeps no such flags (or the descriptor cannot be asked).
+Protection ProtectionOf(int fd) {
+  Protection protection;
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    protection.immutable = (static_cast<unsigned>(flags) & FS_IMMUTABLE_FL) != 0;
+    protection.appendOnly = (static_cast<unsigned>(flags) & FS_APPEND_FL) != 0;
   }
-  if (folder == "/") {
-    return true;
+#elif defined(UF_IMMUTABLE)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    protection.immutable = (st.st_flags & (UF_IMMUTABLE | SF_IMMUTABLE)) != 0;
+    protection.appendOnly = (st.st_flags & (UF_APPEND | SF_APPEND)) != 0;
   }
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
+#else
+  static_cast<void>(fd);
+#endif
+  return protection;
 }
 
 }  // namespace
 
-std::string ResolvedFolder(std::string_view name) {
-  char* resolved = ::realpath(std::string(name).c_str(), nullptr);
-  if (resolved == nullptr) {
-    return {};
-  }
-  std::string path(resolved);
-  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc)
-  return path;
+std::uint64_t NamesOf(const OpenedInput& input) {
+  struct stat st {};
+  return ::fstat(Descriptor(input.file), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 1;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse use) {
-  OpenedInput input;
-  std::string path(name);
+void Restamp(OpenedInput& input) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    input.error = errno;
-    return input;
-  }
-  bool viaLink = false;
-  uid_t linkOwner = 0;
-  if (S_ISLNK(st.st_mode)) {
-    // Resolved once: from here on only the resolved folder and name are used.
-    viaLink = true;
-    linkOwner = st.st_uid;
-    const std::string resolved = ResolvedFolder(path);
-    if (resolved.empty() || ::lstat(resolved.c_str(), &st) != 0) {
-      input.error = errno;
-      return input;
-    }
-    path = resolved;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    input.kind = InputKind::Directory;
-    return input;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    input.kind = InputKind::Other;
-    return input;
-  }
-  if (viaLink && !IsBelow(path, within)) {
-    input.kind = InputKind::OutsideFolder;
-    return input;
-  }
-  SplitPath(path, input.directory, input.name);
-  const int folder = use == InputUse::Read ? AT_FDCWD : OpenFolder(input.directory);
-  if (folder < 0 && folder != AT_FDCWD) {
-    input.error = errno;
-    return input;
-  }
-  const int fd = OpenAt(folder, use == InputUse::Read ? path : input.name, O_RDONLY | O_NONBLOCK);
-  input.folder = File{folder == AT_FDCWD ? -1 : folder};
-  if (fd < 0) {
-    input.error = errno;
-    CloseInput(input);
-    return input;
-  }
-  input.file = File{fd};
-  if (::fstat(fd, &st) != 0) {
-    input.error = errno;
-    CloseInput(input);
-    return input;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    input.kind = InputKind::Other;
-  } else if (viaLink && st.st_uid != linkOwner) {
-    input.kind = InputKind::LinkOwnerDiffers;
-  } else {
-    input.kind = InputKind::Regular;
+  if (::fstat(Descriptor(input.file), &st) == 0) {
     input.stamp = StampOf(st);
-    return input;
   }
-  CloseInput(input);
-  return input;
 }
 
 void CloseInput(OpenedInput& input) {
@@ -647,9 +586,38 @@ bool MayRewrite(const OpenedInput& input) {
          errno != EACCES;
 }
 
-bool NameExists(std::string_view name) {
-  struct stat st {};
-  return ::lstat(std::string(name).c_str(), &st) == 0;
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName) {
+  const int folder = Descriptor(input.folder);
+  const int fd = Descriptor(input.file);
+  struct stat file {};
+  struct stat holder {};
+  if (::fstat(fd, &file) == 0 && ::fstat(folder, &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 &&
+      file.st_uid != ::geteuid() && holder.st_uid != ::geteuid() && !HasCapability(CAP_FOWNER)) {
+    // Only the file's owner, the folder's owner or a holder of CAP_FOWNER may rename over it.
+    return Obstacle::StickyFolder;
+  }
+  const Protection own = ProtectionOf(fd);
+  if (own.immutable) {
+    return Obstacle::Immutable;
+  }
+  if (own.appendOnly) {
+    return Obstacle::AppendOnly;
+  }
+  const Protection folders = ProtectionOf(folder);
+  if (folders.immutable) {
+    return Obstacle::FolderImmutable;
+  }
+  if (folders.appendOnly) {
+    return Obstacle::FolderAppendOnly;
+  }
+  if (!backupName.empty()) {
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    if (backupName.size() > limit) {
+      return Obstacle::BackupNameTooLong;
+    }
+  }
+  return Obstacle::None;
 }
 
 void InstallReplacementCleanup() {

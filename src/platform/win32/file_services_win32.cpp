@@ -312,6 +312,10 @@ std::string CurrentDirectory(char drive) {
   return BelowRoot(full);
 }
 
+// Files are opened as handles, never as C runtime descriptors, so a stream that was not given
+// stays an invalid handle that no file can take the place of.
+void ReserveStandardStreams() {}
+
 void StartProcess() {
   // A device fault fails the call with its code instead of asking the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

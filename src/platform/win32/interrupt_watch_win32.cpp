@@ -4,6 +4,8 @@ namespace korvane::platform {
 
 // The console's control handler runs on a thread of its own and reaches the one replacement of
 // a run on one thread; runs stay on one thread here.
+struct InterruptWatch::Saved {};
+
 bool InterruptWatch::Supported() {
   return false;
 }
@@ -11,6 +13,10 @@ bool InterruptWatch::Supported() {
 InterruptWatch::InterruptWatch() = default;
 
 InterruptWatch::~InterruptWatch() = default;
+
+bool InterruptWatch::Interrupted() const {
+  return false;
+}
 
 void InterruptWatch::EndIfInterrupted() {}
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "replace_file.h"
+#include "win32/open_input_win32.h"
 #include "win32/utf16_names.h"
 
 namespace korvane::platform {
@@ -170,7 +171,7 @@ std::string ResolvedFolder(std::string_view name) {
   return path;
 }
 
-OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse /*use*/) {
+OpenedInput OpenInput(std::string_view name, std::string_view within) {
   OpenedInput input;
   std::string path(name);
   const DWORD attributes = GetFileAttributesW(WideName(path).c_str());
@@ -219,6 +220,20 @@ OpenedInput OpenInput(std::string_view name, std::string_view within, InputUse /
   }
   input.kind = InputKind::Regular;
   return input;
+}
+
+std::uint64_t NamesOf(const OpenedInput& input) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(Handle(input.file), &information) != 0
+             ? information.nNumberOfLinks
+             : 1;
+}
+
+void Restamp(OpenedInput& input) {
+  FileStamp stamp;
+  if (StampOf(Handle(input.file), stamp)) {
+    input.stamp = stamp;
+  }
 }
 
 void CloseInput(OpenedInput& input) {
@@ -353,6 +368,16 @@ bool MayRewrite(const OpenedInput& /*input*/) {
 
 bool NameExists(std::string_view name) {
   return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Windows has no sticky folders, immutable or append-only flags; a name longer than a folder
+// entry is the one obstacle it shares.
+Obstacle ReplaceObstacle(const OpenedInput& /*input*/, std::string_view backupName) {
+  constexpr std::size_t kLongestName = 255;  // UTF-16 units
+  const auto slash = backupName.find_last_of("\\/:");
+  const std::string_view base =
+      slash == std::string_view::npos ? backupName : backupName.substr(slash + 1);
+  return WideName(base).size() > kLongestName ? Obstacle::BackupNameTooLong : Obstacle::None;
 }
 
 void InstallReplacementCleanup() {

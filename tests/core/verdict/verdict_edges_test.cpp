@@ -1,0 +1,234 @@
+// The verdict's thresholds at their edges: for each constant that decides a verdict, a short text
+// on each side of it, encoded here in a page, and the verdict that changes exactly there. The
+// texts were chosen where the quantity compared is at the edge or one step from it (a confidence
+// of 79 and of 80, a margin of 31 and of 32 eighths of a nat), so moving any of the constants
+// turns one of the rows.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "codepage/code_pages.h"
+#include "codepage/codec_tables.h"
+#include "language/language.h"
+#include "verdict/mojibake.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_counts.h"
+
+namespace {
+
+using korvane::core::CodePageId;
+using korvane::core::NoCodePage;
+using korvane::core::VerdictKind;
+namespace core = korvane::core;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// UTF-8 text in a page; every character must be in it.
+std::string Encode(std::string_view utf8, CodePageId page) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      c = c << 6U | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3FU);
+    }
+    const int b =
+        c < 0x80 ? static_cast<int>(c) : core::EncodeCharacter(core::EncodeTables[page], c);
+    EXPECT_GE(b, 0) << utf8 << " has U+" << std::hex << c << " outside "
+                    << core::CodePages[page].name;
+    bytes += static_cast<char>(b);
+    i += length;
+  }
+  return bytes;
+}
+
+core::Verdict Decide(std::string_view bytes) {
+  const auto counts = std::make_unique<core::VerdictCounts>();
+  core::FeedVerdict(*counts, Bytes(bytes));
+  core::FinishVerdictCounts(*counts);
+  return core::DecideVerdict(*counts);
+}
+
+struct Row {
+  std::string_view text;  // UTF-8
+  CodePageId page;        // what it is encoded in
+  VerdictKind kind;
+  int named;  // the page of a code page verdict, else the most likely page
+  int language;
+  unsigned confidence;  // of the page named, or of the most likely one
+};
+
+void ExpectRows(std::span<const Row> rows) {
+  for (const Row& row : rows) {
+    const core::Verdict verdict = Decide(Encode(row.text, row.page));
+    const std::string label =
+        std::string(row.text) + " in " + std::string(core::CodePages[row.page].name);
+    EXPECT_EQ(verdict.kind, row.kind) << label;
+    if (row.kind == VerdictKind::CodePage) {
+      EXPECT_EQ(verdict.page, row.named) << label;
+      EXPECT_EQ(verdict.confidence, row.confidence) << label;
+    } else {
+      EXPECT_EQ(verdict.page, NoCodePage) << label;
+      EXPECT_EQ(verdict.runnerUp, row.named) << label;
+      EXPECT_EQ(verdict.runnerUpConfidence, row.confidence) << label;
+    }
+    EXPECT_EQ(verdict.language, row.language) << label;
+  }
+}
+
+// Two letters above 0x7F are too short, however confident; the third makes a page verdict, in
+// every member page that holds the letters.
+TEST(VerdictEdges, ThreeLettersAboveAsciiMakeAPageVerdict) {
+  for (const CodePageId page : {core::Cp775, core::Iso8859_13, core::Cp770, core::Iso8859_4}) {
+    const core::Verdict two = Decide(Encode("Vakar mes čia šuo namo.\n", page));
+    EXPECT_EQ(two.kind, VerdictKind::TooShort) << core::CodePages[page].name;
+    const core::Verdict three = Decide(Encode("Vakar mes čia šuo žiema namo.\n", page));
+    EXPECT_EQ(three.kind, VerdictKind::CodePage) << core::CodePages[page].name;
+    EXPECT_EQ(three.page, page) << core::CodePages[page].name;
+  }
+  // The two-letter text is confident enough: only the count of letters holds it back.
+  EXPECT_GE(Decide(Encode("Vakar mes čia šuo namo.\n", core::Cp775)).runnerUpConfidence, 80U);
+}
+
+// Each w, q or x is half a letter's worth of counter-evidence, and a page verdict takes at most
+// a quarter per Lithuanian letter: seven letters bear three x (1.5 <= 1.75) but not four, eight
+// letters four (2.0 <= 2.0, the edge itself) but not five.
+TEST(VerdictEdges, CounterEvidenceUpToAQuarterOfALetterEach) {
+  const std::string_view seven = "Šiandien žąsys skrenda į pietus, o vėjas ūžia. ";
+  const std::string_view eight = "Šiandien žąsys skrenda į pietus, o vėjas ūžia. Čia ";
+  const auto kindWith = [](std::string_view start, int xs) {
+    std::string text(start);
+    for (int i = 0; i < xs; ++i) {
+      text += "x ";
+    }
+    return Decide(Encode(text + "\n", core::Cp775));
+  };
+  EXPECT_EQ(kindWith(seven, 3).kind, VerdictKind::CodePage);
+  const core::Verdict sevenWithFour = kindWith(seven, 4);
+  EXPECT_EQ(sevenWithFour.kind, VerdictKind::Unclear);
+  EXPECT_EQ(sevenWithFour.letters, 7U);
+  EXPECT_EQ(sevenWithFour.runnerUp, core::Cp775);
+  // At the edge the classic weights decide it themselves, with their runner-up (a reading of
+  // the language would name ISO-8859-4 as runner-up).
+  const core::Verdict eightWithFour = kindWith(eight, 4);
+  EXPECT_EQ(eightWithFour.kind, VerdictKind::CodePage);
+  EXPECT_EQ(eightWithFour.page, core::Cp775);
+  EXPECT_EQ(eightWithFour.runnerUp, core::Iso8859_13);
+  EXPECT_EQ(kindWith(eight, 5).kind, VerdictKind::Unclear);
+}
+
+// A page verdict needs a confidence of 80: at 80 the page is named, at 79 it is not, for
+// Lithuanian by the classic weights and for another language by its reading.
+TEST(VerdictEdges, AConfidenceOfEightyNamesAPage) {
+  constexpr std::array<Row, 6> rows{{
+      {"per Ūla ūžia\n", core::Cp775, VerdictKind::CodePage, core::Cp775, core::Lithuanian, 80},
+      {"Ūla šuo šuo per\n", core::Windows1257, VerdictKind::TooShort, core::Iso8859_13,
+       core::Lithuanian, 79},
+      {"dārzā, ēd\n", core::Cp775, VerdictKind::CodePage, core::Cp775, core::Latvian, 80},
+      {"ka tek bērni pār ēd\n", core::Cp775, VerdictKind::Unclear, core::Cp775, core::Latvian, 79},
+      {"и ветер\n", core::Cp866, VerdictKind::CodePage, core::Cp866, core::Russian, 80},
+      {"а на\n", core::Windows1251, VerdictKind::Unclear, core::Windows1251, core::Russian, 79},
+  }};
+  ExpectRows(rows);
+}
+
+// Another language is named when it reads 32 eighths of a nat (4 nats) better than Lithuanian:
+// Russian at exactly that margin is Russian, Polish one eighth short of it is not Polish.
+TEST(VerdictEdges, AnotherLanguageIsNamedFromFourNatsBetter) {
+  constexpr std::array<Row, 2> rows{{
+      {"и ходили\n", core::Windows1251, VerdictKind::CodePage, core::Windows1251, core::Russian,
+       95},
+      {"i że\n", core::Windows1250, VerdictKind::NoLetters, NoCodePage, core::Lithuanian, 0},
+  }};
+  ExpectRows(rows);
+}
+
+// Where the classic weights leave Lithuanian text unclear, a reading of other letters within 24
+// eighths of a nat (3 nats) of the best keeps it unclear, one 25 behind does not.
+TEST(VerdictEdges, AReadingWithinThreeNatsOfTheBestKeepsItUnclear) {
+  constexpr std::array<Row, 2> rows{{
+      {"pučia. ėjome ėjome Vakar į\n", core::Windows1257, VerdictKind::Unclear, core::Iso8859_13,
+       core::Lithuanian, 97},
+      {"Dzūkiją, kad polami. ūkana, prie pirkti ilgai\n", core::Iso8859_4, VerdictKind::CodePage,
+       core::Iso8859_4, core::Lithuanian, 82},
+  }};
+  ExpectRows(rows);
+}
+
+// A wrong reading is undone only when the result reads 64 eighths of a nat (8 nats) better: at
+// 64 it is mojibake, at 63 it stays UTF-8; and clean UTF-8 with a sign a wrong reading could
+// have made (½, ß, ç) reads a little better "repaired", never by the margin.
+TEST(VerdictEdges, ARepairMustReadEightNatsBetter) {
+  struct Case {
+    std::string_view utf8;
+    std::size_t chain;
+  };
+  constexpr std::array<Case, 5> cases{{
+      {"na Mûsø\n", 2},
+      {"vÓjas a\n", 0},
+      {"ir ir ½\n", 0},
+      {"i na ß\n", 0},
+      {"ar ka ç\n", 0},
+  }};
+  for (const Case& row : cases) {
+    EXPECT_EQ(core::FindMojibake(Bytes(row.utf8)).length, row.chain) << row.utf8;
+    EXPECT_EQ(Decide(row.utf8).kind, row.chain > 0 ? VerdictKind::Mojibake : VerdictKind::Utf8)
+        << row.utf8;
+  }
+}
+
+// The mojibake search reads the first 2 KiB: a wrong reading that ends there is found, one that
+// starts there is not looked at.
+TEST(VerdictEdges, TheMojibakeSearchReadsTheFirstTwoKib) {
+  // Lithuanian in CP775 read as CP437 and saved as UTF-8.
+  std::string wrong;
+  for (const char byte : Encode("Šiandien žąsys skrenda į pietus, o vėjas ūžia.\n", core::Cp775)) {
+    const std::uint32_t c = core::CodePageTables[core::Cp437][static_cast<std::uint8_t>(byte)];
+    if (c < 0x80) {
+      wrong += static_cast<char>(c);
+    } else if (c < 0x800) {
+      wrong += static_cast<char>(0xC0 | c >> 6U);
+      wrong += static_cast<char>(0x80 | (c & 0x3FU));
+    } else {
+      wrong += static_cast<char>(0xE0 | c >> 12U);
+      wrong += static_cast<char>(0x80 | (c >> 6U & 0x3FU));
+      wrong += static_cast<char>(0x80 | (c & 0x3FU));
+    }
+  }
+  ASSERT_EQ(Decide(wrong).kind, VerdictKind::Mojibake);
+  constexpr std::size_t TwoKib = 2048;  // as libkorvane(3) says, not the constant it follows
+  const std::string inside = std::string(TwoKib - wrong.size(), ' ') + wrong;
+  EXPECT_EQ(Decide(inside).kind, VerdictKind::Mojibake);
+  const std::string after = std::string(TwoKib, ' ') + wrong;
+  EXPECT_EQ(Decide(after).kind, VerdictKind::Utf8);
+}
+
+// Members that read the bytes alike in letters and as plausibly in signs: the common member is
+// named (CP775 before CP772 and CP774, ISO-8859-13 before Windows-1257); members as plausible
+// that read a byte as two different letters leave the verdict unclear between them.
+TEST(VerdictEdges, TiesBetweenMembersNameTheCommonOne) {
+  const std::string text = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus.";
+  // 0xF2 between blanks: “ in CP775, ≥ in CP772 and CP774, each weighing nothing there.
+  const core::Verdict signs = Decide(Encode(text, core::Cp775) + " \xF2 .\n");
+  EXPECT_EQ(signs.kind, VerdictKind::CodePage);
+  EXPECT_EQ(signs.page, core::Cp775);
+  // No byte of 0x80-0x9F: Windows-1257 text reads as ISO-8859-13 does.
+  const core::Verdict windows = Decide(Encode(text + "\n", core::Windows1257));
+  EXPECT_EQ(windows.kind, VerdictKind::CodePage);
+  EXPECT_EQ(windows.page, core::Iso8859_13);
+  // 0x80 as a capital between blanks: Ç in CP774, Ć in CP775, alike plausible.
+  const core::Verdict letters = Decide(Encode(text, core::Cp775) + " \x80 .\n");
+  EXPECT_EQ(letters.kind, VerdictKind::Unclear);
+  EXPECT_EQ(letters.runnerUp, core::Cp775);
+  EXPECT_EQ(letters.rival, core::Cp774);
+}
+
+}  // namespace

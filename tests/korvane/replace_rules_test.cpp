@@ -1,0 +1,275 @@
+// What korvane convert refuses before it changes anything, and what it knows of the names it made:
+// a file with several names is not split unless asked, the dry run meets what the real run will
+// (a sticky folder, an immutable or append-only file, a backup name too long), nothing that
+// cannot be undone comes before a step that may fail, security attributes are kept or the file
+// is left, and a backup is known as one whatever -b says.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "sample_text.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using korvane_test::Iconv;
+using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SampleText;
+using korvane_test::Walked;
+
+class KorvaneReplaceRules : public korvane_test::ScratchFolderTest {
+ protected:
+  const std::string text_ = SampleText(kPages[5]);
+  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
+
+  void TearDown() override {
+    for (const std::string& name : flagged_) {
+      SetFlags(name, 0);
+    }
+    ScratchFolderTest::TearDown();
+  }
+
+  // The arguments with -n after the command.
+  static std::vector<std::string> Dry(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, "-n");
+    return args;
+  }
+
+  // Sets a file's or folder's flags (chattr); false where the file system or process cannot.
+  bool SetFlags(const std::string& name, unsigned flags) {
+#if defined(__linux__) && defined(FS_IOC_SETFLAGS)
+    const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    int now = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    if (done) {
+      now = static_cast<int>(
+          (static_cast<unsigned>(now) & ~static_cast<unsigned>(FS_IMMUTABLE_FL | FS_APPEND_FL)) |
+          flags);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    }
+    ::close(fd);
+    if (done && flags != 0) {
+      flagged_.insert(name);  // cleared before the folder is removed
+    }
+    return done;
+#else
+    static_cast<void>(name);
+    static_cast<void>(flags);
+    return false;
+#endif
+  }
+
+  void ClearFlagsAndFiles() {
+    for (const std::string& name : flagged_) {
+      SetFlags(name, 0);
+    }
+    flagged_.clear();
+    Clear();
+  }
+
+  // The runs of a case as root or as another user: the scratch folder open to them.
+  korvane_test::RunOptions As(std::optional<uid_t> user) const {
+    korvane_test::RunOptions options;
+    options.run_as_user = user;
+    if (user) {
+      ::chmod(Folder().c_str(), 0755);
+    }
+    return options;
+  }
+
+  void Own(const std::string& name, uid_t user) const {
+    ASSERT_EQ(::chown(PathOf(name).c_str(), user, user), 0) << name;
+  }
+
+  std::set<std::string> flagged_;
+};
+
+constexpr uid_t kUser = 1234;
+constexpr uid_t kOtherUser = 4321;
+
+#if defined(__linux__) && defined(FS_IOC_SETFLAGS)
+constexpr unsigned kImmutable = FS_IMMUTABLE_FL;
+constexpr unsigned kAppendOnly = FS_APPEND_FL;
+#else
+constexpr unsigned kImmutable = 0;
+constexpr unsigned kAppendOnly = 0;
+#endif
+
+// A file with two names: converting one gives it a new file and leaves the other on the old, so
+// it is left unless --split-links asks for that; then each name says what it holds.
+TEST_F(KorvaneReplaceRules, AFileWithTwoNamesIsSplitOnlyWhenAsked) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    bool converted;
+  };
+  const std::string a = Walked("d/a.txt");
+  const std::string b = Walked("d/b.txt");
+  const std::string refused = ": has 2 names; converting would split them; not converted\n";
+  const std::vector<Case> cases = {
+      {"-r meets both names",
+       {"convert", "-r", "--to", "utf-8", "d"},
+       1,
+       a + refused + b + refused,
+       false},
+      {"one name given", {"convert", "--to", "utf-8", "d/b.txt"}, 1, "d/b.txt" + refused, false},
+      {"--split-links, -r meets both",
+       {"convert", "-r", "--split-links", "--to", "utf-8", "d"},
+       0,
+       a + ": cp775 -> utf-8, split from its other name\n" + b + ": cp775 -> utf-8\n",
+       true},
+      {"--split-links, -b",
+       {"convert", "--split-links", "--to", "utf-8", "-b", ".orig", "d/a.txt", "d/b.txt"},
+       0,
+       // b.txt's other name is now a.txt.orig.
+       "d/a.txt: cp775 -> utf-8, split from its other name\n"
+       "d/b.txt: cp775 -> utf-8, split from its other name\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool dryRun : {true, false}) {
+      Clear();
+      WriteFile("d/a.txt", bytes_);
+      std::filesystem::create_hard_link(PathOf("d/a.txt"), PathOf("d/b.txt"));
+      std::string out = c.out;
+      if (dryRun && c.converted) {
+        for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; at += 11) {
+          out.insert(at, " (dry run)");
+        }
+      }
+      EXPECT_TRUE(Printed(Run(dryRun ? Dry(c.args) : c.args), c.status, out)) << dryRun;
+      const bool changed = c.converted && !dryRun;
+      EXPECT_EQ(ReadFile("d/a.txt"), changed ? text_ : bytes_);
+      EXPECT_EQ(ReadFile("d/b.txt"), changed ? text_ : bytes_);
+      EXPECT_EQ(StatOf("d/a.txt").st_ino == StatOf("d/b.txt").st_ino, !changed);
+    }
+  }
+  // Each backup keeps the old file, under its own name.
+  EXPECT_EQ(ReadFile("d/a.txt.orig"), bytes_);
+  EXPECT_EQ(ReadFile("d/b.txt.orig"), bytes_);
+}
+
+// What the real run would meet and refuse, the dry run meets too, with the same line and status;
+// and the real run refuses it before making anything (no temporary, no backup link left).
+TEST_F(KorvaneReplaceRules, TheDryRunMeetsWhatTheRealRunWill) {
+  ONLY_ON_POSIX_HOST("file flags and name limits");
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "setting immutable and append-only flags needs root";
+  }
+  const std::string longName = std::string(251, 'l') + ".txt";
+  struct Case {
+    const char* what;
+    std::string file;     // d/NAME
+    std::string flagged;  // what gets the flags ("" for none)
+    unsigned flags;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"an immutable file", "d/a.txt", "d/a.txt", kImmutable,
+       "immutable (chattr +i), not converted"},
+      {"an append-only file", "d/a.txt", "d/a.txt", kAppendOnly,
+       "append-only (chattr +a), not converted"},
+      {"an immutable folder", "d/a.txt", "d", kImmutable, "in an immutable folder, not converted"},
+      {"an append-only folder", "d/a.txt", "d", kAppendOnly,
+       "in an append-only folder, not converted"},
+      {"a backup name past NAME_MAX", "d/" + longName, "", 0,
+       "backup name d/" + longName + ".orig would be too long, not converted"},
+  };
+  for (const Case& c : cases) {
+    for (const std::optional<uid_t> user : {std::optional<uid_t>{}, std::optional<uid_t>{kUser}}) {
+      SCOPED_TRACE(std::string(c.what) + (user ? " (a user)" : " (root)"));
+      ClearFlagsAndFiles();
+      WriteFile(c.file, bytes_);
+      if (user) {
+        Own("d", *user);
+        Own(c.file, *user);
+      }
+      if (!c.flagged.empty() && !SetFlags(c.flagged, c.flags)) {
+        GTEST_SKIP() << "this file system keeps no immutable or append-only flags";
+      }
+      const std::set<std::string> before = Listing();
+      const std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".orig", c.file};
+      const std::string line = c.file + ": " + c.words + "\n";
+      EXPECT_TRUE(Printed(Run(Dry(args), As(user)), 1, line));
+      EXPECT_TRUE(Printed(Run(args, As(user)), 1, line));
+      EXPECT_EQ(Listing(), before);
+      EXPECT_EQ(ReadFile(c.file), bytes_);
+    }
+  }
+}
+
+// In a sticky folder (1777, as /tmp) only the file's owner, the folder's owner or root may rename
+// over a file, though anyone may write it (0666). The run refuses such a file up front: a backup
+// link made for it would stay, and its maker could not remove it.
+TEST_F(KorvaneReplaceRules, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythingIsMade) {
+  ONLY_ON_POSIX_HOST("owners and sticky folders");
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "making files of two users needs root";
+  }
+  struct Case {
+    const char* what;
+    std::optional<uid_t> runner;
+    uid_t folderOwner;
+    bool theirsConverted;
+  };
+  const std::vector<Case> cases = {
+      {"a user, root's folder", kUser, 0, false},
+      {"a user, their own folder", kUser, kUser, true},
+      {"root", std::nullopt, 0, true},
+  };
+  const std::string args[] = {"convert", "-r", "--to", "utf-8", "-b", ".orig", "s"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearFlagsAndFiles();
+    WriteFile("s/mine.txt", bytes_);
+    WriteFile("s/theirs.txt", bytes_, 0666);
+    Own("s/mine.txt", kUser);
+    Own("s/theirs.txt", kOtherUser);
+    Own("s", c.folderOwner);
+    ASSERT_EQ(::chmod(PathOf("s").c_str(), 01777), 0);
+    const std::string mine = Walked("s/mine.txt") + ": cp775 -> utf-8";
+    const std::string theirs =
+        Walked("s/theirs.txt") +
+        (c.theirsConverted
+             ? ": cp775 -> utf-8"
+             : ": another user's file in a sticky folder that is not yours, not converted");
+    const int status = c.theirsConverted ? 0 : 1;
+    const std::vector<std::string> real(std::begin(args), std::end(args));
+    EXPECT_TRUE(
+        Printed(Run(Dry(real), As(c.runner)), status,
+                mine + " (dry run)\n" + theirs + (c.theirsConverted ? " (dry run)\n" : "\n")));
+    EXPECT_TRUE(Printed(Run(real, As(c.runner)), status, mine + "\n" + theirs + "\n"));
+    std::set<std::string> left = {"mine.txt", "mine.txt.orig", "theirs.txt"};
+    if (c.theirsConverted) {
+      left.insert("theirs.txt.orig");
+    }
+    EXPECT_EQ(Listing("s"), left);
+    EXPECT_EQ(ReadFile("s/theirs.txt"), c.theirsConverted ? text_ : bytes_);
+    if (!c.theirsConverted || !c.runner) {
+      EXPECT_EQ(StatOf("s/theirs.txt").st_uid, kOtherUser);
+    }
+  }
+}
+
+}  // namespace

@@ -598,6 +598,11 @@ class ConvertRun {
     }
     korvane::platform::Replacement replacement;
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
+    if (error == korvane::platform::LabelError) {
+      records.push_back(
+          LineRecord(path, LabelWords(replacement), Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
     if (error != 0) {
       Leftover(records, path, input, replacement);
       records.push_back(Failure(path, "cannot create a temporary file beside it", error));
@@ -673,6 +678,9 @@ class ConvertRun {
       records.push_back(
           LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
                      Facts(ConvertAction::Left, verdict), size));
+    } else if (error == korvane::platform::LabelError) {
+      records.push_back(
+          LineRecord(path, LabelWords(replacement), Facts(ConvertAction::Left, verdict), size));
     } else if (error == korvane::platform::ChangedError) {
       records.push_back(LineRecord(path, "changed while it was converted, not converted",
                                    Facts(ConvertAction::Left, verdict), size));
@@ -687,6 +695,11 @@ class ConvertRun {
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  static std::string LabelWords(const korvane::platform::Replacement& replacement) {
+    return ErrorText(korvane::platform::LabelError) + " (" + ShownName(replacement.label) +
+           "), not converted";
   }
 
   // What refuses a file before anything is made for it, in words ("" for nothing).

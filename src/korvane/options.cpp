@@ -186,6 +186,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.exitStatus = UsageError("unknown command '" + std::string(argv[1]) + "'");
     return parsed;
   }
+  // The parser reads "--backup=" as "--backup" and takes the next argument, a path, for its
+  // value; an empty value is refused here, as "-b ''" is below.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
+      parsed.exitStatus = UsageError(arg == "--backup=" ? "the backup suffix is empty"
+                                                        : std::string(arg) + " gives no value");
+      return parsed;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -65,6 +65,9 @@ struct Replacement {
   FileStamp stamp;        // the target as it was read
   FileStamp made;         // the temporary, which becomes the target
   bool dryRun = false;    // nothing made; Commit only checks
+  // The temporary's set-id bits, given again once it is written: a write by a process that may
+  // not keep them (any user but root) clears them.
+  unsigned setIdBits = 0;
   // A name made here that could not be removed after a failure (the system refused each try),
   // for the caller to report; empty when everything made was removed.
   std::string leftover;

@@ -280,29 +280,29 @@ class ConvertRun {
     const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
     const unsigned threads =
         filter || !korvane::platform::InterruptWatch::Supported() ? 1 : ThreadsOf(options_);
-    workers_ = std::vector<Worker>(threads);
-    for (const Worker& worker : workers_) {
-      if (!worker.detector) {
-        report_.Error("", "out of memory");
-        return report_.Finish();
-      }
-    }
+    workers_.resize(threads);
     if (filter) {
-      Filter();
+      if (WorkerAt(0) == nullptr) {
+        report_.Error("", "out of memory");
+      } else {
+        Filter();
+      }
       return report_.Finish();
     }
-    // On several threads the signals raise the watch's flag (on whichever thread they reach);
-    // on one, the handler of the replacement in progress takes them.
+    // On several threads the signals raise the watch's flag (on whichever thread they reach),
+    // made before the first thread; on one, the handler of the replacement in progress takes
+    // them.
     std::optional<korvane::platform::InterruptWatch> watch;
-    if (threads > 1) {
+    const auto watchSignals = [this, &watch] {
       watch.emplace();
       watch_ = &*watch;
-    }
+      return true;
+    };
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
-          [this](JobResult& result) { Release(result); }, 1);
+          threads, [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          [this](JobResult& result) { Release(result); }, 1, watchSignals);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
         if (Stopping()) {
@@ -520,7 +520,16 @@ class ConvertRun {
     inFlight_.insert(identity);
   }
 
-  JobResult Work(Job& job, Worker& worker) {
+  // The state of a worker thread, made by the thread when first needed; null without memory.
+  Worker* WorkerAt(std::size_t worker) {
+    std::unique_ptr<Worker>& own = workers_[worker];
+    if (!own) {
+      own = std::make_unique<Worker>();
+    }
+    return own->detector ? own.get() : nullptr;
+  }
+
+  JobResult Work(Job& job, std::size_t workerIndex) {
     JobResult result;
     if (!job.convert) {
       result.records.push_back(std::move(job.record));
@@ -529,8 +538,11 @@ class ConvertRun {
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (!Stopping()) {  // else not begun: nothing to say
-      ConvertFile(worker, job.path, job.input, job.namesSplitOff, result);
+    Worker* worker = WorkerAt(workerIndex);
+    if (worker == nullptr) {
+      result.records.push_back(report_.RenderError(job.path, "out of memory"));
+    } else if (!Stopping()) {  // else not begun: nothing to say
+      ConvertFile(*worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -646,6 +658,11 @@ class ConvertRun {
     }
     korvane::platform::Replacement replacement;
     error = korvane::platform::BeginReplacement(input, path, options_.dryRun, replacement);
+    if (error == korvane::platform::LabelError) {
+      records.push_back(
+          LineRecord(path, LabelWords(replacement), Facts(ConvertAction::Left, verdict), size));
+      return;
+    }
     if (error != 0) {
       Leftover(records, path, input, replacement);
       records.push_back(Failure(path, "cannot create a temporary file beside it", error));
@@ -721,6 +738,9 @@ class ConvertRun {
       records.push_back(
           LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
                      Facts(ConvertAction::Left, verdict), size));
+    } else if (error == korvane::platform::LabelError) {
+      records.push_back(
+          LineRecord(path, LabelWords(replacement), Facts(ConvertAction::Left, verdict), size));
     } else if (error == korvane::platform::ChangedError) {
       records.push_back(LineRecord(path, "changed while it was converted, not converted",
                                    Facts(ConvertAction::Left, verdict), size));
@@ -735,6 +755,11 @@ class ConvertRun {
     }
     result.signalsHeld = true;
     Leftover(records, path, input, replacement);
+  }
+
+  static std::string LabelWords(const korvane::platform::Replacement& replacement) {
+    return ErrorText(korvane::platform::LabelError) + " (" + ShownName(replacement.label) +
+           "), not converted";
   }
 
   // What refuses a file before anything is made for it, in words ("" for nothing).
@@ -976,19 +1001,19 @@ class ConvertRun {
         return;
       }
       const korvane::platform::ReadResult read =
-          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
+          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0]->in);
       if (read.error != 0) {
         Fail(name, "cannot read: " + ErrorText(read.error));
         return;
       }
       last = read.count == 0;
-      piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
+      piece = std::span<const unsigned char>(workers_[0]->in.data(), read.count);
     }
   }
 
   const Options& options_;
   Report report_;
-  std::vector<Worker> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;                                  // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads

@@ -65,13 +65,23 @@ struct Replacement {
   FileStamp stamp;        // the target as it was read
   FileStamp made;         // the temporary, which becomes the target
   bool dryRun = false;    // nothing made; Commit only checks
+  // The temporary's set-id bits, given again once it is written: a write by a process that may
+  // not keep them (any user but root) clears them.
+  unsigned setIdBits = 0;
   // A name made here that could not be removed after a failure (the system refused each try),
   // for the caller to report; empty when everything made was removed.
   std::string leftover;
+  // The security attribute that could not be kept, with LabelError.
+  std::string label;
 };
 
 // The error number CommitReplacement gives when the name no longer shows the file as read.
 inline constexpr int ChangedError = 102;
+// The error number BeginReplacement (or CommitReplacement, for a backup copied) gives when a
+// security attribute of the file (security.*, trusted.*, system.*) cannot be kept on the new
+// file, or in a dry run would not be: the replacement's `label` names it. The file is left as it
+// is: a file that lost its label may be open to more than before.
+inline constexpr int LabelError = 103;
 
 // The temporary's name beside `name`: a dot, the name (cut so that the whole fits in a folder
 // entry), ".korvane-" and a random part of kTemporaryRandom letters and digits.
@@ -85,8 +95,8 @@ std::string TemporaryName(std::string_view base, std::string_view random);
 std::string TemporaryRandomPart(std::uint64_t seed);
 
 // Starts replacing the input (a file opened by OpenEntry). With dryRun nothing is made: the
-// folder is checked writable and the temporary's name possible. 0 on success, else the system's
-// error number.
+// folder is checked writable and the security attributes settable as far as the process's
+// privileges tell. 0 on success, LabelError, else the system's error number.
 int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
                      Replacement& replacement);
 // All bytes or an error number (ShortWriteError on a full disk).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -97,6 +98,28 @@ class KorvaneReplaceRules : public korvane_test::ScratchFolderTest {
 
   void Own(const std::string& name, uid_t user) const {
     ASSERT_EQ(::chown(PathOf(name).c_str(), user, user), 0) << name;
+  }
+
+  // The attribute's bytes, or "" when the file has none.
+  std::string Attribute(const std::string& name, const char* attribute) const {
+    std::string value(256, '\0');
+    const ssize_t size = ::lgetxattr(PathOf(name).c_str(), attribute, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+  }
+
+  bool SetAttribute(const std::string& name, const char* attribute, std::string_view value) const {
+    return ::lsetxattr(PathOf(name).c_str(), attribute, value.data(), value.size(), 0) == 0;
+  }
+
+  korvane_test::RunOptions Faulting(korvane_test::RunOptions options, const std::string& calls,
+                                    int error) const {
+#ifdef KORVANE_FAULT_SHIM
+    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
+#endif
+    options.environment.push_back("KORVANE_FAULT_CALL=" + calls);
+    options.environment.push_back("KORVANE_FAULT_ERRNO=" + std::to_string(error));
+    return options;
   }
 
   std::set<std::string> flagged_;
@@ -269,6 +292,73 @@ TEST_F(KorvaneReplaceRules, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythi
     if (!c.theirsConverted || !c.runner) {
       EXPECT_EQ(StatOf("s/theirs.txt").st_uid, kOtherUser);
     }
+  }
+}
+
+// A security label (security.*) and a trusted.* attribute go to the new file and to a backup
+// copied; a run that may not set them (a user without CAP_SYS_ADMIN, or the system refusing)
+// leaves the file as it is: a file that lost a restrictive label would be open to more.
+TEST_F(KorvaneReplaceRules, SecurityAttributesAreKeptOrTheFileIsLeft) {
+  ONLY_ON_POSIX_HOST("extended attributes");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#endif
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "setting trusted.* and security.* attributes needs root";
+  }
+  const auto decorate = [this](const std::string& name) {
+    return SetAttribute(name, "security.korvane", "label-7") &&
+           SetAttribute(name, "trusted.korvane", "kept") &&
+           SetAttribute(name, "user.origin", "scanner 7");
+  };
+  WriteFile("d/a.txt", bytes_);
+  if (!decorate("d/a.txt")) {
+    GTEST_SKIP() << "this file system keeps no security.*, trusted.* or user.* attributes";
+  }
+  // Kept by root, on the new file and on a backup copied (no hard links).
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"},
+                          Faulting({}, "link,linkat", EPERM)),
+                      0, "d/a.txt: cp775 -> utf-8\n"));
+  for (const std::string name : {"d/a.txt", "d/a.txt.orig"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Attribute(name, "security.korvane"), "label-7");
+    EXPECT_EQ(Attribute(name, "trusted.korvane"), "kept");
+    EXPECT_EQ(Attribute(name, "user.origin"), "scanner 7");
+  }
+  EXPECT_NE(StatOf("d/a.txt").st_ino, StatOf("d/a.txt.orig").st_ino);
+
+  // Not kept: the file is left, with nothing made beside it, and the dry run says so first.
+  struct Case {
+    const char* what;
+    std::optional<uid_t> user;
+    bool faulted;
+  };
+  const std::vector<Case> cases = {
+      {"a user without CAP_SYS_ADMIN", kUser, false},
+      {"root, the system refusing the label", std::nullopt, true},
+  };
+  const std::string line =
+      "d/b.txt: cannot keep its security label (security.korvane), not "
+      "converted\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    WriteFile("d/b.txt", bytes_);
+    ASSERT_TRUE(SetAttribute("d/b.txt", "security.korvane", "label-7"));
+    if (c.user) {
+      Own("d", *c.user);
+      Own("d/b.txt", *c.user);
+    }
+    const std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".orig", "d/b.txt"};
+    const korvane_test::RunOptions options =
+        c.faulted ? Faulting(As(c.user), "fsetxattr", EPERM) : As(c.user);
+    if (!c.faulted) {
+      EXPECT_TRUE(Printed(Run(Dry(args), options), 1, line));
+    }
+    EXPECT_TRUE(Printed(Run(args, options), 1, line));
+    EXPECT_EQ(ReadFile("d/b.txt"), bytes_);
+    EXPECT_EQ(Attribute("d/b.txt", "security.korvane"), "label-7");
+    EXPECT_EQ(Listing("d"), (std::set<std::string>{"b.txt"}));
   }
 }
 

@@ -8,6 +8,9 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/syscall.h>
+#else
+#define CAP_FOWNER 3
+#define CAP_SYS_ADMIN 21
 #endif
 
 #include <algorithm>
@@ -177,6 +180,8 @@ int ReadAttribute(int fd, const char* name, std::vector<char>& value) {
 }
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
+// What korvane marks a backup it made with: "ORIGINAL/BACKUP", the two names in the folder.
+constexpr const char* kMarkAttribute = "user.korvane.backup";
 
 // The permission bits of the owning group's own entry of an ACL in the kernel's form (a version
 // word, then entries of tag, permission and id), or -1 when there is none.
@@ -195,30 +200,80 @@ int GroupEntryOf(const std::vector<char>& acl) {
   return -1;
 }
 
-// Copies the user.* attributes. 0 or an error number.
-int CopyUserAttributes(int from, int to) {
-  std::vector<char> names;
+// The names of a file's extended attributes, NUL-separated; empty where it has none. 0 or an
+// error number.
+int AttributeNames(int fd, std::vector<char>& names) {
   for (;;) {
-    const ssize_t needed = ::flistxattr(from, nullptr, 0);
+    const ssize_t needed = ::flistxattr(fd, nullptr, 0);
     if (needed < 0) {
+      names.clear();
       return NoAttributes(errno) ? 0 : errno;
     }
     names.resize(static_cast<std::size_t>(needed));
-    const ssize_t size = ::flistxattr(from, names.data(), names.size());
+    const ssize_t size = ::flistxattr(fd, names.data(), names.size());
     if (size >= 0) {
       names.resize(static_cast<std::size_t>(size));
-      break;
+      return 0;
     }
     if (errno != ERANGE) {
       return errno;
     }
   }
+}
+
+bool Begins(std::string_view name, std::string_view prefix) {
+  return name.substr(0, prefix.size()) == prefix;
+}
+
+// How an extended attribute of the original is carried to the new file.
+enum class Carry {
+  Skip,      // not copied: the access ACL (copied with the mode), korvane's own mark, the
+             // measurements the kernel makes of the new content itself (IMA, EVM), a default ACL
+             // (folders only) and namespaces unknown here
+  User,      // user.*: copied where the file system keeps them
+  Security,  // security.*, trusted.*, system.*: copied, or the file is not converted
+  Refuse,    // security.capability: a write to the file drops it, so it cannot be kept
+};
+
+Carry CarryOf(std::string_view name) {
+  if (name == kAccessAcl || name == "system.posix_acl_default" || Begins(name, kMarkAttribute) ||
+      name == "security.ima" || name == "security.evm") {
+    return Carry::Skip;
+  }
+  if (name == "security.capability") {
+    return Carry::Refuse;
+  }
+  if (Begins(name, "user.")) {
+    return Carry::User;
+  }
+  if (Begins(name, "security.") || Begins(name, "trusted.") || Begins(name, "system.")) {
+    return Carry::Security;
+  }
+  return Carry::Skip;
+}
+
+// Copies the user.*, security.*, trusted.* and system.* attributes (past the access ACL). A
+// security attribute that cannot be set (the process may not, or the file system will not)
+// gives LabelError with its name in `label`: a file whose label is lost may be open to more
+// than before. 0 or an error number.
+int CopyNamedAttributes(int from, int to, std::string& label) {
+  std::vector<char> names;
+  if (const int error = AttributeNames(from, names); error != 0) {
+    return error;
+  }
   std::vector<char> value;
+  std::vector<char> present;
+  bool userKept = true;
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    if (name.rfind("user.", 0) != 0) {
+    const Carry carry = CarryOf(name);
+    if (carry == Carry::Skip || (carry == Carry::User && !userKept)) {
       continue;
+    }
+    if (carry == Carry::Refuse) {
+      label = name;
+      return LabelError;
     }
     const int error = ReadAttribute(from, name.c_str(), value);
     if (error == ENODATA) {
@@ -227,12 +282,27 @@ int CopyUserAttributes(int from, int to) {
     if (error != 0) {
       return error;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
-      if (errno == ENOTSUP) {
-        return 0;  // the file system keeps no user attributes
-      }
-      return errno;
+    // A label the new file was given as it was made (by the security module) may already be it.
+    if (carry == Carry::Security && ReadAttribute(to, name.c_str(), present) == 0 &&
+        present == value) {
+      continue;
     }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0) {
+      continue;
+    }
+    const int refused = errno;
+    if (carry == Carry::User) {
+      if (refused != ENOTSUP) {
+        return refused;
+      }
+      userKept = false;  // the file system keeps no user attributes
+      continue;
+    }
+    if (refused == EPERM || refused == EACCES || refused == ENOTSUP) {
+      label = name;
+      return LabelError;
+    }
+    return refused;
   }
   return 0;
 }
@@ -240,8 +310,9 @@ int CopyUserAttributes(int from, int to) {
 // Gives a new file what the original has: owner and group where the process may set them (else
 // the group alone, else as created), the permission bits (set-id bits only with owner and group
 // kept; the group's bits from the ACL's own group entry, never from its mask), the access ACL
-// whole and the user.* attributes. 0 or an error number.
-int CopyAttributes(int from, int to) {
+// whole, the user.* attributes and the security ones (LabelError, naming it in `label`, for one
+// that cannot be set). 0 or an error number.
+int CopyAttributes(int from, int to, std::string& label) {
   struct stat original {};
   if (::fstat(from, &original) != 0) {
     return errno;
@@ -281,7 +352,7 @@ int CopyAttributes(int from, int to) {
   if (hasAcl && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0 && errno != ENOTSUP) {
     return errno;
   }
-  return CopyUserAttributes(from, to);
+  return CopyNamedAttributes(from, to, label);
 }
 
 // Letters and digits that differ from run to run and from call to call.
@@ -294,7 +365,7 @@ std::string RandomPart(unsigned attempt) {
 
 // A copy of the original as the backup, where the file system has no hard links: the original
 // opened without following a link and checked to be the file read.
-int CopyBackup(const Replacement& replacement, const std::string& backup) {
+int CopyBackup(Replacement& replacement, const std::string& backup) {
   const int folder = Descriptor(replacement.folder);
   const int in = OpenAt(folder, replacement.target, O_RDONLY | O_NONBLOCK);
   if (in < 0) {
@@ -332,7 +403,7 @@ int CopyBackup(const Replacement& replacement, const std::string& backup) {
     }
   }
   if (error == 0) {
-    error = CopyAttributes(in, out);
+    error = CopyAttributes(in, out, replacement.label);
   }
   // The backup is the original: its times too.
   const std::array<struct timespec, 2> times = {st.st_atim, st.st_mtim};
@@ -347,6 +418,22 @@ int CopyBackup(const Replacement& replacement, const std::string& backup) {
   }
   ::close(in);
   return error;
+}
+
+// Gives the written file the set-id bits it was given before its writes cleared them; the other
+// bits stay as they are (with an ACL, the group bits are its mask). 0 or an error number.
+int RestoreSetIdBits(int fd, unsigned bits) {
+  struct stat st {};
+  if (bits == 0) {
+    return 0;
+  }
+  if (::fstat(fd, &st) != 0) {
+    return errno;
+  }
+  if ((st.st_mode & bits) == bits) {
+    return 0;
+  }
+  return ::fchmod(fd, (st.st_mode & 0777) | bits) == 0 ? 0 : errno;
 }
 
 // Is the name in the folder still the file as it was read?
@@ -364,7 +451,7 @@ int CheckUnchanged(int folder, const std::string& name, const FileStamp& stamp, 
 
 // A second name for the original beside it; a copy where the file system has no hard links.
 // Called with the signals held.
-int MakeBackup(const Replacement& replacement, const std::string& backup) {
+int MakeBackup(Replacement& replacement, const std::string& backup) {
   const int folder = Descriptor(replacement.folder);
   CopyName(gBackup, backup);
   if (::linkat(folder, replacement.target.c_str(), folder, backup.c_str(), 0) == 0) {
@@ -436,6 +523,42 @@ Protection ProtectionOf(int fd) {
   return protection;
 }
 
+// Whether a security module that labels files by this attribute runs: a new file then gets its
+// label as it is made, as a rule the one the original beside it has.
+bool LabelledBySecurityModule(std::string_view name) {
+  struct stat st {};
+  if (name == "security.selinux") {
+    return ::stat("/sys/fs/selinux/enforce", &st) == 0;
+  }
+  if (Begins(name, "security.SMACK64")) {
+    return ::stat("/sys/fs/smackfs", &st) == 0;
+  }
+  return false;
+}
+
+// For a dry run, which makes no file to try on: whether each security attribute could be set,
+// by the rules of the kernel's privileges (trusted.* and security.* need CAP_SYS_ADMIN, unless a
+// security module labels the new file itself). 0, LabelError naming it in `label`, or an error.
+int PredictLabels(int from, std::string& label) {
+  std::vector<char> names;
+  if (const int error = AttributeNames(from, names); error != 0) {
+    return error;
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    const Carry carry = CarryOf(name);
+    const bool settable =
+        carry != Carry::Refuse && (carry != Carry::Security || Begins(name, "system.") ||
+                                   LabelledBySecurityModule(name) || HasCapability(CAP_SYS_ADMIN));
+    if (!settable) {
+      label = name;
+      return LabelError;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::uint64_t NamesOf(const OpenedInput& input) {
@@ -470,7 +593,10 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
   replacement.stamp = input.stamp;
   replacement.dryRun = dryRun;
   if (dryRun) {
-    return ::faccessat(folder, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (::faccessat(folder, ".", W_OK, AT_EACCESS) != 0) {
+      return errno;
+    }
+    return PredictLabels(Descriptor(input.file), replacement.label);
   }
   for (unsigned attempt = 0;; ++attempt) {
     std::string temporary = TemporaryName(input.name, RandomPart(attempt));
@@ -484,7 +610,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     }
     Register(folder, temporary, replacement.shownName);
     // The owner first: changing it may clear the set-id bits that the mode then restores.
-    const int error = CopyAttributes(Descriptor(input.file), fd);
+    const int error = CopyAttributes(Descriptor(input.file), fd, replacement.label);
     if (error != 0) {
       ::close(fd);
       RemoveMade(folder, temporary, replacement.leftover);
@@ -494,6 +620,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     struct stat made {};
     ::fstat(fd, &made);
     replacement.made = StampOf(made);
+    replacement.setIdBits = made.st_mode & (S_ISUID | S_ISGID);
     replacement.file = File{fd};
     replacement.temporary = std::move(temporary);
     return 0;
@@ -511,7 +638,10 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     return CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
   const int fd = Descriptor(replacement.file);
-  int error = ::fsync(fd) != 0 ? errno : 0;
+  int error = RestoreSetIdBits(fd, replacement.setIdBits);
+  if (error == 0 && ::fsync(fd) != 0) {
+    error = errno;
+  }
   if (::close(fd) != 0 && error == 0) {
     error = errno;
   }
@@ -642,6 +772,9 @@ std::string ErrorText(int error) {
   }
   if (error == ChangedError) {
     return "changed while it was converted";
+  }
+  if (error == LabelError) {
+    return "cannot keep its security label";
   }
   return std::generic_category().message(error);
 }

@@ -392,6 +392,9 @@ std::string ErrorText(int error) {
   if (error == ChangedError) {
     return "changed while it was converted";
   }
+  if (error == LabelError) {
+    return "cannot keep its security label";
+  }
   // In UTF-8 like the names beside it, whatever the language of the system's messages.
   wchar_t* words = nullptr;
   const DWORD length = FormatMessageW(

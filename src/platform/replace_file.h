@@ -99,7 +99,7 @@ std::string TemporaryRandomPart(std::uint64_t seed);
 // privileges tell. 0 on success, LabelError, else the system's error number.
 int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
                      Replacement& replacement);
-// All bytes or an error number (ShortWriteError on a full disk).
+// All bytes or an error number (ShortWriteError on a full disk, as WriteAll gives).
 int WriteReplacement(const Replacement& replacement, std::span<const unsigned char> bytes);
 // Flushes the temporary to disk and renames it over the target, after checking that the
 // target's name is still the file that was read, unchanged (else ChangedError). With a non-empty

@@ -133,8 +133,8 @@ int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return ENOSPC;
+    } else if (n == 0 || errno == ENOSPC) {
+      return ShortWriteError;
     } else if (errno != EINTR) {
       return errno;
     }

@@ -45,12 +45,18 @@ function korvaneBind(wasm) {
   // A charset name as korvane takes it: utf-8, or a code page under any of its spellings.
   function charsetNumber(name) {
     if (typeof name !== "string") throw new TypeError("a charset name is a string");
+    const page = findCharset(name);
+    if (page < UTF8) throw new RangeError(`unknown charset '${name}'`);
+    return page;
+  }
+
+  // The code page a name denotes, UTF8, or below UTF8 for none.
+  function findCharset(name) {
     const size = wasm.lengthBytesUTF8(name) + 1;
     const pointer = wasm._malloc(size);
     wasm.stringToUTF8(name, pointer, size);
     const page = wasm._korvane_web_codepage_find(pointer, size - 1);
     wasm._free(pointer);
-    if (page < UTF8) throw new RangeError(`unknown charset '${name}'`);
     return page;
   }
 
@@ -139,6 +145,40 @@ function korvaneBind(wasm) {
     return detector.finish();
   }
 
+  // The library's plan for a verdict (of detect()): what korvane convert does with the input,
+  // from options.from (the verdict's when left out or "auto") to options.to (UTF-8), a mojibake
+  // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
+  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
+  const ACTIONS = ["convert", "repair", "nothing", "refuse"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8"];
+  function plan(verdict, options = {}) {
+    const kind = kindNames.indexOf(verdict.kind);
+    const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;
+    const named = options.from !== undefined && options.from !== "auto";
+    const names = [named ? options.from : null, options.to ?? "utf-8"].map((name) => {
+      if (name === null) return 0;
+      if (typeof name !== "string") throw new TypeError("a charset name is a string");
+      const size = wasm.lengthBytesUTF8(name) + 1;
+      const pointer = allocate(size);
+      wasm.stringToUTF8(name, pointer, size);
+      return pointer;
+    });
+    const made = wasm._korvane_web_plan_create(kind, page, names[0], names[1], options.repair ? 1 : 0);
+    names.forEach((pointer) => pointer !== 0 && wasm._free(pointer));
+    if (made === 0) {
+      throw new RangeError(`unknown charset: no plan from '${options.from ?? "auto"}' to '${options.to ?? "utf-8"}'`);
+    }
+    const action = wasm._korvane_web_plan_action(made);
+    const result = {
+      action: ACTIONS[action] ?? "refuse",
+      reason: REASONS[wasm._korvane_web_plan_reason(made)] ?? "unknown",
+      from: ACTIONS[action] === undefined || action === 3 ? null : sideName(wasm._korvane_web_plan_source(made)),
+      to: sideName(wasm._korvane_web_plan_target(made)),
+    };
+    wasm._korvane_web_plan_free(made);
+    return result;
+  }
+
   function flagsOf(options) {
     return options.substitute ? 1 : 0;
   }
@@ -207,15 +247,6 @@ function korvaneBind(wasm) {
     }
   }
 
-  // The charset to read bytes as when none is named: the verdict's, where it names one.
-  function sourceOf(bytes, options) {
-    if (options.from !== undefined && options.from !== "auto") return options.from;
-    const verdict = detect(bytes);
-    if (verdict.charset !== null) return verdict.charset;
-    if (verdict.kind === "ascii") return "utf-8";
-    throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
-  }
-
   // Undoes the verdict's chain of wrong readings through the library's own repair, the policy
   // korvane --repair and the Python module follow: every layer undone exactly, or a stop.
   function repair(bytes, chain) {
@@ -238,16 +269,26 @@ function korvaneBind(wasm) {
     }
   }
 
+  // A charset named as from is taken as it is; otherwise, and to repair, the library's plan says.
   function convert(bytes, options = {}) {
-    if (options.repair) {
+    const named = options.from !== undefined && options.from !== "auto";
+    const to = options.to ?? "utf-8";
+    let from = options.from;
+    if (!named || options.repair) {
+      // A target that is no charset is refused by the conversion below, as a named one is.
+      const known = typeof to === "string" && findCharset(to) >= UTF8;
       const verdict = detect(bytes);
-      if (verdict.kind === "mojibake") {
+      const planned = plan(verdict, { to: known ? to : "utf-8", repair: options.repair });
+      if (planned.action === "repair") {
         const text = repair(bytes, verdict.chain);
-        const to = options.to ?? "utf-8";
         return charsetNumber(to) === UTF8 ? text : convert(text, { ...options, repair: false, from: "utf-8", to });
       }
+      if (!named && planned.action === "refuse") {
+        throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
+      }
+      if (!named) from = planned.from;
     }
-    const converter = new Converter({ ...options, from: sourceOf(bytes, options) });
+    const converter = new Converter({ ...options, from });
     try {
       const head = converter.push(bytes);
       const tail = converter.finish();
@@ -298,6 +339,7 @@ function korvaneBind(wasm) {
     version: text(wasm._korvane_version_string()),
     verdictKinds: kindNames.slice(),
     detect,
+    plan,
     convert,
     charsets,
     detectStream,

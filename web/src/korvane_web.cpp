@@ -1,8 +1,10 @@
 // The calls the JavaScript API makes besides the C API's own: lookups and a detector without
 // out-parameters (JavaScript passes numbers), the fields of the verdict read one by one
 // (JavaScript sees no C structs), and the library's converter between any two sides (a code
-// page, or UTF-8 as -1) with what it produced. web/CMakeLists.txt exports each by name.
+// page, or UTF-8 as -1) with what it produced; the library's plan for a verdict, read field by
+// field. web/CMakeLists.txt exports each by name.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "korvane/korvane.h"
@@ -110,6 +112,37 @@ int korvane_web_verdict_candidate_entry(const WebVerdict* verdict, int index) {
 }
 unsigned korvane_web_verdict_candidate_percent(const WebVerdict* verdict, int index) {
   return verdict->report.rows[index].percent;
+}
+
+// The library's plan for a verdict of the kind and the page (what a plan reads of it), from a
+// source (NULL: the verdict's) to a target named; NULL for an unknown name or short memory.
+korvane_plan* korvane_web_plan_create(int kind, int codepage, const char* source,
+                                      const char* target, unsigned flags) {
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  static_assert(sizeof kind == sizeof verdict.kind);
+  std::memcpy(&verdict.kind, &kind, sizeof kind);  // any int, as a later library's kind may be
+  verdict.codepage = codepage;
+  auto* plan = new (std::nothrow) korvane_plan(KORVANE_PLAN_INIT);
+  if (plan != nullptr && korvane_plan_for(&verdict, source, target, flags, plan) != KORVANE_OK) {
+    delete plan;
+    return nullptr;
+  }
+  return plan;
+}
+void korvane_web_plan_free(korvane_plan* plan) {
+  delete plan;
+}
+int korvane_web_plan_action(const korvane_plan* plan) {
+  return plan->action;
+}
+int korvane_web_plan_reason(const korvane_plan* plan) {
+  return plan->reason;
+}
+int korvane_web_plan_source(const korvane_plan* plan) {
+  return plan->source;
+}
+int korvane_web_plan_target(const korvane_plan* plan) {
+  return plan->target;
 }
 
 // A converter from one side to the other; NULL for an unknown code page or short memory.

@@ -3,6 +3,7 @@ conversion, iconv's decoding of the sample, Python's own codecs for the code pag
 
 import codecs
 import io
+import json
 import os
 import pathlib
 import subprocess
@@ -356,3 +357,104 @@ def test_the_registered_codecs_are_the_library_pages_python_lacks():
     for _, _, python_name in korvane.codepages():
         ours = codecs.lookup(python_name).encode.__module__ == "korvane"
         assert ours == (python_name in lacking), python_name
+
+
+def test_encode_replaces_lone_surrogates_as_pythons_codecs_do():
+    for errors in ("replace", "ignore", "backslashreplace"):
+        assert korvane.encode("a\ud800b\u20ac", "cp775", errors) == "a\ud800b\u20ac".encode(
+            "cp775", errors)
+    with pytest.raises(UnicodeEncodeError):
+        korvane.encode("a\ud800b", "cp775")
+
+
+def test_unknown_names_are_told_by_the_librarys_status():
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.translate(b"x", "unknown-entry", "775")
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.translate(b"x", "775", "unknown-entry")
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.decode(b"x", "unknown-page")
+
+
+def test_a_detector_shared_by_threads_takes_their_pieces_in_turn():
+    import threading
+    text = "Žąsys skrenda į pietus, o vėjas ūžia.\n".encode("cp775") * 50
+    detector = korvane.Detector()
+    threads = [threading.Thread(target=lambda: [detector.feed(text) for _ in range(20)])
+               for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    whole = korvane.detect(text * 80)
+    result = detector.close()
+    assert (result.kind, result.codepage, result.size) == (whole.kind, whole.codepage, whole.size)
+
+
+def test_decode_follows_the_librarys_plan_for_each_verdict():
+    lt = "Žąsys skrenda į pietus, o vėjas ūžia. Čia šiandien gražu.\n" * 3
+    assert korvane.decode(b"plain") == "plain"
+    assert korvane.decode(b"\xef\xbb\xbf" + lt.encode()) == lt
+    assert korvane.decode(lt.encode("cp775")) == lt
+    for data, kind in ((b"\x00\x00\x00\x00", "binary"),
+                       (lt.encode("cp775").decode("cp437").encode(), "mojibake")):
+        with pytest.raises(korvane.UndetectableError, match=f"the verdict is {kind}"):
+            korvane.decode(data)
+
+
+KORVANE = os.environ.get("KORVANE_PROGRAM")
+TEXT = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus.\n"
+# One input of each kind the verdict gives, and of the fields it fills.
+VERDICT_INPUTS = {
+    "cp775": TEXT.encode("cp775"),
+    "windows-1257": ("„" + TEXT.strip() + "“\n").encode("cp1257"),
+    "latvian": "Šodien zosis lido uz dienvidiem, un vējš šalc pār ezeru.\n".encode("cp1257"),
+    "russian": "Сегодня гуси летят на юг, а ветер шумит над озером.\n".encode("cp866"),
+    "unclear": b"\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n",
+    "too-short": b"Labas \xe8ia.\n",
+    "no-letters": b"Kaina 5\xa0Lt.\n",
+    "mojibake": TEXT.encode("cp775").decode("cp437").encode("utf-8"),
+    "utf-8": TEXT.encode("utf-8"),
+    "utf-8-sig": b"\xef\xbb\xbf" + TEXT.encode("utf-8"),
+    "ascii": b"plain words\n",
+    "binary": b"\x00\x01\x02binary",
+}
+
+
+@pytest.mark.skipif(KORVANE is None, reason="KORVANE_PROGRAM names no korvane")
+@pytest.mark.parametrize("name", sorted(VERDICT_INPUTS))
+def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
+    data = VERDICT_INPUTS[name]
+    (tmp_path / "input").write_bytes(data)
+    printed = subprocess.run([KORVANE, "detect", "--json", "input"], cwd=tmp_path,
+                             capture_output=True).stdout
+    record = json.loads(printed.split(b"\n")[0])
+    verdict = korvane.detect(data)
+    kinds = {"codepage": record["charset"], "utf-8": "utf-8"}
+    assert record["verdict"] == kinds.get(verdict.kind, verdict.kind), (record, verdict)
+    assert verdict.codepage == (record["charset"] if verdict.kind == "codepage" else None)
+    assert verdict.confidence == record["confidence"]
+    assert verdict.runner_up == record["runner_up"]
+    assert verdict.runner_up_confidence == (record["runner_up_confidence"] or 0)
+    assert verdict.size == record["size"] == len(data)
+    assert list(verdict.chain) == record["chain"]
+    languages = {"lt": "Lithuanian", "lv": "Latvian", "ru": "Russian"}
+    want_language = languages[record["language"]] if verdict.kind == "codepage" else ""
+    assert verdict.language == want_language
+    # The mapping: the page to open the bytes with and the confidence of that very page.
+    codecs_of = {"cp775": "cp775", "windows-1257": "cp1257", "iso-8859-13": "iso8859_13",
+                 "cp866": "cp866", "iso-8859-4": "iso8859_4"}
+    if verdict.kind == "codepage":
+        want = (codecs_of[record["charset"]], record["confidence"] / 100)
+    elif verdict.kind in ("unclear", "too-short"):
+        want = (codecs_of[record["runner_up"]], record["runner_up_confidence"] / 100)
+    elif verdict.kind == "utf-8":
+        want = ("utf-8-sig" if data.startswith(b"\xef\xbb\xbf") else "utf-8", 1.0)
+    elif verdict.kind == "ascii":
+        want = ("ascii", 1.0)
+    else:
+        want = (None, 0.0)
+    assert (verdict["encoding"], verdict["confidence"], verdict["language"]) == (
+        *want, want_language), (name, record)
+    assert dict(verdict) == {"encoding": want[0], "confidence": want[1],
+                             "language": want_language}

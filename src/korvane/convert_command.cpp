@@ -59,14 +59,13 @@ struct Plan {
   Encoding to;
   std::string words;      // what the per-file line says when nothing is converted
   bool tidyOnly = false;  // already in the target: converted only for the line ends or the mark
+  bool dropMark = false;  // a UTF-8 byte order mark at the start is left out
 };
 
 // A file already in the target is passed through when DOS leftovers are to be tidied.
-Plan Tidied(const Options& options, Plan plan, bool wholeInput, Encoding both) {
+Plan Tidied(const Options& options, Plan plan, bool wholeInput) {
   if (options.tidy.Any() && wholeInput && plan.action == Action::Nothing) {
     plan.action = Action::Convert;
-    plan.from = both;
-    plan.to = both;
     plan.tidyOnly = true;
   }
   return plan;
@@ -76,97 +75,50 @@ std::string NameOf(Encoding encoding) {
   return std::string(CodepageName(encoding.codepage));
 }
 
-bool Same(Encoding a, Encoding b) {
-  return a.codepage == b.codepage;
-}
-
-// The code page an entry stands for: the verdict's member when it belongs to the entry.
-int MemberOf(int entry, const InputVerdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
-    return verdict.codepage;
-  }
-  return CommonMember(entry);
-}
-
-Encoding TargetOf(const Options& options, Encoding from) {
-  switch (options.to.kind) {
-    case CharsetKind::Codepage:
-      return Encoding{options.to.value};
-    case CharsetKind::Entry:
-      if (!from.IsUtf8() && EntryOf(from.codepage) == options.to.value) {
-        return from;
-      }
-      return Encoding{CommonMember(options.to.value)};
-    case CharsetKind::Auto:
-    case CharsetKind::Utf8:
-      break;
-  }
-  return kUtf8;
-}
-
 std::string AskForFrom(const InputVerdict& verdict) {
   return VerdictName(verdict) + " (" + VerdictDetail(verdict) + "), " + VerdictAdvice(verdict);
 }
 
-// wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
+// The library's plan in the program's words. wholeInput: the verdict saw all of it (a file),
+// not only the start (a pipe).
 Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
+  const unsigned flags =
+      (options.repair ? KORVANE_PLAN_WITH_REPAIR : 0U) | (wholeInput ? 0U : KORVANE_PLAN_PREFIX);
+  // The names were checked when the command line was read.
+  const korvane::Plan decided =
+      *korvane::PlanFor(verdict, options.fromName.c_str(), options.toName.c_str(), flags);
   Plan plan;
-  const bool namedSource = options.from.kind != CharsetKind::Auto;
-  // Binary input is never converted, named charset or not, file or filter: the same rule on a
-  // NUL byte for both (the filter's verdict is on its first MiB).
-  const int kind = verdict.kind == KORVANE_VERDICT_BINARY ? KORVANE_VERDICT_BINARY
-                   : namedSource && !wholeInput           ? KORVANE_VERDICT_CODEPAGE
-                                                          : verdict.kind;
-  switch (kind) {
-    case KORVANE_VERDICT_BINARY:
-      plan.words = "binary, skipped";
+  // Text that is to stay ASCII is checked as such; it is named as UTF-8 is.
+  plan.from = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.source};
+  plan.to = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.target};
+  plan.dropMark = decided.drop_mark != 0;
+  switch (decided.action) {
+    case KORVANE_PLAN_CONVERT:
+      plan.action = Action::Convert;
       return plan;
-    case KORVANE_VERDICT_ASCII:
+    case KORVANE_PLAN_REPAIR:
+      plan.action = Action::Repair;
+      return plan;
+    case KORVANE_PLAN_NOTHING:
       plan.action = Action::Nothing;
-      plan.words = "ascii, nothing to change";
-      return Tidied(options, plan, wholeInput, kAsciiOnly);
+      plan.words = decided.reason == KORVANE_PLAN_REASON_ASCII
+                       ? "ascii, nothing to change"
+                       : "already " + std::string(CodepageName(decided.target));
+      return Tidied(options, plan, wholeInput);
+    case KORVANE_PLAN_REFUSE:
+      break;
+  }
+  switch (decided.reason) {
+    case KORVANE_PLAN_REASON_BINARY:
+      plan.words = "binary, skipped";
+      break;
+    case KORVANE_PLAN_REASON_UTF8:
+      plan.words = "already utf-8, not converted from " + NameOf(plan.from);
+      break;
     default:
+      plan.words = AskForFrom(verdict);
       break;
   }
-  switch (options.from.kind) {
-    case CharsetKind::Auto:
-      if (options.repair && wholeInput && verdict.kind == KORVANE_VERDICT_MOJIBAKE) {
-        plan.action = Action::Repair;
-        plan.from = kUtf8;
-        plan.to = TargetOf(options, kUtf8);
-        return plan;
-      }
-      // Only a page or UTF-8 is a source; every other verdict asks.
-      if (verdict.kind != KORVANE_VERDICT_CODEPAGE && verdict.kind != KORVANE_VERDICT_UTF8) {
-        plan.words = AskForFrom(verdict);
-        return plan;
-      }
-      plan.from = verdict.kind == KORVANE_VERDICT_UTF8 ? kUtf8 : Encoding{verdict.codepage};
-      break;
-    case CharsetKind::Utf8:
-      plan.from = kUtf8;
-      break;
-    case CharsetKind::Codepage:
-      plan.from = Encoding{options.from.value};
-      break;
-    case CharsetKind::Entry:
-      plan.from = Encoding{MemberOf(options.from.value, verdict)};
-      break;
-  }
-  plan.to = TargetOf(options, plan.from);
-  if (verdict.kind == KORVANE_VERDICT_UTF8 && !plan.from.IsUtf8()) {
-    // Reading UTF-8 as a code page would encode it twice.
-    plan.action = plan.to.IsUtf8() ? Action::Nothing : Action::Refuse;
-    plan.words = plan.to.IsUtf8() ? "already utf-8"
-                                  : "already utf-8, not converted from " + NameOf(plan.from);
-    return Tidied(options, plan, wholeInput, kUtf8);
-  }
-  if (Same(plan.from, plan.to)) {
-    plan.action = Action::Nothing;
-    plan.words = "already " + NameOf(plan.to);
-    return Tidied(options, plan, wholeInput, plan.to);
-  }
-  plan.action = Action::Convert;
   return plan;
 }
 
@@ -176,11 +128,11 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// UTF-8's byte order mark means nothing in a code page: it is dropped when encoding into one
-// (a file starting with it is still UTF-8 text).
+// UTF-8's byte order mark means nothing in a code page: the plan drops it when encoding into
+// one (a file starting with it is still UTF-8 text).
 std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, const Plan& plan) {
   constexpr std::array<unsigned char, 3> kMark = {0xEF, 0xBB, 0xBF};
-  if (plan.from.IsUtf8() && !plan.to.IsUtf8() && in.size() >= kMark.size() &&
+  if (plan.dropMark && in.size() >= kMark.size() &&
       std::equal(kMark.begin(), kMark.end(), in.begin())) {
     return in.subspan(kMark.size());
   }
@@ -280,29 +232,29 @@ class ConvertRun {
     const bool filter = options_.paths.size() == 1 && options_.paths.front() == "-";
     const unsigned threads =
         filter || !korvane::platform::InterruptWatch::Supported() ? 1 : ThreadsOf(options_);
-    workers_ = std::vector<Worker>(threads);
-    for (const Worker& worker : workers_) {
-      if (!worker.detector) {
-        report_.Error("", "out of memory");
-        return report_.Finish();
-      }
-    }
+    workers_.resize(threads);
     if (filter) {
-      Filter();
+      if (WorkerAt(0) == nullptr) {
+        report_.Error("", "out of memory");
+      } else {
+        Filter();
+      }
       return report_.Finish();
     }
-    // On several threads the signals raise the watch's flag (on whichever thread they reach);
-    // on one, the handler of the replacement in progress takes them.
+    // On several threads the signals raise the watch's flag (on whichever thread they reach),
+    // made before the first thread; on one, the handler of the replacement in progress takes
+    // them.
     std::optional<korvane::platform::InterruptWatch> watch;
-    if (threads > 1) {
+    const auto watchSignals = [this, &watch] {
       watch.emplace();
       watch_ = &*watch;
-    }
+      return true;
+    };
     {
       // Each job holds its file and folder open till done: one job a batch keeps few open.
       Runner runner(
-          threads, [this](Job& job, std::size_t worker) { return Work(job, workers_[worker]); },
-          [this](JobResult& result) { Release(result); }, 1);
+          threads, [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          [this](JobResult& result) { Release(result); }, 1, watchSignals);
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
         if (Stopping()) {
@@ -556,7 +508,16 @@ class ConvertRun {
     inFlight_.insert(identity);
   }
 
-  JobResult Work(Job& job, Worker& worker) {
+  // The state of a worker thread, made by the thread when first needed; null without memory.
+  Worker* WorkerAt(std::size_t worker) {
+    std::unique_ptr<Worker>& own = workers_[worker];
+    if (!own) {
+      own = std::make_unique<Worker>();
+    }
+    return own->detector ? own.get() : nullptr;
+  }
+
+  JobResult Work(Job& job, std::size_t workerIndex) {
     JobResult result;
     if (!job.convert) {
       result.records.push_back(std::move(job.record));
@@ -565,8 +526,11 @@ class ConvertRun {
     result.convert = true;
     result.path = job.path;
     result.old = Identity(job.input.stamp);
-    if (!Stopping()) {  // else not begun: nothing to say
-      ConvertFile(worker, job.path, job.input, job.namesSplitOff, result);
+    Worker* worker = WorkerAt(workerIndex);
+    if (worker == nullptr) {
+      result.records.push_back(report_.RenderError(job.path, "out of memory"));
+    } else if (!Stopping()) {  // else not begun: nothing to say
+      ConvertFile(*worker, job.path, job.input, job.namesSplitOff, result);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -1077,13 +1041,14 @@ class ConvertRun {
       whole.insert(whole.end(), worker.in.begin(),
                    worker.in.begin() + static_cast<std::ptrdiff_t>(piece.count));
     }
-    std::vector<unsigned char> repaired(KORVANE_CONVERT_BOUND(whole.size()));
-    std::size_t produced = 0;
-    repairStatus = korvane_repair(whole.data(), whole.size(), verdict.chain, verdict.chain_length,
-                                  repaired.data(), repaired.size(), &produced);
+    std::string text;
+    repairStatus = korvane::Repair(whole, verdict, text);
     if (repairStatus != KORVANE_OK) {
       return {};
     }
+    const std::span<const unsigned char> repaired(
+        reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const std::size_t produced = repaired.size();
     Transcoder transcoder(kUtf8, plan.to, false);
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
@@ -1135,15 +1100,12 @@ class ConvertRun {
     }
     window.resize(first.count);
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
-    Plan plan = PlanFor(options_, verdict, false);
+    // With nothing to do, passed through as it is, but checked: a later byte must fit what the
+    // start was (the plan's source and target are then the same).
+    const Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
       Fail(name, plan.words, Outcome::Left);
       return;
-    }
-    if (plan.action == Action::Nothing) {
-      // Passed through as it is, but checked: a later byte must fit what the start was.
-      plan.from = verdict.kind == KORVANE_VERDICT_ASCII ? kAsciiOnly : plan.to;
-      plan.to = plan.from.IsAscii() ? kAsciiOnly : plan.to;
     }
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     DosTidy tidy(options_.tidy);
@@ -1177,19 +1139,19 @@ class ConvertRun {
         return;
       }
       const korvane::platform::ReadResult read =
-          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0].in);
+          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0]->in);
       if (read.error != 0) {
         Fail(name, "cannot read: " + ErrorText(read.error));
         return;
       }
       last = read.count == 0;
-      piece = std::span<const unsigned char>(workers_[0].in.data(), read.count);
+      piece = std::span<const unsigned char>(workers_[0]->in.data(), read.count);
     }
   }
 
   const Options& options_;
   Report report_;
-  std::vector<Worker> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;                                  // while files are converted
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads

@@ -85,6 +85,9 @@ struct Worker {
   std::vector<unsigned char> buffer;
 };
 
+// Files handed to a worker at a time.
+constexpr std::size_t kBatch = 32;
+
 class DetectRun {
  public:
   explicit DetectRun(const Options& options)
@@ -100,19 +103,16 @@ class DetectRun {
   }
 
   int Run() {
-    for (const Worker& worker : workers_) {
-      if (!worker.detector) {
-        report_.Error("", "out of memory");
-        return report_.Finish();
-      }
-    }
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
-    // written.
+    // written; made before the first thread.
     std::optional<korvane::platform::InterruptWatch> watch;
-    if (workers_.size() > 1 && korvane::platform::InterruptWatch::Supported()) {
-      watch.emplace();
-      watch_ = &*watch;
-    }
+    const auto watchSignals = [this, &watch] {
+      if (korvane::platform::InterruptWatch::Supported()) {
+        watch.emplace();
+        watch_ = &*watch;
+      }
+      return true;
+    };
     {
       // Standard output lost stops the run as a signal does: no line could tell of more files.
       OrderedRunner<Job, Rendered> runner(
@@ -121,7 +121,8 @@ class DetectRun {
             if (!report_.Emit(record)) {
               outputLost_.store(true, std::memory_order_relaxed);
             }
-          });
+          },
+          kBatch, watchSignals);
       for (const std::string& path : options_.paths) {
         if (Stopping()) {
           break;
@@ -224,10 +225,19 @@ class DetectRun {
       case Job::Kind::Opened:
         break;
     }
-    Worker& own = workers_[worker];
+    std::unique_ptr<Worker>& own = workers_[worker];
+    if (!own) {
+      own = std::make_unique<Worker>();  // made by the thread that uses it, when first needed
+    }
+    if (!own->detector) {
+      if (job.closeFile) {
+        korvane::platform::CloseFile(job.file);
+      }
+      return report_.RenderError(job.path, "out of memory");
+    }
     InputVerdict verdict;
     const int error =
-        VerdictOfInput(job.file, options_.quick, own.detector.get(), own.buffer, verdict);
+        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->buffer, verdict);
     if (job.closeFile) {
       korvane::platform::CloseFile(job.file);
     }
@@ -260,7 +270,7 @@ class DetectRun {
   const Options& options_;
   Report report_;
   korvane::platform::NamedPaths named_;
-  std::vector<Worker> workers_;  // each worker thread touches only its own
+  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   // Is the file the one standard output or standard error writes to (which it would read as it
   // grows)?
   bool IsOwnOutput(const korvane::platform::FileStamp& stamp) const {

@@ -86,6 +86,68 @@ void AddRunOptions(CLI::App& command, Options& options) {
   command.add_flag("-q,--quiet", options.quiet, "Print only errors");
 }
 
+// The Nth word of the command line that is not an option: the program's own options are flags,
+// so the first names the command (and after help, the second the command asked about).
+std::string_view NamedCommand(int argc, const char* const* argv, int nth) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-' && --nth == 0) {
+      return argv[i];
+    }
+  }
+  return "";
+}
+
+void AddDetectOptions(CLI::App& command, Options& options) {
+  command.add_flag("-r,--recursive", options.recursive, "Walk directories");
+  command.add_flag("--quick", options.quick, "Look at the first KiB only");
+  AddThreadsOption(command, options);
+  AddRunOptions(command, options);
+  command.add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
+      ->required()
+      ->type_name("PATH");
+}
+
+void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std::string& from) {
+  command.add_option("-t,--to", to, "Target charset")
+      ->required()
+      ->check(CharsetValidator(false))
+      ->type_name("CHARSET");
+  command.add_option("-f,--from", from, "Source charset, or auto for the verdict (default)")
+      ->check(CharsetValidator(true))
+      ->type_name("CHARSET");
+  command.add_flag("-r,--recursive", options.recursive, "Walk directories");
+  command.add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
+  command
+      .add_option("-b,--backup", options.backupSuffix,
+                  "Keep the original as PATH+SUFFIX (never replacing a file there)")
+      ->type_name("SUFFIX");
+  command.add_flag("--split-links", options.splitLinks,
+                   "Convert a file with several names (hard links) under the name given; the "
+                   "others keep the old content");
+  command.add_flag("--substitute", options.substitute,
+                   "Write ? for a character the target lacks instead of refusing the file");
+  command.add_flag("--repair", options.repair,
+                   "Undo a mojibake file's wrong readings where the reverse is exact");
+  command.add_flag("--drop-eof", options.tidy.dropEof,
+                   "Drop a DOS end-of-file mark (0x1A) that ends the file");
+  command
+      .add_option_function<std::string>(
+          "--line-ends",
+          [&options](const std::string& value) {
+            options.tidy.lineEnds = value == "lf"     ? LineEnds::Lf
+                                    : value == "crlf" ? LineEnds::CrLf
+                                                      : LineEnds::Keep;
+          },
+          "Line ends of the output: lf, crlf, or keep (default)")
+      ->check(CLI::IsMember({"lf", "crlf", "keep"}))
+      ->type_name("MODE");
+  AddThreadsOption(command, options);
+  AddRunOptions(command, options);
+  command.add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
+      ->required()
+      ->type_name("PATH");
+}
+
 }  // namespace
 
 unsigned ThreadsOf(const Options& options) {
@@ -122,69 +184,43 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.footer(examples + "Run 'korvane help COMMAND' for the options of a command.");
 
   CLI::App* detect = app.add_subcommand("detect", "Tell the charset of each file");
-  detect->add_flag("-r,--recursive", options.recursive, "Walk directories");
-  detect->add_flag("--quick", options.quick, "Look at the first KiB only");
-  AddThreadsOption(*detect, options);
-  AddRunOptions(*detect, options);
-  detect->add_option("PATH", options.paths, "Files, directories with -r, or - for standard input")
-      ->required()
-      ->type_name("PATH");
-  detect->footer(ExampleOf("detect"));
-
   CLI::App* convert = app.add_subcommand("convert", "Convert files in place, safely");
-  convert->add_option("-t,--to", to, "Target charset")
-      ->required()
-      ->check(CharsetValidator(false))
-      ->type_name("CHARSET");
-  convert->add_option("-f,--from", from, "Source charset, or auto for the verdict (default)")
-      ->check(CharsetValidator(true))
-      ->type_name("CHARSET");
-  convert->add_flag("-r,--recursive", options.recursive, "Walk directories");
-  convert->add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
-  convert
-      ->add_option("-b,--backup", options.backupSuffix,
-                   "Keep the original as PATH+SUFFIX (never replacing a file there)")
-      ->type_name("SUFFIX");
-  convert->add_flag("--split-links", options.splitLinks,
-                    "Convert a file with several names (hard links) under the name given; the "
-                    "others keep the old content");
-  convert->add_flag("--substitute", options.substitute,
-                    "Write ? for a character the target lacks instead of refusing the file");
-  convert->add_flag("--repair", options.repair,
-                    "Undo a mojibake file's wrong readings where the reverse is exact");
-  convert->add_flag("--drop-eof", options.tidy.dropEof,
-                    "Drop a DOS end-of-file mark (0x1A) that ends the file");
-  convert
-      ->add_option_function<std::string>(
-          "--line-ends",
-          [&options](const std::string& value) {
-            options.tidy.lineEnds = value == "lf"     ? LineEnds::Lf
-                                    : value == "crlf" ? LineEnds::CrLf
-                                                      : LineEnds::Keep;
-          },
-          "Line ends of the output: lf, crlf, or keep (default)")
-      ->check(CLI::IsMember({"lf", "crlf", "keep"}))
-      ->type_name("MODE");
-  AddThreadsOption(*convert, options);
-  AddRunOptions(*convert, options);
-  convert->add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
-      ->required()
-      ->type_name("PATH");
-  convert->footer(ExampleOf("convert"));
-
   CLI::App* charsets = app.add_subcommand("charsets", "List the charset names");
-  charsets->add_flag("--json", options.json, "One JSON object per charset");
-  charsets->footer(ExampleOf("charsets"));
-
   std::string topic;
   CLI::App* help = app.add_subcommand("help", "Show the help of korvane or of a command");
   help->add_option("COMMAND", topic, "detect, convert or charsets");
+  // Only the command named, or the one whose help is asked for, is given its options: each costs
+  // the start of a process some microseconds, and a run takes one command's.
+  const std::string_view named = NamedCommand(argc, argv, 1);
+  const std::string_view helpTopic = named == "help" ? NamedCommand(argc, argv, 2) : "";
+  if (named == "detect" || helpTopic == "detect") {
+    AddDetectOptions(*detect, options);
+  }
+  if (named == "convert" || helpTopic == "convert") {
+    AddConvertOptions(*convert, options, to, from);
+  }
+  if (named == "charsets" || helpTopic == "charsets") {
+    charsets->add_flag("--json", options.json, "One JSON object per charset");
+  }
+  detect->footer(ExampleOf("detect"));
+  convert->footer(ExampleOf("convert"));
+  charsets->footer(ExampleOf("charsets"));
 
   // A first word that is no option and no command is named as what it is.
   if (argc > 1 && argv[1][0] != '-' &&
       app.get_subcommands([&](CLI::App* sub) { return sub->get_name() == argv[1]; }).empty()) {
     parsed.exitStatus = UsageError("unknown command '" + std::string(argv[1]) + "'");
     return parsed;
+  }
+  // The parser reads "--backup=" as "--backup" and takes the next argument, a path, for its
+  // value; an empty value is refused here, as "-b ''" is below.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
+      parsed.exitStatus = UsageError(arg == "--backup=" ? "the backup suffix is empty"
+                                                        : std::string(arg) + " gives no value");
+      return parsed;
+    }
   }
   try {
     app.parse(argc, argv);
@@ -231,6 +267,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (options.command == Command::Convert) {
     options.to = *FindCharsetName(to, false);
     options.from = *FindCharsetName(from, true);
+    options.toName = to;
+    options.fromName = from;
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
       return parsed;

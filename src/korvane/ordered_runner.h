@@ -3,13 +3,16 @@
 // does not depend on the number of threads. Jobs travel in batches, so that small ones (a 2 KiB
 // file) do not cost a wake-up each: a batch is handed over when it is full or a worker is idle.
 // At most a few batches per thread are in flight, which bounds the memory a run holds; with one
-// thread each job is done and released at once, in the caller's thread.
+// thread each job is done and released at once, in the caller's thread. Workers start as the work
+// needs them, when a batch finds none idle, and none for a run of one job, which the caller's
+// thread then does itself (a thread's start costs more than a small file).
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,26 +24,23 @@ namespace korvane::cli {
 template <typename Job, typename Result>
 class OrderedRunner {
  public:
-  // work(job, worker) runs on a worker thread (worker in 0..threads-1, for per-thread state);
-  // release(result) runs on the submitting thread, in order.
+  // work(job, worker) runs on a worker thread (worker in 0..threads-1, for per-thread state; 0
+  // when the submitting thread does the job); release(result) runs on the submitting thread, in
+  // order. beforeThreads runs on the submitting thread before the first worker starts; false
+  // keeps the whole run on that thread.
   using Work = std::function<Result(Job&, std::size_t worker)>;
   using Release = std::function<void(Result&)>;
+  using BeforeThreads = std::function<bool()>;
 
-  OrderedRunner(std::size_t threads, Work work, Release release, std::size_t maxBatch = 32)
+  OrderedRunner(std::size_t threads, Work work, Release release, std::size_t maxBatch = 32,
+                BeforeThreads beforeThreads = {})
       : work_(std::move(work)),
         release_(std::move(release)),
+        beforeThreads_(std::move(beforeThreads)),
         maxBatch_(maxBatch),
-        batches_(threads > 1 ? threads * kBatchesPerThread : 0) {
-    if (threads > 1) {
-      workers_.reserve(threads);
-      for (std::size_t i = 0; i < threads; ++i) {
-        try {
-          workers_.emplace_back([this, i] { Serve(i); });
-        } catch (const std::system_error&) {
-          break;  // the system has no more threads to give: the run goes on with those it has
-        }
-      }
-    }
+        maxThreads_(threads > 1 ? threads : 0),
+        batches_(maxThreads_ * kBatchesPerThread) {
+    workers_.reserve(maxThreads_);
   }
   OrderedRunner(const OrderedRunner&) = delete;
   OrderedRunner& operator=(const OrderedRunner&) = delete;
@@ -48,16 +48,24 @@ class OrderedRunner {
 
   // Waits while the window of batches in flight is full, releasing what is ready meanwhile.
   void Submit(Job job) {
-    if (workers_.empty()) {
+    if (maxThreads_ == 0) {
       Result result = work_(job, 0);
       release_(result);
       return;
     }
     pending_.push_back(std::move(job));
+    if (workers_.empty() && pending_.size() < 2) {
+      return;  // perhaps the only job: done here by Finish unless a second comes
+    }
     std::unique_lock lock(mutex_);
-    // Early only for a worker with nothing queued to take, so batches grow while all are busy.
-    if (pending_.size() >= maxBatch_ || (idle_ > 0 && taken_ == submitted_)) {
-      Dispatch(lock);
+    // Early only for a worker with nothing queued to take, or one yet to start, so batches grow
+    // while all are busy.
+    while (!pending_.empty() &&
+           (pending_.size() >= maxBatch_ ||
+            (taken_ == submitted_ && (idle_ > 0 || workers_.size() < maxThreads_)))) {
+      if (!Dispatch(lock)) {
+        return;  // no thread to be had: the run went on in this thread
+      }
     }
     ReleaseReady(lock, false);
   }
@@ -65,6 +73,7 @@ class OrderedRunner {
   // Releases every result of the jobs submitted so far; the runner takes more afterwards.
   void Drain() {
     if (workers_.empty()) {
+      RunHere();
       return;
     }
     std::unique_lock lock(mutex_);
@@ -74,6 +83,7 @@ class OrderedRunner {
   // Releases every result still due and ends the workers.
   void Finish() {
     if (workers_.empty()) {
+      RunHere();
       return;
     }
     {
@@ -102,27 +112,68 @@ class OrderedRunner {
   }
 
   void DrainLocked(std::unique_lock<std::mutex>& lock) {
-    if (!pending_.empty()) {
-      Dispatch(lock);
+    while (!pending_.empty()) {
+      if (!Dispatch(lock)) {
+        return;
+      }
     }
     while (released_ < submitted_) {
       ReleaseReady(lock, true);
     }
   }
 
-  // Hands the pending jobs to the workers as one batch, once there is room for it.
-  void Dispatch(std::unique_lock<std::mutex>& lock) {
+  // Hands up to a batch of the pending jobs to the workers once there is room for it, starting
+  // a worker when none is idle. False when not one could be started: the jobs were then done on
+  // this thread, as all later ones will be.
+  bool Dispatch(std::unique_lock<std::mutex>& lock) {
     while (submitted_ - released_ == batches_.size()) {
       ReleaseReady(lock, true);
     }
+    if (idle_ == 0 && workers_.size() < maxThreads_ && !StartWorker()) {
+      maxThreads_ = workers_.size();
+      if (workers_.empty()) {
+        lock.unlock();
+        RunHere();
+        return false;
+      }
+    }
     Batch& batch = At(submitted_);
-    batch.jobs.swap(pending_);
-    pending_.clear();
+    if (pending_.size() <= maxBatch_) {
+      batch.jobs.swap(pending_);
+      pending_.clear();
+    } else {
+      const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(maxBatch_);
+      batch.jobs.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(end));
+      pending_.erase(pending_.begin(), end);
+    }
     batch.results.clear();
     batch.done = false;
     ++submitted_;
     if (idle_ > 0) {
       work_ready_.notify_one();
+    }
+    return true;
+  }
+
+  bool StartWorker() {
+    if (workers_.empty() && beforeThreads_ && !beforeThreads_()) {
+      return false;
+    }
+    try {
+      workers_.emplace_back([this, worker = workers_.size()] { Serve(worker); });
+    } catch (const std::system_error&) {
+      return false;  // the system has no more threads to give: the run goes on with those it has
+    }
+    return true;
+  }
+
+  // With no worker started: the jobs held are done and released here, in order.
+  void RunHere() {
+    std::vector<Job> jobs;
+    jobs.swap(pending_);
+    for (Job& job : jobs) {
+      Result result = work_(job, 0);
+      release_(result);
     }
   }
 
@@ -173,7 +224,9 @@ class OrderedRunner {
 
   Work work_;
   Release release_;
+  BeforeThreads beforeThreads_;
   std::size_t maxBatch_;
+  std::size_t maxThreads_;  // 0: every job done at once in the submitting thread
   std::vector<Batch> batches_;
   std::vector<Job> pending_;
   std::vector<std::thread> workers_;

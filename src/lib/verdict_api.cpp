@@ -117,7 +117,7 @@ korvane_status korvane_language_name(const char* tag, const char** name) {
       return KORVANE_OK;
     }
   }
-  return KORVANE_ERROR_UNKNOWN_CHARSET;
+  return KORVANE_ERROR_UNKNOWN_LANGUAGE;
 }
 
 size_t korvane_detect_quick_window(void) {
@@ -130,13 +130,19 @@ korvane_status korvane_detect(const void* data, size_t size, unsigned flags,
       (flags & ~KORVANE_DETECT_PREFIX) != 0) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  std::span<const std::uint8_t> bytes = Bytes(data, size);
-  if ((flags & KORVANE_DETECT_PREFIX) != 0) {
-    bytes = korvane::core::WholeCharacters(bytes);
-  }
+  const std::span<const std::uint8_t> whole = Bytes(data, size);
+  const std::span<const std::uint8_t> bytes =
+      (flags & KORVANE_DETECT_PREFIX) != 0 ? korvane::core::WholeCharacters(whole) : whole;
   korvane::core::VerdictCounts counts;
   korvane::core::FeedVerdict(counts, bytes);
   korvane::core::FinishVerdictCounts(counts);
+  if (bytes.size() < whole.size() && (counts.highBytes[0] | counts.highBytes[1]) == 0) {
+    // Only ASCII before the cut: there is no UTF-8 to spare, and the high bytes cut off are
+    // what makes the input no ASCII.
+    korvane::core::ResetVerdictCounts(counts);
+    korvane::core::FeedVerdict(counts, whole);
+    korvane::core::FinishVerdictCounts(counts);
+  }
   Fill(counts, *verdict);
   return KORVANE_OK;
 }

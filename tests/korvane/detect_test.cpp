@@ -113,6 +113,18 @@ TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
   EXPECT_NE(VerdictOf("late.txt"), "ascii");
 }
 
+// The window's last byte is looked at: a high byte there is no ASCII file, one just past it is.
+TEST_F(KorvaneDetect, QuickWindowEndsAfterItsLastByte) {
+  WriteFile("last.txt", std::string(1023, 'a') + "\xD0" + std::string(100, 'a'));
+  WriteFile("past.txt", std::string(1024, 'a') + "\xD0" + std::string(100, 'a'));
+  const auto last = Run({"detect", "--quick", "last.txt"});
+  EXPECT_EQ(last.status, 1) << last;
+  EXPECT_EQ(last.out.rfind("last.txt\tno-letters\t", 0), std::string::npos) << last;
+  EXPECT_EQ(last.out.find("\tascii\t"), std::string::npos) << last;
+  EXPECT_TRUE(
+      Printed(Run({"detect", "--quick", "past.txt"}), 0, "past.txt\tascii\tno byte above 0x7F\n"));
+}
+
 // A valid UTF-8 file whose 1,024th byte falls inside "ą": the window's cut is not held against
 // UTF-8, and a file of exactly that length, cut there, is what it is.
 TEST_F(KorvaneDetect, QuickWindowCutInsideACharacterIsStillUtf8) {

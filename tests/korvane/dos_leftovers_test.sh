@@ -40,7 +40,21 @@ eof-at-piece-end|FILL\x1az|--drop-eof|FILL\x1az|ascii, nothing to change
 converted|\xd8\xd0sys\r\n\x1a|-f cp775 --drop-eof --line-ends lf|\xc5\xbe\xc4\x85sys\n|cp775 -> utf-8, 1 line end set to lf, end-of-file mark dropped
 utf8-already|\xc5\xbe\r\n|--line-ends lf|\xc5\xbe\n|already utf-8, 1 line end set to lf
 utf8-tidy-already|\xc5\xbe\n|--line-ends lf|\xc5\xbe\n|already utf-8
+detected-eof-inside|\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\x1a\r\nper e\xd8er\xd0 ir laukus.\r\n\x1a|--drop-eof|\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\x1a\r\nper e\xc5\xbeer\xc4\x85 ir laukus.\r\n|cp775 -> utf-8, end-of-file mark dropped
+detected-eof-kept|\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\x1a\r\nper e\xd8er\xd0 ir laukus.\r\n\x1a||\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\x1a\r\nper e\xc5\xbeer\xc4\x85 ir laukus.\r\n\x1a|cp775 -> utf-8
+detected-crlf|\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\nper e\xd8er\xd0 ir laukus.\n|--line-ends crlf|\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\r\nper e\xc5\xbeer\xc4\x85 ir laukus.\r\n|cp775 -> utf-8, 2 line ends set to crlf
+detected-lf|\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\r\nper e\xd8er\xd0 ir laukus.\r\n\x1a|--line-ends lf|\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\nper e\xc5\xbeer\xc4\x85 ir laukus.\n\x1a|cp775 -> utf-8, 2 line ends set to lf
 TABLE
+
+# With a backup, the backup is the file as it was, mark and CR LF kept, and only the converted
+# file is tidied.
+printf '\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\x1a\r\nper e\xd8er\xd0 ir laukus.\r\n\x1a' > backed.txt
+cp backed.txt backed.before
+line="$("$korvane" convert -t utf-8 -b .orig --drop-eof --line-ends lf backed.txt)"
+[ "$line" = "backed.txt: cp775 -> utf-8, 2 line ends set to lf, end-of-file mark dropped" ] ||
+  { echo "FAIL: backed.txt: said '$line'"; failures=$((failures + 1)); }
+cmp -s backed.txt.orig backed.before || { echo "FAIL: backed.txt.orig is not the file as it was"; failures=$((failures + 1)); }
+cmp -s backed.txt <(printf '\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\x1a\nper e\xc5\xbeer\xc4\x85 ir laukus.\n') || { echo "FAIL: backed.txt: got $(od -An -c backed.txt | tail -c 60)"; failures=$((failures + 1)); }
 
 # The filter tidies the same way, a CR held across the pieces it reads.
 got="$(printf 'a\r\nb\r\n\x1a' | "$korvane" convert -t utf-8 --drop-eof --line-ends lf - | od -An -c | tr -d ' \n')"

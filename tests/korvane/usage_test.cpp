@@ -127,6 +127,39 @@ TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
 }
 
+// An empty backup suffix, in any spelling, is a usage error, never a run without backups: the
+// files are ones the run would convert, and stay as they are, with no name added beside them.
+TEST_F(KorvaneUsage, AnEmptyBackupSuffixIsRefused) {
+  // "Žąsys ūžia, o vėjas čiulba." in CP775.
+  const std::string cp775 = "\xcf\xd0sys \xd7\xd8ia, o v\xd3jas \xd1iulba.\n";
+  WriteFile("a.txt", cp775);
+  WriteFile("b.txt", cp775);
+  ASSERT_EQ(Run({"convert", "-n", "-t", "utf-8", "a.txt"}).out,
+            "a.txt: cp775 -> utf-8 (dry run)\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-b", ""},
+      {"--backup", ""},
+      {"--backup="},
+      {"-b", "", "-r"},
+  };
+  for (const auto& options : cases) {
+    std::vector<std::string> args = {"convert", "-t", "utf-8"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"a.txt", "b.txt"});
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 2) << options[0] << " " << result;
+    EXPECT_EQ(result.out, "") << options[0];
+    EXPECT_EQ(result.err.rfind("korvane: the backup suffix is empty\n", 0), 0u) << result.err;
+    EXPECT_EQ(ReadFile("a.txt"), cp775);
+    EXPECT_EQ(ReadFile("b.txt"), cp775);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+  }
+  // Another option given no value after "=" is refused alike, not handed the next argument.
+  const auto to = Run({"convert", "--to=", "utf-8", "a.txt"});
+  EXPECT_EQ(to.status, 2) << to;
+  EXPECT_EQ(to.err.rfind("korvane: --to= gives no value\n", 0), 0u) << to.err;
+}
+
 TEST_F(KorvaneUsage, CharsetNamesAreCaseBlindInEveryUsualSpelling) {
   WriteFile("a.txt", "abc\n");
   for (const char* name :

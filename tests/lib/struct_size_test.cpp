@@ -208,9 +208,10 @@ TEST(StructSize, AReportOfEachSize) {
 }
 
 // A character cut at the end of a prefix is left out, whatever its length and wherever the cut;
-// a whole last character, of any length, is kept.
+// a whole last character, of any length, is kept. With only ASCII before it, the cut bytes are
+// not left out: the input is no ASCII.
 TEST(VerdictPrefix, AWholeLastCharacterIsKeptAndACutOneLeftOut) {
-  constexpr std::string_view start = "Labas ";
+  constexpr std::string_view start = "\xC5\xBE\xC4\x85sys ";  // "žąsys "
   for (const std::string_view character :
        {std::string_view("\xC4\x85"), std::string_view("\xE2\x80\x9E"),
         std::string_view("\xF0\x9F\x98\x80")}) {
@@ -223,8 +224,13 @@ TEST(VerdictPrefix, AWholeLastCharacterIsKeptAndACutOneLeftOut) {
     for (std::size_t cut = 1; cut < character.size(); ++cut) {
       ASSERT_EQ(korvane_detect(whole.data(), start.size() + cut, KORVANE_DETECT_PREFIX, &verdict),
                 KORVANE_OK);
-      EXPECT_EQ(verdict.kind, KORVANE_VERDICT_ASCII) << character.size() << " cut at " << cut;
+      EXPECT_EQ(verdict.kind, KORVANE_VERDICT_UTF8) << character.size() << " cut at " << cut;
       EXPECT_EQ(verdict.input_size, start.size()) << character.size() << " cut at " << cut;
+      const std::string ascii = "zasys " + std::string(character.substr(0, cut));
+      ASSERT_EQ(korvane_detect(ascii.data(), ascii.size(), KORVANE_DETECT_PREFIX, &verdict),
+                KORVANE_OK);
+      EXPECT_NE(verdict.kind, KORVANE_VERDICT_ASCII) << character.size() << " cut at " << cut;
+      EXPECT_EQ(verdict.input_size, ascii.size()) << character.size() << " cut at " << cut;
     }
   }
 }

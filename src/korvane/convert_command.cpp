@@ -558,7 +558,7 @@ class ConvertRun {
     if (result.remember) {
       // A file split from its other names is not done under those: they still hold the old.
       if (!result.split) {
-        done_.emplace(result.old, Done{result.path, true});
+        done_.emplace(result.old, Done{result.path, result.renamed});
       } else if (options_.dryRun && options_.backupSuffix.empty()) {
         // (With -b the backup would have taken the name's place on the old file.)
         ++namesSplitOff_[result.old];
@@ -817,7 +817,7 @@ class ConvertRun {
     };
     Plan pair = plan;
     pair.to = to;
-    const bool asItIs = Same(plan.from, to);
+    const bool asItIs = plan.from.codepage == to.codepage;
     Transcoder transcoder(plan.from, to, options_.substitute);
     for (bool start = true;; start = false) {
       const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);

@@ -13,7 +13,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" symbol "${line}")
   # nm writes the default version as name@@NODE; the symbols file names it name@NODE.
   string(REPLACE "@@" "@" symbol "${symbol}")
-  if(symbol MATCHES "^KORVANE_[0-9.]+$")
+  if(symbol MATCHES "^KORVANE_[A-Z0-9.]+$")
     set(symbol "${symbol}@${symbol}")
   elseif(NOT symbol MATCHES "@")
     set(symbol "${symbol}@Base")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the formatting check, the release suite (with the Debian
-# package, then lintian on every .deb it makes and the same packages built from a git archive),
-# the WebAssembly build with its Node and browser tests, the slow tests, clang-tidy, the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded
-# time, the end-to-end suite and the zip of the Windows build under Wine, and the whole suite
-# cross-built for arm64, s390x and i686 under qemu-user.
+# Builds and runs every test suite: the formatting check, the release suite, its file tests again
+# as an unprivileged user, the Debian package (then lintian on every .deb it makes and the same
+# packages built from a git archive), the WebAssembly build with its Node and browser tests, the
+# slow tests, clang-tidy, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# each fuzz target for a bounded time, the end-to-end suite and the zip of the Windows build under
+# Wine, and the whole suite cross-built for arm64, s390x and i686 under qemu-user.
 # Stops at the first failure; prints the time of each stage at the end. Every build turns warnings
 # into errors (KORVANE_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
@@ -44,6 +44,21 @@ git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
 
 stage release
 cmake --preset release && cmake --build --preset release && ctest --preset release
+
+stage unprivileged
+# The file tests again (the end-to-end suites of both programs and the fault searches) as the
+# user nobody, in root's and another user's folders, sticky and not, so that what root's rights
+# let pass is seen; a test that needs root says so and is skipped. Run as root, as CI runs.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: the unprivileged stage needs root to run the tests as nobody" >&2
+  exit 1
+fi
+if ! setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x build/release/korvane; then
+  echo "nobody (65534) cannot reach $PWD/build/release: check out where others may search" \
+    "every folder above it" >&2
+  exit 1
+fi
+ctest --preset unprivileged
 
 stage "Debian package and lintian"
 # The Debian packages, left in build/release (the suite has already installed and run one).

@@ -86,15 +86,15 @@ typedef enum korvane_status {
   KORVANE_OK = 0,
   KORVANE_OUTPUT_FULL = 1, /* the output took less than the whole input: call again with room */
   KORVANE_ERROR_FIRST = 64,
-  KORVANE_ERROR_UNKNOWN_CHARSET = 64,  /* a name or number that denotes no entry, code page or
-                                          language */
+  KORVANE_ERROR_UNKNOWN_CHARSET = 64,  /* a name or number that denotes no entry or code page */
   KORVANE_ERROR_INVALID_ARGUMENT = 65, /* a NULL pointer where data was needed, a bad flag, a
                                           struct_size too small, a finished detector fed */
   KORVANE_ERROR_UNDEFINED_BYTE = 66,   /* a byte the source code page leaves undefined */
   KORVANE_ERROR_NO_MAPPING = 67,       /* a character the target code page lacks */
   KORVANE_ERROR_INVALID_UTF8 = 68,     /* bytes that are not UTF-8 where UTF-8 was read */
   KORVANE_ERROR_TRUNCATED_UTF8 = 69,   /* the input ended inside a UTF-8 character */
-  KORVANE_ERROR_OUT_OF_MEMORY = 70
+  KORVANE_ERROR_OUT_OF_MEMORY = 70,
+  KORVANE_ERROR_UNKNOWN_LANGUAGE = 71 /* a language tag the library does not know @since 1.1 */
 } korvane_status;
 
 /* Non-zero for an error, 0 for KORVANE_OK and KORVANE_OUTPUT_FULL. The status is taken as an int,
@@ -210,6 +210,11 @@ KORVANE_API korvane_status korvane_entry_describe(int entry, korvane_entry_info*
  * Bytes that are not UTF-8 always stop. @since 1.0 */
 #define KORVANE_SUBSTITUTE 1u
 
+/* Flag of korvane_converter_create: the input is ASCII (a plan's ascii_only): a byte of 0x80 or
+ * above stops with KORVANE_ERROR_UNDEFINED_BYTE, KORVANE_SUBSTITUTE or not, and every other byte
+ * is copied, whatever the pair. @since 1.1 */
+#define KORVANE_ASCII_ONLY 2u
+
 /* Flag of korvane_convert: this piece is the last. @since 1.0 */
 #define KORVANE_FLUSH 1u
 
@@ -300,7 +305,8 @@ KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
  * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en");
- * KORVANE_ERROR_UNKNOWN_CHARSET for another tag. @since 1.0 */
+ * KORVANE_ERROR_UNKNOWN_LANGUAGE for another tag (KORVANE_ERROR_UNKNOWN_CHARSET before 1.1).
+ * @since 1.0 */
 KORVANE_API korvane_status korvane_language_name(const char* tag, const char** name);
 
 /* Flag of korvane_detect: the bytes are the start of a longer input (a quick look at a file's
@@ -339,12 +345,84 @@ KORVANE_API korvane_status korvane_detector_finish(korvane_detector* detector,
  * or text that was never read so); KORVANE_ERROR_UNDEFINED_BYTE: a byte undone that the original
  * page leaves undefined; KORVANE_ERROR_INVALID_UTF8: the input, or a layer undone, is not UTF-8;
  * KORVANE_ERROR_INVALID_ARGUMENT: fewer than two readings, or one that is no code page (only the
- * first may be KORVANE_UTF8). KORVANE_OUTPUT_FULL when out_capacity is short, with *produced the
- * size it needs; KORVANE_CONVERT_BOUND(in_size) always suffices. The output is whole only with
- * KORVANE_OK. @since 1.0 */
+ * first may be KORVANE_UTF8). The input is checked whole before the room: KORVANE_OUTPUT_FULL
+ * comes only for an input that can be repaired, with *produced the exact size the result needs
+ * (ask with out NULL and out_capacity 0, since 1.1); KORVANE_CONVERT_BOUND(in_size) always
+ * suffices. The output is whole only with KORVANE_OK. @since 1.0 */
 KORVANE_API korvane_status korvane_repair(const void* in, size_t in_size, const int* chain,
                                           size_t chain_length, void* out, size_t out_capacity,
                                           size_t* produced);
+
+/* ---- The plan: what to do with an input -------------------------------------------------- */
+
+/* What a plan says to do with an input. @since 1.1 */
+typedef enum korvane_plan_action {
+  KORVANE_PLAN_CONVERT = 0, /* convert it from source to target */
+  KORVANE_PLAN_REPAIR = 1,  /* undo chain with korvane_repair, then convert the UTF-8 it gives to
+                               target (source is KORVANE_UTF8) */
+  KORVANE_PLAN_NOTHING = 2, /* it is in the target already: nothing to change */
+  KORVANE_PLAN_REFUSE = 3   /* leave it: reason says why */
+} korvane_plan_action;
+
+/* Why, for the programs to word. New reasons may appear: treat one you do not know as a refusal
+ * when the action is KORVANE_PLAN_REFUSE. @since 1.1 */
+typedef enum korvane_plan_reason {
+  KORVANE_PLAN_REASON_NONE = 0,      /* converted or repaired */
+  KORVANE_PLAN_REASON_ASCII = 1,     /* nothing: no byte above 0x7F, the same text in any target */
+  KORVANE_PLAN_REASON_SAME = 2,      /* nothing: already in the target (UTF-8 included) */
+  KORVANE_PLAN_REASON_BINARY = 3,    /* refused: NUL bytes or other signs of non-text */
+  KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
+                                        no-letters, mojibake unrepaired, or a kind this library does
+                                        not know): the caller must name one */
+  KORVANE_PLAN_REASON_UTF8 = 5       /* refused: the input is UTF-8, which read as the code page
+                                        named (source) would be encoded twice */
+} korvane_plan_reason;
+
+/* Flags of korvane_plan. KORVANE_PLAN_WITH_REPAIR: a mojibake verdict is planned as a repair.
+ * KORVANE_PLAN_PREFIX: the verdict is on the start of the input only (a stream): a source named
+ * is taken whatever the start looked like, binary aside, and nothing is repaired. @since 1.1 */
+#define KORVANE_PLAN_WITH_REPAIR 1u
+#define KORVANE_PLAN_PREFIX 2u
+
+/* A plan. Later releases add fields at the end (which declaration to rewrite, say). @since 1.1 */
+typedef struct korvane_plan {
+  size_t struct_size; /* set by the caller: KORVANE_PLAN_INIT */
+  korvane_plan_action action;
+  korvane_plan_reason reason;
+  int source;          /* the code page (or KORVANE_UTF8) to read the input as; for a refusal the
+                          one named, if any */
+  int target;          /* what to write: a code page or KORVANE_UTF8 */
+  int ascii_only;      /* non-zero when the input is ASCII and stays so: a stream whose start was
+                          ASCII is converted with KORVANE_ASCII_ONLY, which stops at a later high byte */
+  int drop_mark;       /* non-zero when a UTF-8 byte order mark at the start is left out: UTF-8 into
+                          a code page, where it means nothing */
+  int source_entry;    /* the entry the source was named by (its member is source), or -1 */
+  size_t chain_length; /* for KORVANE_PLAN_REPAIR, the readings to undo */
+  int chain[KORVANE_VERDICT_MAX_CHAIN]; /* as the verdict gave them, the original first */
+} korvane_plan;
+#define KORVANE_PLAN_INIT                                                                          \
+  {                                                                                                \
+    sizeof(korvane_plan), KORVANE_PLAN_REFUSE, KORVANE_PLAN_REASON_UNDECIDED, -1, -1, 0, 0, -1, 0, \
+    {                                                                                              \
+      0                                                                                            \
+    }                                                                                              \
+  }
+
+/* What to do with an input, given its verdict, the source charset (NULL or "auto": the
+ * verdict's) and the target (NULL: UTF-8), both NUL-ended names as the programs take them: a code
+ * page under any of its names, "utf-8", or an entry's name ("775", "lat7"), whose member the
+ * verdict tells where it can (else the entry's common member); a target entry keeps a source
+ * that is one of its members. The policy `korvane convert`, the web page and the Python module
+ * follow. KORVANE_ERROR_UNKNOWN_CHARSET for a name that denotes nothing. @since 1.1 */
+KORVANE_API korvane_status korvane_plan_for(const korvane_verdict* verdict, const char* source,
+                                            const char* target, unsigned flags, korvane_plan* plan);
+
+/* Where two code pages first read the same bytes differently, within the first 4 KiB: the byte
+ * range [*start, *end) of the word around it, bounded where both readings have a blank or a
+ * mark (and cut after 40 bytes), to be shown in each reading through a converter with
+ * KORVANE_SUBSTITUTE. *start and *end are equal when the pages read the bytes alike. @since 1.1 */
+KORVANE_API korvane_status korvane_readings_differ(const void* data, size_t size, int first,
+                                                   int second, size_t* start, size_t* end);
 
 /* ---- The classic registry: `vrk`'s detection report and translation ---------------------- */
 
@@ -391,6 +469,29 @@ typedef struct korvane_report {
       }                             \
     }                               \
   }
+
+/* One row of a report, as a struct that can grow (korvane_report_row cannot): the same fields,
+ * reached with korvane_report_line_get. @since 1.1 */
+typedef struct korvane_report_line {
+  size_t struct_size; /* set by the caller: KORVANE_REPORT_LINE_INIT */
+  int entry;
+  unsigned percent;
+  uint64_t score;
+  int unique;
+  int exclusive;
+  char seen[KORVANE_LETTER_COUNT + 1];
+} korvane_report_line;
+#define KORVANE_REPORT_LINE_INIT                  \
+  {                                               \
+    sizeof(korvane_report_line), 0, 0, 0, 0, 0, { \
+      0                                           \
+    }                                             \
+  }
+
+/* Row index (0 to row_count - 1, within the report's struct_size) of a filled report;
+ * KORVANE_ERROR_INVALID_ARGUMENT past them. @since 1.1 */
+KORVANE_API korvane_status korvane_report_line_get(const korvane_report* report, size_t index,
+                                                   korvane_report_line* line);
 
 /* Fills the report of a histogram; KORVANE_OUTPUT_FULL when it has more rows than the report's
  * struct_size holds (row_count then says how many it holds). @since 1.0 */

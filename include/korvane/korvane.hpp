@@ -5,7 +5,8 @@
 // korvane::Error. What the bytes are is a result: Convert returns its status with the counts (a
 // byte the source leaves undefined, a character the target lacks, bad UTF-8), and a lookup by
 // name gives std::optional. Everything here is inline over the stable C API: the same library,
-// the same threads rules (one thread at a time per handle) and the same @since 1.0.
+// the same threads rules (one thread at a time per handle) and the @since of the calls beneath.
+// Results are [[nodiscard]]: a status or a verdict dropped is a mistake.
 #ifndef KORVANE_KORVANE_HPP
 #define KORVANE_KORVANE_HPP
 
@@ -64,12 +65,13 @@ struct CodePage {
 };
 
 // How many code pages the library knows: they are 0 to CodePageCount() - 1. @since 1.0
-inline int CodePageCount() noexcept {
+[[nodiscard]] inline int CodePageCount() noexcept {
   return korvane_codepage_count();
 }
 
 // The code page (or, with utf8, Utf8) a name denotes, case-blind. @since 1.0
-inline std::optional<int> FindCodePage(std::string_view name, bool utf8 = false) noexcept {
+[[nodiscard]] inline std::optional<int> FindCodePage(std::string_view name,
+                                                     bool utf8 = false) noexcept {
   int page = 0;
   if (korvane_codepage_find(name.data(), name.size(), utf8 ? KORVANE_FIND_UTF8 : 0u, &page) !=
       KORVANE_OK) {
@@ -79,7 +81,7 @@ inline std::optional<int> FindCodePage(std::string_view name, bool utf8 = false)
 }
 
 // A code page or Utf8; Error for a number that is neither. @since 1.0
-inline CodePage DescribeCodePage(int page) {
+[[nodiscard]] inline CodePage DescribeCodePage(int page) {
   korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
   ThrowIfError(korvane_codepage_describe(page, &info));
   return {page, info.name, info.iconv_name, info.python_name, info.aliases, info.entry};
@@ -87,7 +89,7 @@ inline CodePage DescribeCodePage(int page) {
 
 // The character a byte stands for in a page; nothing for a byte the page leaves undefined.
 // @since 1.0
-inline std::optional<char32_t> CharacterOf(int page, unsigned char byte) {
+[[nodiscard]] inline std::optional<char32_t> CharacterOf(int page, unsigned char byte) {
   std::uint32_t character = 0;
   const korvane_status status = korvane_codepage_unicode(page, byte, &character);
   if (status == KORVANE_ERROR_UNDEFINED_BYTE) {
@@ -108,12 +110,13 @@ struct Entry {
 };
 
 // How many entries the library knows, ASCII (0) included. @since 1.0
-inline int EntryCount() noexcept {
+[[nodiscard]] inline int EntryCount() noexcept {
   return korvane_entry_count();
 }
 
 // The entry a typed name denotes, as `vrk -c` looks it up; ASCII only with ascii. @since 1.0
-inline std::optional<int> FindEntry(std::string_view name, bool ascii = false) noexcept {
+[[nodiscard]] inline std::optional<int> FindEntry(std::string_view name,
+                                                  bool ascii = false) noexcept {
   int entry = 0;
   if (korvane_entry_find(name.data(), name.size(), ascii ? KORVANE_FIND_ASCII : 0u, &entry) !=
       KORVANE_OK) {
@@ -123,7 +126,7 @@ inline std::optional<int> FindEntry(std::string_view name, bool ascii = false) n
 }
 
 // An entry; Error for a number outside 0 to EntryCount() - 1. @since 1.0
-inline Entry DescribeEntry(int entry) {
+[[nodiscard]] inline Entry DescribeEntry(int entry) {
   korvane_entry_info info = KORVANE_ENTRY_INFO_INIT;
   ThrowIfError(korvane_entry_describe(entry, &info));
   return {entry,
@@ -163,25 +166,26 @@ class Converter {
   }
 
   // An output of this many bytes always takes a whole piece of size bytes.
-  static constexpr std::size_t Bound(std::size_t size) noexcept {
+  [[nodiscard]] static constexpr std::size_t Bound(std::size_t size) noexcept {
     return KORVANE_CONVERT_BOUND(size);
   }
 
   // Converts what fits; KORVANE_FLUSH in flags for the last piece.
-  ConvertStep Convert(std::span<const unsigned char> in, std::span<unsigned char> out,
-                      unsigned flags = 0) noexcept {
+  [[nodiscard]] ConvertStep Convert(std::span<const unsigned char> in, std::span<unsigned char> out,
+                                    unsigned flags = 0) noexcept {
     ConvertStep step;
     step.status = korvane_convert(converter_.get(), in.data(), in.size(), &step.consumed,
                                   out.data(), out.size(), &step.produced, flags);
     return step;
   }
-  ConvertStep Convert(std::string_view in, std::span<unsigned char> out,
-                      unsigned flags = 0) noexcept {
+  [[nodiscard]] ConvertStep Convert(std::string_view in, std::span<unsigned char> out,
+                                    unsigned flags = 0) noexcept {
     return Convert(detail::Bytes(in), out, flags);
   }
 
   // The whole piece into the end of out, which grows as needed.
-  ConvertStep Append(std::span<const unsigned char> in, std::string& out, unsigned flags = 0) {
+  [[nodiscard]] ConvertStep Append(std::span<const unsigned char> in, std::string& out,
+                                   unsigned flags = 0) {
     const std::size_t before = out.size();
     out.resize(before + Bound(in.size()));
     const ConvertStep step = Convert(
@@ -189,16 +193,16 @@ class Converter {
     out.resize(before + step.produced);
     return step;
   }
-  ConvertStep Append(std::string_view in, std::string& out, unsigned flags = 0) {
+  [[nodiscard]] ConvertStep Append(std::string_view in, std::string& out, unsigned flags = 0) {
     return Append(detail::Bytes(in), out, flags);
   }
 
-  ConvertStop Stop() const noexcept {
+  [[nodiscard]] ConvertStop Stop() const noexcept {
     ConvertStop stop;
     korvane_converter_error(converter_.get(), &stop.status, &stop.offset, &stop.value);
     return stop;
   }
-  std::uint64_t Substitutions() const noexcept {
+  [[nodiscard]] std::uint64_t Substitutions() const noexcept {
     std::uint64_t count = 0;
     korvane_converter_substitutions(converter_.get(), &count);
     return count;
@@ -220,27 +224,37 @@ class Converter {
 // The C verdict, sized for this header. @since 1.0
 struct Verdict : korvane_verdict {
   Verdict() noexcept : korvane_verdict(KORVANE_VERDICT_INIT) {}
-  std::string_view KindName() const noexcept { return korvane_verdict_kind_name(kind); }
+  [[nodiscard]] std::string_view KindName() const noexcept {
+    return korvane_verdict_kind_name(kind);
+  }
 };
 
 // The classic report, sized for this header. @since 1.0
 struct Report : korvane_report {
   Report() noexcept : korvane_report(KORVANE_REPORT_INIT) {}
-  std::span<const korvane_report_row> Rows() const noexcept { return {rows, row_count}; }
+  [[nodiscard]] std::span<const korvane_report_row> Rows() const noexcept {
+    return {rows, row_count};
+  }
+  // Row i (below row_count) as the struct that can grow; Error past the rows. @since 1.1
+  [[nodiscard]] korvane_report_line Line(std::size_t i) const {
+    korvane_report_line line = KORVANE_REPORT_LINE_INIT;
+    ThrowIfError(korvane_report_line_get(this, i, &line));
+    return line;
+  }
 };
 
 // The verdict on a whole buffer, or with KORVANE_DETECT_PREFIX on its start. @since 1.0
-inline Verdict Detect(std::span<const unsigned char> bytes, unsigned flags = 0) {
+[[nodiscard]] inline Verdict Detect(std::span<const unsigned char> bytes, unsigned flags = 0) {
   Verdict verdict;
   ThrowIfError(korvane_detect(bytes.data(), bytes.size(), flags, &verdict));
   return verdict;
 }
-inline Verdict Detect(std::string_view bytes, unsigned flags = 0) {
+[[nodiscard]] inline Verdict Detect(std::string_view bytes, unsigned flags = 0) {
   return Detect(detail::Bytes(bytes), flags);
 }
 
 // The classic report of a buffer, as `vrk` ranks it. @since 1.0
-inline Report ReportOf(std::span<const unsigned char> bytes) {
+[[nodiscard]] inline Report ReportOf(std::span<const unsigned char> bytes) {
   korvane_histogram histogram;
   korvane_histogram_clear(&histogram);
   ThrowIfError(korvane_histogram_add(&histogram, bytes.data(), bytes.size()));
@@ -248,7 +262,7 @@ inline Report ReportOf(std::span<const unsigned char> bytes) {
   ThrowIfError(korvane_report_data(&histogram, &report));
   return report;
 }
-inline Report ReportOf(std::string_view bytes) {
+[[nodiscard]] inline Report ReportOf(std::string_view bytes) {
   return ReportOf(detail::Bytes(bytes));
 }
 
@@ -267,13 +281,13 @@ class Detector {
     ThrowIfError(korvane_detector_feed(detector_.get(), bytes.data(), bytes.size()));
   }
   void Feed(std::string_view bytes) { Feed(detail::Bytes(bytes)); }
-  Verdict Finish() {
+  [[nodiscard]] Verdict Finish() {
     Verdict verdict;
     ThrowIfError(korvane_detector_finish(detector_.get(), &verdict));
     return verdict;
   }
   // The report of the bytes fed; Error before Finish.
-  Report ClassicReport() const {
+  [[nodiscard]] Report ClassicReport() const {
     Report report;
     ThrowIfError(korvane_detector_report(detector_.get(), &report));
     return report;
@@ -287,6 +301,67 @@ class Detector {
   };
   std::unique_ptr<korvane_detector, Free> detector_;
 };
+
+// ---- Repair and the plan -------------------------------------------------------------------
+
+// Undoes a mojibake verdict's chain of readings on its UTF-8 input (see korvane_repair),
+// appending the original text to out: KORVANE_OK, or the status saying why the reverse is not
+// exact (out is then as it was). Error for a chain that is none, or short memory. @since 1.1
+[[nodiscard]] inline korvane_status Repair(std::span<const unsigned char> in,
+                                           std::span<const int> chain, std::string& out) {
+  const std::size_t before = out.size();
+  std::size_t needed = 0;
+  korvane_status status =
+      korvane_repair(in.data(), in.size(), chain.data(), chain.size(), nullptr, 0, &needed);
+  if (status == KORVANE_OUTPUT_FULL) {
+    out.resize(before + needed);
+    status = korvane_repair(in.data(), in.size(), chain.data(), chain.size(), out.data() + before,
+                            needed, &needed);
+  }
+  if (status == KORVANE_ERROR_INVALID_ARGUMENT) {
+    out.resize(before);
+    throw Error(status);
+  }
+  out.resize(status == KORVANE_OK ? before + needed : before);
+  return status;
+}
+[[nodiscard]] inline korvane_status Repair(std::string_view in, std::span<const int> chain,
+                                           std::string& out) {
+  return Repair(detail::Bytes(in), chain, out);
+}
+[[nodiscard]] inline korvane_status Repair(std::span<const unsigned char> in,
+                                           const korvane_verdict& verdict, std::string& out) {
+  return Repair(in, std::span<const int>(verdict.chain, verdict.chain_length), out);
+}
+
+// A plan, sized for this header. @since 1.1
+struct Plan : korvane_plan {
+  Plan() noexcept : korvane_plan(KORVANE_PLAN_INIT) {}
+  [[nodiscard]] std::span<const int> Chain() const noexcept { return {chain, chain_length}; }
+};
+
+// What to do with an input of this verdict (see korvane_plan_for): source nullptr for the
+// verdict's, target nullptr for UTF-8; nothing for a name that denotes no charset. @since 1.1
+[[nodiscard]] inline std::optional<Plan> PlanFor(const korvane_verdict& verdict, const char* source,
+                                                 const char* target, unsigned flags = 0) {
+  Plan plan;
+  const korvane_status status = korvane_plan_for(&verdict, source, target, flags, &plan);
+  if (status == KORVANE_ERROR_UNKNOWN_CHARSET) {
+    return std::nullopt;
+  }
+  ThrowIfError(status);
+  return plan;
+}
+
+// The bytes of the word where two pages first read the input differently (see
+// korvane_readings_differ); empty when they read it alike. @since 1.1
+[[nodiscard]] inline std::span<const unsigned char> FirstDifference(
+    std::span<const unsigned char> bytes, int first, int second) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  ThrowIfError(korvane_readings_differ(bytes.data(), bytes.size(), first, second, &start, &end));
+  return bytes.subspan(start, end - start);
+}
 
 }  // namespace korvane
 

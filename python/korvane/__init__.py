@@ -218,6 +218,9 @@ class Detector:
     'cp775'
     >>> detector.result.kind
     'codepage'
+
+    Each call takes the detector's lock (it lets the GIL go while it counts), so threads may
+    share one detector safely, their pieces taken in turn; give each stream its own.
     """
 
     def __init__(self) -> None:
@@ -303,10 +306,8 @@ def translate(data: Any, source: str, target: str) -> bytes:
     view = _bytes(data)
     try:
         return bytes(_native.translate(view, source, target))
-    except ValueError as error:
-        if str(error).startswith("unknown"):
-            raise UnknownCharsetError(str(error)) from None
-        raise
+    except LookupError as error:  # the library's status for a name that denotes nothing
+        raise UnknownCharsetError(str(error)) from None
 
 
 def repair(data: Any) -> Any:
@@ -340,12 +341,13 @@ def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:
     view = _bytes(data)
     codecs.lookup_error(errors)  # a LookupError for a handler Python has not got
     if charset.lower() == "auto":
-        verdict = detect(view)
-        if verdict.kind in ("ascii", "utf-8"):
-            return codecs.decode(view, "utf-8-sig" if verdict.kind == "utf-8" else "ascii", errors)
-        if verdict.kind != "codepage" or verdict.codepage is None:
-            raise UndetectableError(f"the charset cannot be told: the verdict is {verdict.kind}")
-        charset = verdict.codepage
+        # The library's plan, as korvane convert and the web page follow it, to text.
+        _, _, source, ascii_only, kind = _native.plan(view, "utf-8", False)
+        if source is None:
+            raise UndetectableError(f"the charset cannot be told: the verdict is {kind}")
+        if ascii_only or source == "utf-8":
+            return codecs.decode(view, "ascii" if ascii_only else "utf-8-sig", errors)
+        charset = source
     page = _find(charset)
     if errors in ("strict", "replace"):
         return str(_native.decode(view, charset, errors == "replace"))
@@ -367,7 +369,13 @@ def encode(text: str, charset: str, errors: str = "strict") -> bytes:
     codecs.lookup_error(errors)
     page = _find(charset)
     if errors in ("strict", "replace"):
-        return bytes(_native.encode(text, charset, errors == "replace"))
+        try:
+            return bytes(_native.encode(text, charset, errors == "replace"))
+        except UnicodeEncodeError:
+            if errors == "strict":
+                raise
+            # A lone surrogate is no character the library takes: "?" for it, as Python's
+            # codecs write.
     return codecs.charmap_encode(text, errors, _tables(page)[1])[0]
 
 
@@ -397,7 +405,7 @@ def _python_names() -> Dict[str, str]:
 def _find(charset: str) -> int:
     try:
         return int(_native.find_codepage(charset))
-    except ValueError:
+    except LookupError:
         raise UnknownCharsetError(f"unknown code page: {charset}") from None
 
 

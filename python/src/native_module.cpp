@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -47,19 +48,36 @@ const char* EntryName(int entry) {
   return korvane_entry_describe(entry, &info) == KORVANE_OK ? info.name : "";
 }
 
+// The Python exception for a status, chosen by the status: LookupError for a name that denotes
+// nothing (as codecs.lookup raises), MemoryError, ValueError for the rest.
+[[noreturn]] void ThrowStatus(korvane_status status, const std::string& what) {
+  switch (status) {
+    case KORVANE_ERROR_UNKNOWN_CHARSET:
+    case KORVANE_ERROR_UNKNOWN_LANGUAGE:
+      PyErr_SetString(PyExc_LookupError, what.c_str());
+      throw py::error_already_set();
+    case KORVANE_ERROR_OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    default:
+      throw py::value_error(what);
+  }
+}
+
 int FindCodepage(const std::string& name) {
   int codepage = -1;
-  if (korvane_codepage_find(name.data(), name.size(), 0, &codepage) != KORVANE_OK) {
-    throw py::value_error("unknown code page: " + name);
+  const korvane_status status = korvane_codepage_find(name.data(), name.size(), 0, &codepage);
+  if (status != KORVANE_OK) {
+    ThrowStatus(status, "unknown code page: " + name);
   }
   return codepage;
 }
 
 int FindEntry(const std::string& name, bool asciiAllowed) {
   int entry = -1;
-  if (korvane_entry_find(name.data(), name.size(), asciiAllowed ? KORVANE_FIND_ASCII : 0, &entry) !=
-      KORVANE_OK) {
-    throw py::value_error("unknown charset: " + name);
+  const korvane_status status =
+      korvane_entry_find(name.data(), name.size(), asciiAllowed ? KORVANE_FIND_ASCII : 0, &entry);
+  if (status != KORVANE_OK) {
+    ThrowStatus(status, "unknown charset: " + name);
   }
   return entry;
 }
@@ -70,11 +88,8 @@ class Converter {
   Converter(int from, int to, bool substitute) {
     const korvane_status status =
         korvane_converter_create(from, to, substitute ? KORVANE_SUBSTITUTE : 0, &converter_);
-    if (status == KORVANE_ERROR_OUT_OF_MEMORY) {
-      throw std::bad_alloc();
-    }
     if (status != KORVANE_OK) {
-      throw py::value_error(korvane_status_text(status));
+      ThrowStatus(status, korvane_status_text(status));
     }
   }
   Converter(const Converter&) = delete;
@@ -159,7 +174,9 @@ py::tuple Detect(const py::buffer& data) {
   return VerdictTuple(verdict, report);
 }
 
-// The C detector over a stream, owned by the Python object.
+// The C detector over a stream, owned by the Python object. The library's detector is for one
+// thread at a time and feeding lets the GIL go, so each call takes the detector's lock: threads
+// sharing one Detector take turns.
 class Detector {
  public:
   Detector() {
@@ -174,25 +191,60 @@ class Detector {
   void Feed(const py::buffer& data) {
     const ByteView bytes(data);
     const py::gil_scoped_release unlocked;
+    const std::scoped_lock lock(mutex_);
     korvane_detector_feed(detector_, bytes.data(), bytes.size());
   }
   py::tuple Finish() {
     korvane_verdict verdict = KORVANE_VERDICT_INIT;
     korvane_report report = KORVANE_REPORT_INIT;
-    korvane_status status = korvane_detector_finish(detector_, &verdict);
-    if (status == KORVANE_OK) {
-      status = korvane_detector_report(detector_, &report);
+    korvane_status status = KORVANE_OK;
+    {
+      const py::gil_scoped_release unlocked;
+      const std::scoped_lock lock(mutex_);
+      status = korvane_detector_finish(detector_, &verdict);
+      if (status == KORVANE_OK) {
+        status = korvane_detector_report(detector_, &report);
+      }
     }
     if (status != KORVANE_OK) {
       throw std::runtime_error(korvane_status_text(status));
     }
     return VerdictTuple(verdict, report);
   }
-  void Reset() { korvane_detector_reset(detector_); }
+  void Reset() {
+    const py::gil_scoped_release unlocked;
+    const std::scoped_lock lock(mutex_);
+    korvane_detector_reset(detector_);
+  }
 
  private:
   korvane_detector* detector_ = nullptr;
+  std::mutex mutex_;
 };
+
+// The library's plan for the bytes, the source by their verdict, to a target: (action, reason,
+// the source's name or None, whether the bytes are to stay ASCII, the verdict's kind).
+py::tuple Plan(const py::buffer& data, const std::string& target, bool repair) {
+  const ByteView bytes(data);
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  korvane_plan plan = KORVANE_PLAN_INIT;
+  korvane_status status = KORVANE_OK;
+  {
+    const py::gil_scoped_release unlocked;
+    status = korvane_detect(bytes.data(), bytes.size(), 0, &verdict);
+  }
+  if (status == KORVANE_OK) {
+    status = korvane_plan_for(&verdict, nullptr, target.c_str(),
+                              repair ? KORVANE_PLAN_WITH_REPAIR : 0U, &plan);
+  }
+  if (status != KORVANE_OK) {
+    ThrowStatus(status, std::string(korvane_status_text(status)) + ": " + target);
+  }
+  const bool sourced = plan.action != KORVANE_PLAN_REFUSE;
+  return py::make_tuple(static_cast<int>(plan.action), static_cast<int>(plan.reason),
+                        sourced ? py::object(py::str(CodepageName(plan.source))) : py::none(),
+                        plan.ascii_only != 0, korvane_verdict_kind_name(verdict.kind));
+}
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
   const ByteView bytes(data);
@@ -218,7 +270,7 @@ py::bytes Translate(const py::buffer& data, const std::string& source, const std
   const korvane_status status =
       korvane_entry_table(FindEntry(source, false), FindEntry(target, true), table.data());
   if (status != KORVANE_OK) {
-    throw py::value_error(korvane_status_text(status));
+    ThrowStatus(status, korvane_status_text(status));
   }
   const ByteView bytes(data);
   std::string out(static_cast<const char*>(bytes.data()), bytes.size());
@@ -293,15 +345,24 @@ py::bytes Repair(const py::buffer& data, const std::vector<std::string>& chain) 
     pages.push_back(page);
   }
   const ByteView bytes(data);
-  std::string out(KORVANE_CONVERT_BOUND(bytes.size()), '\0');
+  // The input checked whole and the size it needs first, then the text into exactly that.
+  std::string out;
   std::size_t produced = 0;
   korvane_status status = KORVANE_OK;
   {
     const py::gil_scoped_release unlocked;
-    status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), out.data(),
-                            out.size(), &produced);
+    status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), nullptr, 0,
+                            &produced);
+    if (status == KORVANE_OUTPUT_FULL) {
+      out.resize(produced);
+      status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), out.data(),
+                              out.size(), &produced);
+    }
   }
   if (status != KORVANE_OK) {
+    if (status == KORVANE_ERROR_OUT_OF_MEMORY || status == KORVANE_ERROR_UNKNOWN_CHARSET) {
+      ThrowStatus(status, korvane_status_text(status));
+    }
     throw py::value_error(std::string("no exact reverse: ") + korvane_status_text(status));
   }
   return {out.data(), produced};
@@ -376,6 +437,7 @@ PYBIND11_MODULE(_native, module) {
   module.def("encode", &Encode, py::arg("text"), py::arg("charset"), py::arg("substitute"));
   module.def("codepage", &Codepage, py::arg("codepage"));
   module.def("repair", &Repair, py::arg("data"), py::arg("chain"));
+  module.def("plan", &Plan, py::arg("data"), py::arg("target"), py::arg("repair"));
   py::class_<Detector>(module, "Detector")
       .def(py::init<>())
       .def("feed", &Detector::Feed, py::arg("data"))

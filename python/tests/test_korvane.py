@@ -359,6 +359,49 @@ def test_the_registered_codecs_are_the_library_pages_python_lacks():
         assert ours == (python_name in lacking), python_name
 
 
+def test_encode_replaces_lone_surrogates_as_pythons_codecs_do():
+    for errors in ("replace", "ignore", "backslashreplace"):
+        assert korvane.encode("a\ud800b\u20ac", "cp775", errors) == "a\ud800b\u20ac".encode(
+            "cp775", errors)
+    with pytest.raises(UnicodeEncodeError):
+        korvane.encode("a\ud800b", "cp775")
+
+
+def test_unknown_names_are_told_by_the_librarys_status():
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.translate(b"x", "unknown-entry", "775")
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.translate(b"x", "775", "unknown-entry")
+    with pytest.raises(korvane.UnknownCharsetError):
+        korvane.decode(b"x", "unknown-page")
+
+
+def test_a_detector_shared_by_threads_takes_their_pieces_in_turn():
+    import threading
+    text = "Žąsys skrenda į pietus, o vėjas ūžia.\n".encode("cp775") * 50
+    detector = korvane.Detector()
+    threads = [threading.Thread(target=lambda: [detector.feed(text) for _ in range(20)])
+               for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    whole = korvane.detect(text * 80)
+    result = detector.close()
+    assert (result.kind, result.codepage, result.size) == (whole.kind, whole.codepage, whole.size)
+
+
+def test_decode_follows_the_librarys_plan_for_each_verdict():
+    lt = "Žąsys skrenda į pietus, o vėjas ūžia. Čia šiandien gražu.\n" * 3
+    assert korvane.decode(b"plain") == "plain"
+    assert korvane.decode(b"\xef\xbb\xbf" + lt.encode()) == lt
+    assert korvane.decode(lt.encode("cp775")) == lt
+    for data, kind in ((b"\x00\x00\x00\x00", "binary"),
+                       (lt.encode("cp775").decode("cp437").encode(), "mojibake")):
+        with pytest.raises(korvane.UndetectableError, match=f"the verdict is {kind}"):
+            korvane.decode(data)
+
+
 KORVANE = os.environ.get("KORVANE_PROGRAM")
 TEXT = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus.\n"
 # One input of each kind the verdict gives, and of the fields it fills.

@@ -60,14 +60,13 @@ struct Plan {
   Encoding to;
   std::string words;      // what the per-file line says when nothing is converted
   bool tidyOnly = false;  // already in the target: converted only for the line ends or the mark
+  bool dropMark = false;  // a UTF-8 byte order mark at the start is left out
 };
 
 // A file already in the target is passed through when DOS leftovers are to be tidied.
-Plan Tidied(const Options& options, Plan plan, bool wholeInput, Encoding both) {
+Plan Tidied(const Options& options, Plan plan, bool wholeInput) {
   if (options.tidy.Any() && wholeInput && plan.action == Action::Nothing) {
     plan.action = Action::Convert;
-    plan.from = both;
-    plan.to = both;
     plan.tidyOnly = true;
   }
   return plan;
@@ -77,97 +76,50 @@ std::string NameOf(Encoding encoding) {
   return std::string(CodepageName(encoding.codepage));
 }
 
-bool Same(Encoding a, Encoding b) {
-  return a.codepage == b.codepage;
-}
-
-// The code page an entry stands for: the verdict's member when it belongs to the entry.
-int MemberOf(int entry, const InputVerdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_CODEPAGE && EntryOf(verdict.codepage) == entry) {
-    return verdict.codepage;
-  }
-  return CommonMember(entry);
-}
-
-Encoding TargetOf(const Options& options, Encoding from) {
-  switch (options.to.kind) {
-    case CharsetKind::Codepage:
-      return Encoding{options.to.value};
-    case CharsetKind::Entry:
-      if (!from.IsUtf8() && EntryOf(from.codepage) == options.to.value) {
-        return from;
-      }
-      return Encoding{CommonMember(options.to.value)};
-    case CharsetKind::Auto:
-    case CharsetKind::Utf8:
-      break;
-  }
-  return kUtf8;
-}
-
 std::string AskForFrom(const InputVerdict& verdict) {
   return VerdictName(verdict) + " (" + VerdictDetail(verdict) + "), " + VerdictAdvice(verdict);
 }
 
-// wholeInput: the verdict saw all of it (a file), not only the start (a pipe).
+// The library's plan in the program's words. wholeInput: the verdict saw all of it (a file),
+// not only the start (a pipe).
 Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
+  const unsigned flags =
+      (options.repair ? KORVANE_PLAN_WITH_REPAIR : 0U) | (wholeInput ? 0U : KORVANE_PLAN_PREFIX);
+  // The names were checked when the command line was read.
+  const korvane::Plan decided =
+      *korvane::PlanFor(verdict, options.fromName.c_str(), options.toName.c_str(), flags);
   Plan plan;
-  const bool namedSource = options.from.kind != CharsetKind::Auto;
-  // Binary input is never converted, named charset or not, file or filter: the same rule on a
-  // NUL byte for both (the filter's verdict is on its first MiB).
-  const int kind = verdict.kind == KORVANE_VERDICT_BINARY ? KORVANE_VERDICT_BINARY
-                   : namedSource && !wholeInput           ? KORVANE_VERDICT_CODEPAGE
-                                                          : verdict.kind;
-  switch (kind) {
-    case KORVANE_VERDICT_BINARY:
-      plan.words = "binary, skipped";
+  // Text that is to stay ASCII is checked as such; it is named as UTF-8 is.
+  plan.from = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.source};
+  plan.to = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.target};
+  plan.dropMark = decided.drop_mark != 0;
+  switch (decided.action) {
+    case KORVANE_PLAN_CONVERT:
+      plan.action = Action::Convert;
       return plan;
-    case KORVANE_VERDICT_ASCII:
+    case KORVANE_PLAN_REPAIR:
+      plan.action = Action::Repair;
+      return plan;
+    case KORVANE_PLAN_NOTHING:
       plan.action = Action::Nothing;
-      plan.words = "ascii, nothing to change";
-      return Tidied(options, plan, wholeInput, kAsciiOnly);
+      plan.words = decided.reason == KORVANE_PLAN_REASON_ASCII
+                       ? "ascii, nothing to change"
+                       : "already " + std::string(CodepageName(decided.target));
+      return Tidied(options, plan, wholeInput);
+    case KORVANE_PLAN_REFUSE:
+      break;
+  }
+  switch (decided.reason) {
+    case KORVANE_PLAN_REASON_BINARY:
+      plan.words = "binary, skipped";
+      break;
+    case KORVANE_PLAN_REASON_UTF8:
+      plan.words = "already utf-8, not converted from " + NameOf(plan.from);
+      break;
     default:
+      plan.words = AskForFrom(verdict);
       break;
   }
-  switch (options.from.kind) {
-    case CharsetKind::Auto:
-      if (options.repair && wholeInput && verdict.kind == KORVANE_VERDICT_MOJIBAKE) {
-        plan.action = Action::Repair;
-        plan.from = kUtf8;
-        plan.to = TargetOf(options, kUtf8);
-        return plan;
-      }
-      // Only a page or UTF-8 is a source; every other verdict asks.
-      if (verdict.kind != KORVANE_VERDICT_CODEPAGE && verdict.kind != KORVANE_VERDICT_UTF8) {
-        plan.words = AskForFrom(verdict);
-        return plan;
-      }
-      plan.from = verdict.kind == KORVANE_VERDICT_UTF8 ? kUtf8 : Encoding{verdict.codepage};
-      break;
-    case CharsetKind::Utf8:
-      plan.from = kUtf8;
-      break;
-    case CharsetKind::Codepage:
-      plan.from = Encoding{options.from.value};
-      break;
-    case CharsetKind::Entry:
-      plan.from = Encoding{MemberOf(options.from.value, verdict)};
-      break;
-  }
-  plan.to = TargetOf(options, plan.from);
-  if (verdict.kind == KORVANE_VERDICT_UTF8 && !plan.from.IsUtf8()) {
-    // Reading UTF-8 as a code page would encode it twice.
-    plan.action = plan.to.IsUtf8() ? Action::Nothing : Action::Refuse;
-    plan.words = plan.to.IsUtf8() ? "already utf-8"
-                                  : "already utf-8, not converted from " + NameOf(plan.from);
-    return Tidied(options, plan, wholeInput, kUtf8);
-  }
-  if (Same(plan.from, plan.to)) {
-    plan.action = Action::Nothing;
-    plan.words = "already " + NameOf(plan.to);
-    return Tidied(options, plan, wholeInput, plan.to);
-  }
-  plan.action = Action::Convert;
   return plan;
 }
 
@@ -177,11 +129,11 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// UTF-8's byte order mark means nothing in a code page: it is dropped when encoding into one
-// (a file starting with it is still UTF-8 text).
+// UTF-8's byte order mark means nothing in a code page: the plan drops it when encoding into
+// one (a file starting with it is still UTF-8 text).
 std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, const Plan& plan) {
   constexpr std::array<unsigned char, 3> kMark = {0xEF, 0xBB, 0xBF};
-  if (plan.from.IsUtf8() && !plan.to.IsUtf8() && in.size() >= kMark.size() &&
+  if (plan.dropMark && in.size() >= kMark.size() &&
       std::equal(kMark.begin(), kMark.end(), in.begin())) {
     return in.subspan(kMark.size());
   }
@@ -985,15 +937,12 @@ class ConvertRun {
     }
     window.resize(first.count);
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
-    Plan plan = PlanFor(options_, verdict, false);
+    // With nothing to do, passed through as it is, but checked: a later byte must fit what the
+    // start was (the plan's source and target are then the same).
+    const Plan plan = PlanFor(options_, verdict, false);
     if (plan.action == Action::Refuse) {
       Fail(name, plan.words, Outcome::Left);
       return;
-    }
-    if (plan.action == Action::Nothing) {
-      // Passed through as it is, but checked: a later byte must fit what the start was.
-      plan.from = verdict.kind == KORVANE_VERDICT_ASCII ? kAsciiOnly : plan.to;
-      plan.to = plan.from.IsAscii() ? kAsciiOnly : plan.to;
     }
     Transcoder transcoder(plan.from, plan.to, options_.substitute);
     DosTidy tidy(options_.tidy);

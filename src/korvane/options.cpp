@@ -267,6 +267,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (options.command == Command::Convert) {
     options.to = *FindCharsetName(to, false);
     options.from = *FindCharsetName(from, true);
+    options.toName = to;
+    options.fromName = from;
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
       return parsed;

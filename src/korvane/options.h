@@ -25,10 +25,12 @@ struct Options {
   bool substitute = false;
   bool repair = false;
   bool splitLinks = false;  // a file with several names is converted under the name met
-  TidyChoice tidy;  // DOS leftovers dropped or set in the output  // undo a mojibake verdict's
-                    // chain where the reverse is exact
+  TidyChoice tidy;          // DOS leftovers dropped or set in the output
   CharsetName to;
   CharsetName from;  // Auto unless --from names a charset
+  // The names as typed, for the library's plan.
+  std::string toName;
+  std::string fromName;
   std::string backupSuffix;
 };
 

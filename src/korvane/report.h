@@ -8,6 +8,7 @@
 // whose line could not be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -89,7 +90,14 @@ class Report {
   static std::string JsonRecord(RecordType type, std::string_view path,
                                 const nlohmann::ordered_json& fields);
 
+  // Sends the lines gathered on their way: standard output is written through the platform's
+  // own calls, each piece whole or its error kept.
+  void Flush();
+  // Lines are gathered up to this size before they are written (unless each goes at once).
+  static constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
+
   ReportStyle style_;
+  std::string pending_;
   int lost_ = 0;  // the error that lost standard output
   std::vector<std::string> untold_;
   StatusTally tally_;

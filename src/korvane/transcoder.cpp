@@ -41,38 +41,24 @@ std::string StopText(const Stop& stop, Encoding from, Encoding to) {
   return "";
 }
 
-// The pair comes from names the library found, so making it fails only for memory (an Error).
-Transcoder::Transcoder(Encoding from, Encoding to, bool substitute) : from_(from) {
-  if (!from.IsAscii()) {
-    converter_.emplace(from.codepage, to.codepage, substitute ? KORVANE_SUBSTITUTE : 0u);
-  }
-}
+// The pair comes from the library's plan, so making it fails only for memory (an Error).
+Transcoder::Transcoder(Encoding from, Encoding to, bool substitute)
+    : asciiOnly_(from.IsAscii()),
+      converter_(
+          from.codepage, to.codepage,
+          (substitute ? KORVANE_SUBSTITUTE : 0U) | (from.IsAscii() ? KORVANE_ASCII_ONLY : 0U)) {}
 
 Stop Transcoder::Feed(std::span<const unsigned char> in, std::span<const unsigned char>& out) {
-  if (from_.IsAscii()) {
-    out = in;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      if (in[i] >= 0x80) {
-        out = in.first(i);
-        return {StopKind::NotAscii, offset_ + i, in[i]};
-      }
-    }
-    offset_ += in.size();
-    return {};
-  }
   return Convert(in, out, 0);
 }
 
 Stop Transcoder::Finish() {
-  if (from_.IsAscii()) {
-    return {};
-  }
   std::span<const unsigned char> out;
   return Convert({}, out, KORVANE_FLUSH);
 }
 
 std::uint64_t Transcoder::Substitutions() const {
-  return converter_ ? converter_->Substitutions() : 0;
+  return converter_.Substitutions();
 }
 
 Stop Transcoder::Convert(std::span<const unsigned char> in, std::span<const unsigned char>& out,
@@ -82,15 +68,15 @@ Stop Transcoder::Convert(std::span<const unsigned char> in, std::span<const unsi
     buffer_.resize(capacity);
   }
   const korvane::ConvertStep step =
-      converter_->Convert(in, std::span(buffer_.data(), capacity), flags);
+      converter_.Convert(in, std::span(buffer_.data(), capacity), flags);
   out = std::span<const unsigned char>(buffer_.data(), step.produced);
   if (!step.Stopped()) {
     return {};
   }
-  const korvane::ConvertStop stop = converter_->Stop();
+  const korvane::ConvertStop stop = converter_.Stop();
   switch (stop.status) {
     case KORVANE_ERROR_UNDEFINED_BYTE:
-      return {StopKind::UndefinedByte, stop.offset, stop.value};
+      return {asciiOnly_ ? StopKind::NotAscii : StopKind::UndefinedByte, stop.offset, stop.value};
     case KORVANE_ERROR_NO_MAPPING:
       return {StopKind::NoMapping, stop.offset, stop.value};
     case KORVANE_ERROR_TRUNCATED_UTF8:

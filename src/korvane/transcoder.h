@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-#include <optional>
-
 #include "korvane/korvane.hpp"
 
 namespace korvane::cli {
 
-// One side of a conversion: a code page, or UTF-8 (codepage -1), or ASCII only (codepage -2,
-// for a stream whose first part held no byte above 0x7F).
+// One side of a conversion: a code page or UTF-8 (codepage -1); or ASCII only, for text the
+// plan keeps ASCII (a stream whose first part held no byte above 0x7F), named as UTF-8 is.
 struct Encoding {
   int codepage = -1;
-  bool IsUtf8() const { return codepage == -1; }
-  bool IsAscii() const { return codepage == -2; }
+  bool asciiOnly = false;
+  bool IsUtf8() const { return codepage == -1 && !asciiOnly; }
+  bool IsAscii() const { return asciiOnly; }
 };
 inline constexpr Encoding kUtf8{-1};
-inline constexpr Encoding kAsciiOnly{-2};
+inline constexpr Encoding kAsciiOnly{-1, true};
 
 enum class StopKind { None, UndefinedByte, NoMapping, InvalidUtf8, TruncatedUtf8, NotAscii };
 
@@ -34,7 +33,7 @@ struct Stop {
 // The words for a stop, as in "no mapping for U+2554 at byte 1234 in windows-1257".
 std::string StopText(const Stop& stop, Encoding from, Encoding to);
 
-// The library's converter for one stream, with a check of its own only for the ASCII-only side.
+// The library's converter for one stream.
 class Transcoder {
  public:
   Transcoder(Encoding from, Encoding to, bool substitute);
@@ -52,9 +51,8 @@ class Transcoder {
                unsigned flags);
 
   std::vector<unsigned char> buffer_;
-  Encoding from_;
-  std::uint64_t offset_ = 0;                     // ASCII only: bytes passed so far
-  std::optional<korvane::Converter> converter_;  // none for ASCII only
+  bool asciiOnly_ = false;
+  korvane::Converter converter_;
 };
 
 }  // namespace korvane::cli

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Mode : std::uint8_t { Decode, Encode, Translate, Copy };
+enum class Mode : std::uint8_t { Decode, Encode, Translate, Copy, AsciiOnly };
 
 // Page to page, for each byte: the byte written, or one of these.
 constexpr std::uint16_t UndefinedByte = 0x100;
@@ -125,6 +125,22 @@ korvane_status Translate(korvane_converter& converter, std::span<const std::uint
   return count < in.size() ? KORVANE_OUTPUT_FULL : KORVANE_OK;
 }
 
+// ASCII copied, whatever the pair, up to the first byte above 0x7F.
+korvane_status CopyAscii(korvane_converter& converter, std::span<const std::uint8_t> in,
+                         std::span<std::uint8_t> out, korvane::core::CodecProgress& progress) {
+  const std::size_t count = std::min(in.size(), out.size());
+  const auto high = std::find_if(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(count),
+                                 [](std::uint8_t byte) { return byte >= 0x80; });
+  const auto copied = static_cast<std::size_t>(high - in.begin());
+  std::copy_n(in.begin(), copied, out.begin());
+  progress.consumed = progress.produced = copied;
+  converter.offset += copied;
+  if (copied < count) {
+    return Stop(converter, KORVANE_ERROR_UNDEFINED_BYTE, converter.offset, in[copied]);
+  }
+  return count < in.size() ? KORVANE_OUTPUT_FULL : KORVANE_OK;
+}
+
 korvane_status Convert(korvane_converter& converter, std::span<const std::uint8_t> in,
                        std::span<std::uint8_t> out, korvane::core::CodecProgress& progress) {
   const std::uint64_t pendingStart = converter.offset - converter.pending.size;
@@ -142,6 +158,8 @@ korvane_status Convert(korvane_converter& converter, std::span<const std::uint8_
       return Advance(converter, progress, pendingStart);
     case Mode::Translate:
       return Translate(converter, in, out, progress);
+    case Mode::AsciiOnly:
+      return CopyAscii(converter, in, out, progress);
   }
   return KORVANE_ERROR_INVALID_ARGUMENT;
 }
@@ -152,7 +170,7 @@ extern "C" {
 
 korvane_status korvane_converter_create(int from, int to, unsigned flags,
                                         korvane_converter** converter) {
-  if (converter == nullptr || (flags & ~KORVANE_SUBSTITUTE) != 0) {
+  if (converter == nullptr || (flags & ~(KORVANE_SUBSTITUTE | KORVANE_ASCII_ONLY)) != 0) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   if ((from != KORVANE_UTF8 && !IsPage(from)) || (to != KORVANE_UTF8 && !IsPage(to))) {
@@ -165,7 +183,9 @@ korvane_status korvane_converter_create(int from, int to, unsigned flags,
   created->from = from;
   created->to = to;
   created->substitute = (flags & KORVANE_SUBSTITUTE) != 0;
-  if (from == KORVANE_UTF8) {
+  if ((flags & KORVANE_ASCII_ONLY) != 0) {
+    created->mode = Mode::AsciiOnly;
+  } else if (from == KORVANE_UTF8) {
     created->mode = to == KORVANE_UTF8 ? Mode::Copy : Mode::Encode;
   } else if (to == KORVANE_UTF8) {
     created->mode = Mode::Decode;

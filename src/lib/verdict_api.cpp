@@ -117,7 +117,7 @@ korvane_status korvane_language_name(const char* tag, const char** name) {
       return KORVANE_OK;
     }
   }
-  return KORVANE_ERROR_UNKNOWN_CHARSET;
+  return KORVANE_ERROR_UNKNOWN_LANGUAGE;
 }
 
 size_t korvane_detect_quick_window(void) {

@@ -35,6 +35,8 @@ const char* korvane_status_text(int status) {
       return "truncated UTF-8";
     case KORVANE_ERROR_OUT_OF_MEMORY:
       return "out of memory";
+    case KORVANE_ERROR_UNKNOWN_LANGUAGE:
+      return "unknown language";
   }
   return "unknown status";
 }

@@ -65,6 +65,9 @@ struct Replacement {
   FileStamp stamp;        // the target as it was read
   FileStamp made;         // the temporary, which becomes the target
   bool dryRun = false;    // nothing made; Commit only checks
+  // The temporary's set-id bits, given again once it is written: a write by a process that may
+  // not keep them (any user but root) clears them.
+  unsigned setIdBits = 0;
   // A name made here that could not be removed after a failure (the system refused each try),
   // for the caller to report; empty when everything made was removed.
   std::string leftover;
@@ -96,7 +99,7 @@ std::string TemporaryRandomPart(std::uint64_t seed);
 // privileges tell. 0 on success, LabelError, else the system's error number.
 int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool dryRun,
                      Replacement& replacement);
-// All bytes or an error number (ShortWriteError on a full disk).
+// All bytes or an error number (ShortWriteError on a full disk, as WriteAll gives).
 int WriteReplacement(const Replacement& replacement, std::span<const unsigned char> bytes);
 // Flushes the temporary to disk and renames it over the target, after checking that the
 // target's name is still the file that was read, unchanged (else ChangedError). With a non-empty

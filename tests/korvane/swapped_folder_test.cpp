@@ -23,6 +23,8 @@ using korvane_test::Printed;
 using korvane_test::SampleText;
 
 constexpr const char* kSwap = "mv shared/sub shared/sub.moved && ln -s ../outside shared/sub";
+// The other user of a shared folder, who owns sub and swaps it.
+constexpr uid_t kOther = 4321;
 
 class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
  protected:
@@ -31,13 +33,33 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
   // The folder outside holds the same names, in another page, so a read of it shows in detect.
   const std::string outside_ = *Iconv(text_, "UTF-8", "WINDOWS-1257");
 
+  // Where the run is made: in a tree of the user's own (the user swapping sub too); and, for
+  // root, in a sticky folder open to all (as /tmp is) where another user owns sub and swaps it
+  // for a link to root's own folder.
+  static std::vector<bool> Setups() {
+    if (::geteuid() == 0) {
+      return {false, true};
+    }
+    return {false};
+  }
+
   // shared/a0.txt, and names.size() files in shared/sub, each also in outside/ (the owner's
   // alone).
-  void Plant(const std::vector<std::string>& names) const {
+  void Plant(const std::vector<std::string>& names, bool sticky) {
+    sticky_ = sticky;
     WriteFile("shared/a0.txt", bytes_);
     for (const std::string& name : names) {
       WriteFile("shared/sub/" + name, bytes_);
       WriteFile("outside/" + name, outside_, 0600);
+      if (sticky) {
+        ASSERT_EQ(::chown(PathOf("shared/sub/" + name).c_str(), kOther, kOther), 0);
+      }
+    }
+    if (sticky) {
+      ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(PathOf("shared").c_str(), 01777), 0);
+      ASSERT_EQ(::chown(PathOf("shared/sub").c_str(), kOther, kOther), 0);
+      ASSERT_EQ(::chmod(PathOf("outside").c_str(), 0700), 0);
     }
   }
 
@@ -62,7 +84,11 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
 #endif
     options.environment.push_back("KORVANE_PAUSE_CALL=" + call);
     options.environment.push_back("KORVANE_PAUSE_NTH=" + std::to_string(nth));
-    options.environment.push_back(std::string("KORVANE_PAUSE_RUN=") + kSwap);
+    const std::string other = std::to_string(kOther);
+    options.environment.push_back("KORVANE_PAUSE_RUN=" +
+                                  (sticky_ ? "setpriv --reuid=" + other + " --regid=" + other +
+                                                 " --clear-groups sh -c '" + kSwap + "'"
+                                           : std::string(kSwap)));
     return Run(args, options);
   }
 
@@ -77,17 +103,23 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
       if (ReadFile("outside/" + name) != outside_ || ModeOf("outside/" + name) != 0600) {
         outsideChanged.push_back(name);
       }
-      if (ReadFile("shared/sub.moved/" + name) != converted) {
+      if (ReadFile("shared/sub.moved/" + name) != converted ||
+          (sticky_ && StatOf("shared/sub.moved/" + name).st_uid != kOther)) {
         movedWrong.push_back(name);
       }
     }
     EXPECT_EQ(outsideChanged, std::vector<std::string>{});
     EXPECT_EQ(movedWrong, std::vector<std::string>{});
     EXPECT_EQ(Listing("outside").size(), names.size());
+    if (sticky_) {
+      EXPECT_EQ(StatOf("shared/sub").st_uid, kOther) << "the other user's link";
+    }
     for (const std::string& name : Listing()) {
       EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
     }
   }
+
+  bool sticky_ = false;
 };
 
 #ifdef KORVANE_FAULT_SHIM
@@ -113,21 +145,24 @@ TEST_F(KorvaneSwappedFolder, AFolderSwappedMidWalkSteersNothing) {
       {"one thread", {"-j", "1"}, "renameat", 1, 2},
       {"16 threads", {"-j", "16"}, "openat", 100, 600},
   };
-  for (const SwapCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Clear();
-    const std::vector<std::string> names = Numbered(c.files);
-    Plant(names);
-    std::vector<std::string> args = {"convert", "-r", "--to", "utf-8"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.emplace_back("shared");
-    std::string out = "shared/a0.txt: cp775 -> utf-8\n";
-    for (const std::string& name : names) {
-      out += "shared/sub/" + name + ": cp775 -> utf-8\n";
+  for (const bool sticky : Setups()) {
+    for (const SwapCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
+      Clear();
+      const std::vector<std::string> names = Numbered(c.files);
+      Plant(names, sticky);
+      std::vector<std::string> args = {"convert", "-r", "--to", "utf-8"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.emplace_back("shared");
+      std::string out = "shared/a0.txt: cp775 -> utf-8\n";
+      for (const std::string& name : names) {
+        out += "shared/sub/" + name + ": cp775 -> utf-8\n";
+      }
+      EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
+      ExpectOnlyTheTreeTouched(names, text_);
+      EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
     }
-    EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
-    ExpectOnlyTheTreeTouched(names, text_);
-    EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
   }
 }
 
@@ -140,20 +175,23 @@ TEST_F(KorvaneSwappedFolder, AFolderSwappedBetweenNamedFilesSteersNothing) {
       {"one thread", {"-j", "1"}, "renameat", 0, 2},
       {"16 threads", {"-j", "16"}, "openat", 100, 600},
   };
-  for (const SwapCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Clear();
-    const std::vector<std::string> names = Numbered(c.files);
-    Plant(names);
-    std::vector<std::string> args = {"convert", "--to", "utf-8"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    std::string out;
-    for (const std::string& name : names) {
-      args.push_back("shared/sub/" + name);
-      out += "shared/sub/" + name + ": cp775 -> utf-8\n";
+  for (const bool sticky : Setups()) {
+    for (const SwapCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
+      Clear();
+      const std::vector<std::string> names = Numbered(c.files);
+      Plant(names, sticky);
+      std::vector<std::string> args = {"convert", "--to", "utf-8"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      std::string out;
+      for (const std::string& name : names) {
+        args.push_back("shared/sub/" + name);
+        out += "shared/sub/" + name + ": cp775 -> utf-8\n";
+      }
+      EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
+      ExpectOnlyTheTreeTouched(names, text_);
     }
-    EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
-    ExpectOnlyTheTreeTouched(names, text_);
   }
 }
 
@@ -176,25 +214,28 @@ TEST_F(KorvaneSwappedFolder, DetectSeesTheTreeItWasIn) {
       {"-r on 16 threads", true, {"-j", "16"}, "openat", 100, 600},
       {"named on 16 threads", false, {"-j", "16"}, "openat", 100, 600},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Clear();
-    const std::vector<std::string> names = Numbered(c.files);
-    Plant(names);
-    std::vector<std::string> args = {"detect"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    if (c.walk) {
-      args.insert(args.end(), {"-r", "shared"});
-    } else {
-      for (const std::string& name : names) {
-        args.push_back("shared/sub/" + name);
+  for (const bool sticky : Setups()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
+      Clear();
+      const std::vector<std::string> names = Numbered(c.files);
+      Plant(names, sticky);
+      std::vector<std::string> args = {"detect"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      if (c.walk) {
+        args.insert(args.end(), {"-r", "shared"});
+      } else {
+        for (const std::string& name : names) {
+          args.push_back("shared/sub/" + name);
+        }
       }
+      const auto alone = Run(args);
+      ASSERT_EQ(alone.status, 0) << alone;
+      ASSERT_NE(alone.out.find("\tcp775\t"), std::string::npos) << alone;
+      EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, alone.out));
+      ExpectOnlyTheTreeTouched(names, bytes_);
     }
-    const auto alone = Run(args);
-    ASSERT_EQ(alone.status, 0) << alone;
-    ASSERT_NE(alone.out.find("\tcp775\t"), std::string::npos) << alone;
-    EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, alone.out));
-    ExpectOnlyTheTreeTouched(names, bytes_);
   }
 }
 
@@ -222,6 +263,111 @@ TEST_F(KorvaneSwappedFolder, ALinkInANamedPathIsFollowedOnlyForItsOwner) {
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "shared/sub/a.txt"}), 0,
                       "shared/sub/a.txt: windows-1257 -> utf-8\n"));
   EXPECT_EQ(ReadFile("outside/a.txt"), text_);
+}
+
+// The swap at every point of a run: before each call, one at a time, that the walk or the replace
+// makes. Wherever it falls, the folder outside is neither read for converting nor written, each
+// file of sub is converted where it now is or left (a walk that meets the link never follows it),
+// every line says so, and nothing the run made is left behind.
+TEST_F(KorvaneSwappedFolder, ASwapAtAnyPointLeavesTheFolderOutsideAlone) {
+  ONLY_ON_POSIX_HOST("the fault shim");
+  NEEDS_SHIM();
+  const std::vector<std::string> names = Numbered(3);
+  for (const bool sticky : Setups()) {
+    SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
+    for (const char* call :
+         {"openat", "openat2", "fstat", "fstatat", "readdir", "read", "renameat", "fsync"}) {
+      // Up the calls of the run until the step no longer runs: the run made fewer such calls.
+      for (int nth = 0;; ++nth) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+        Clear();
+        Plant(names, sticky);
+        const auto result =
+            RunSwapped({"convert", "-j", "1", "-r", "--to", "utf-8", "shared"}, call, nth);
+        if (!S_ISLNK(StatOf("shared/sub").st_mode)) {
+          EXPECT_TRUE(Printed(result, 0,
+                              "shared/a0.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0000.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0001.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0002.txt: cp775 -> utf-8\n"));
+          break;
+        }
+        ASSERT_TRUE(result.exited) << result;
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.err, "");
+        // Swapped before the walk listed shared, the folder is met under its new name.
+        const std::string folder = result.out.find("shared/sub.moved/") != std::string::npos
+                                       ? "shared/sub.moved/"
+                                       : "shared/sub/";
+        std::string out = "shared/a0.txt: cp775 -> utf-8\n";
+        for (const std::string& name : names) {
+          EXPECT_EQ(ReadFile("outside/" + name), outside_) << name;
+          const std::string now = ReadFile("shared/sub.moved/" + name);
+          if (now == text_) {
+            out += folder + name + ": cp775 -> utf-8\n";
+          } else {
+            EXPECT_EQ(now, bytes_) << name;
+          }
+        }
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
+        for (const std::string& name : Listing()) {
+          EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
+        }
+        if (::testing::Test::HasFailure()) {
+          return;
+        }
+      }
+    }
+  }
+}
+
+// A link met in a walk leads in or out by where it arrives, whatever way it takes there: through a
+// link to a folder inside the tree, by an absolute name, out of the tree and back in, through
+// another link. detect and convert judge alike.
+TEST_F(KorvaneSwappedFolder, ALinkMetInAWalkIsJudgedByWhereItArrives) {
+  ONLY_ON_POSIX_HOST("symbolic links");
+  WriteFile("tree/sub/a.txt", bytes_);
+  WriteFile("tree2/x.txt", bytes_);
+  WriteFile("outside/x.txt", bytes_, 0600);
+  const std::string tree = PathOf("tree").string();
+  struct Link {
+    const char* name;
+    std::string target;
+    bool inside;
+  };
+  const Link links[] = {
+      {"abs.txt", tree + "/sub/a.txt", true}, {"back.txt", "../tree/sub/a.txt", true},
+      {"chain.txt", "rel.txt", true},         {"out.txt", PathOf("outside/x.txt").string(), false},
+      {"rel.txt", "sub/a.txt", true},         {"sibling.txt", "../tree2/x.txt", false},
+      {"via.txt", "alias/a.txt", true},
+  };
+  ASSERT_EQ(::symlink("sub", PathOf("tree/alias").c_str()), 0);
+  for (const Link& link : links) {
+    ASSERT_EQ(::symlink(link.target.c_str(), PathOf(std::string("tree/") + link.name).c_str()), 0);
+  }
+  const auto alone = Run({"detect", "tree/sub/a.txt"});
+  ASSERT_EQ(alone.status, 0) << alone;
+  const std::string verdict = alone.out.substr(alone.out.find('\t'));
+  // In byte order of the names, tree/sub/a.txt before tree/via.txt; the first name of a.txt is
+  // converted, the others are the same file.
+  std::string detected;
+  std::string converted;
+  for (const Link& link : links) {
+    const std::string path = std::string("tree/") + link.name;
+    if (path == "tree/via.txt") {
+      detected += "tree/sub/a.txt" + verdict;
+      converted += "tree/sub/a.txt: same file as tree/abs.txt, already done\n";
+    }
+    detected +=
+        link.inside ? path + verdict : path + "\tskipped\tlink to a file outside the folder\n";
+    converted += !link.inside        ? path + ": link to a file outside the folder, skipped\n"
+                 : converted.empty() ? path + ": cp775 -> utf-8 (dry run)\n"
+                                     : path + ": same file as tree/abs.txt, already done\n";
+  }
+  EXPECT_TRUE(Printed(Run({"detect", "-r", "tree"}), 1, detected));
+  EXPECT_TRUE(Printed(Run({"convert", "-n", "-r", "--to", "utf-8", "tree"}), 1, converted));
+  EXPECT_EQ(ReadFile("outside/x.txt"), bytes_);
 }
 
 }  // namespace

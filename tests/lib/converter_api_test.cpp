@@ -263,7 +263,7 @@ TEST(ConverterApi, BadArguments) {
   EXPECT_EQ(korvane_converter_create(korvane_codepage_count(), KORVANE_UTF8, 0, &converter),
             KORVANE_ERROR_UNKNOWN_CHARSET);
   EXPECT_EQ(korvane_converter_create(0, -2, 0, &converter), KORVANE_ERROR_UNKNOWN_CHARSET);
-  EXPECT_EQ(korvane_converter_create(0, KORVANE_UTF8, 2, &converter),
+  EXPECT_EQ(korvane_converter_create(0, KORVANE_UTF8, 4, &converter),
             KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(korvane_converter_create(0, KORVANE_UTF8, 0, nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(converter, nullptr);
@@ -315,11 +315,11 @@ TEST(StatusApi, ErrorsAndFlowAreToldApart) {
   for (const korvane_status error :
        {KORVANE_ERROR_UNKNOWN_CHARSET, KORVANE_ERROR_INVALID_ARGUMENT, KORVANE_ERROR_UNDEFINED_BYTE,
         KORVANE_ERROR_NO_MAPPING, KORVANE_ERROR_INVALID_UTF8, KORVANE_ERROR_TRUNCATED_UTF8,
-        KORVANE_ERROR_OUT_OF_MEMORY}) {
+        KORVANE_ERROR_OUT_OF_MEMORY, KORVANE_ERROR_UNKNOWN_LANGUAGE}) {
     EXPECT_TRUE(korvane_status_is_error(error)) << error;
     EXPECT_STRNE(korvane_status_text(error), "unknown status") << error;
   }
-  for (const int value : {63, 71, 1000, -1, INT32_MIN}) {
+  for (const int value : {63, 72, 1000, -1, INT32_MIN}) {
     EXPECT_STREQ(korvane_status_text(value), "unknown status") << value;
     EXPECT_EQ(korvane_status_is_error(value), value >= KORVANE_ERROR_FIRST ? 1 : 0) << value;
   }

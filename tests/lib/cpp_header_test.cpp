@@ -50,7 +50,7 @@ TEST(CppHeader, BadArgumentsThrowAndStopsAreValues) {
     EXPECT_EQ(error.status(), KORVANE_ERROR_UNKNOWN_CHARSET);
     EXPECT_STREQ(error.what(), "unknown charset");
   }
-  EXPECT_THROW(korvane::DescribeCodePage(-2), korvane::Error);
+  EXPECT_THROW(static_cast<void>(korvane::DescribeCodePage(-2)), korvane::Error);
 
   const std::string cp775 = Convert(korvane::Utf8, KORVANE_CP775, Text);
   EXPECT_EQ(Convert(KORVANE_CP775, KORVANE_WINDOWS_1257, cp775),

@@ -366,7 +366,7 @@ TEST(VerdictApi, TheOtherKinds) {
   const char* language = nullptr;
   ASSERT_EQ(korvane_language_name("ru", &language), KORVANE_OK);
   EXPECT_STREQ(language, "russian");
-  EXPECT_EQ(korvane_language_name("xx", &language), KORVANE_ERROR_UNKNOWN_CHARSET);
+  EXPECT_EQ(korvane_language_name("xx", &language), KORVANE_ERROR_UNKNOWN_LANGUAGE);
   EXPECT_STREQ(language, "russian");
   EXPECT_EQ(korvane_language_name(nullptr, &language), KORVANE_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(korvane_language_name("ru", nullptr), KORVANE_ERROR_INVALID_ARGUMENT);
@@ -543,11 +543,29 @@ TEST(VerdictApi, RepairUndoesAChainExactlyOrSaysWhyNot) {
   ASSERT_EQ(korvane_repair(boxes.data(), boxes.size(), legacy.data(), legacy.size(), out.data(), 1,
                            &produced),
             KORVANE_OUTPUT_FULL);
-  EXPECT_GE(produced, boxes.size());
+  const std::string repaired = Decode(KORVANE_CP775, "\xCD") + "x";
+  EXPECT_EQ(produced, repaired.size());  // exactly
   ASSERT_EQ(korvane_repair(boxes.data(), boxes.size(), legacy.data(), legacy.size(), out.data(),
-                           out.size(), &produced),
+                           produced, &produced),
             KORVANE_OK);
-  EXPECT_EQ(Decode(KORVANE_CP775, "\xCD") + "x", std::string(out.data(), produced));
+  EXPECT_EQ(repaired, std::string(out.data(), produced));
+  // With no room at all, the size is asked; an input that cannot be repaired says why, whatever
+  // the room, and never asks for more.
+  ASSERT_EQ(korvane_repair(boxes.data(), boxes.size(), legacy.data(), legacy.size(), nullptr, 0,
+                           &produced),
+            KORVANE_OUTPUT_FULL);
+  EXPECT_EQ(produced, repaired.size());
+  EXPECT_EQ(
+      korvane_repair(lost.data(), lost.size(), twice.data(), twice.size(), nullptr, 0, &produced),
+      KORVANE_ERROR_NO_MAPPING);
+  EXPECT_EQ(
+      korvane_repair(cut.data(), cut.size(), twice.data(), twice.size(), out.data(), 1, &produced),
+      KORVANE_ERROR_INVALID_UTF8);
+  // A shorter result than the input fits a room of its own size: "žąsis" undone from Latin-1.
+  ASSERT_EQ(korvane_repair(latin.data(), latin.size(), twice.data(), twice.size(), out.data(),
+                           text.size(), &produced),
+            KORVANE_OK);
+  EXPECT_EQ(std::string(out.data(), produced), text);
   // A chain of one reading, or one that is no code page, is no chain.
   EXPECT_EQ(
       korvane_repair(text.data(), text.size(), legacy.data(), 1, out.data(), out.size(), &produced),

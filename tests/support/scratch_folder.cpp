@@ -16,13 +16,32 @@
 namespace korvane_test {
 
 void ScratchFolderTest::SetUp() {
+  // A folder made for the test by someone else, used as it is: owned by root or by another user,
+  // sticky or not, as the unprivileged stage runs the suite in each (tests/support/
+  // run_unprivileged.sh).
+  const char* given = std::getenv("KORVANE_TEST_FOLDER");
+  if (given != nullptr && *given != '\0') {
+    folder_ = given;
+    given_ = true;
+    Clear();
+    return;
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "korvane_test.XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "mkdtemp: " << std::strerror(errno);
   folder_ = pattern;
 }
 
 void ScratchFolderTest::TearDown() {
-  if (!folder_.empty()) {
+  if (given_) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+      std::filesystem::remove_all(entry.path(), ec);
+      if (ec) {
+        break;
+      }
+    }
+    EXPECT_FALSE(ec) << "emptying " << folder_ << ": " << ec.message();
+  } else if (!folder_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     EXPECT_FALSE(ec) << "removing " << folder_ << ": " << ec.message();

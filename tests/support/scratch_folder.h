@@ -50,6 +50,8 @@ class ScratchFolderTest : public ::testing::Test {
 
  private:
   std::filesystem::path folder_;
+  // The folder was given (KORVANE_TEST_FOLDER), not made: only what is in it is removed.
+  bool given_ = false;
 };
 
 // Checks a finished run: normal exit with the status, stdout exactly the bytes, stderr empty.

@@ -45,12 +45,18 @@ function korvaneBind(wasm) {
   // A charset name as korvane takes it: utf-8, or a code page under any of its spellings.
   function charsetNumber(name) {
     if (typeof name !== "string") throw new TypeError("a charset name is a string");
+    const page = findCharset(name);
+    if (page < UTF8) throw new RangeError(`unknown charset '${name}'`);
+    return page;
+  }
+
+  // The code page a name denotes, UTF8, or below UTF8 for none.
+  function findCharset(name) {
     const size = wasm.lengthBytesUTF8(name) + 1;
     const pointer = wasm._malloc(size);
     wasm.stringToUTF8(name, pointer, size);
     const page = wasm._korvane_web_codepage_find(pointer, size - 1);
     wasm._free(pointer);
-    if (page < UTF8) throw new RangeError(`unknown charset '${name}'`);
     return page;
   }
 
@@ -112,13 +118,19 @@ function korvaneBind(wasm) {
       inPieces(bytes, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
     }
     finish() {
+      return this.finishWith((verdict) => readVerdict(verdict));
+    }
+    // Ends the stream and gives what read(verdict) makes of the library's verdict.
+    finishWith(read) {
       const verdict = wasm._korvane_web_verdict_create();
       if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
-      wasm._korvane_web_detector_finish(this.detector, verdict);
-      const result = readVerdict(verdict);
-      wasm._korvane_web_verdict_free(verdict);
-      this.free();
-      return result;
+      try {
+        wasm._korvane_web_detector_finish(this.detector, verdict);
+        return read(verdict);
+      } finally {
+        wasm._korvane_web_verdict_free(verdict);
+        this.free();
+      }
     }
     free() {
       wasm._korvane_detector_free(this.detector);
@@ -129,6 +141,10 @@ function korvaneBind(wasm) {
   }
 
   function detect(bytes) {
+    return detectWith(bytes, readVerdict);
+  }
+
+  function detectWith(bytes, read) {
     const detector = new Detector();
     try {
       detector.push(bytes);
@@ -136,7 +152,29 @@ function korvaneBind(wasm) {
       detector.free();
       throw error;
     }
-    return detector.finish();
+    return detector.finishWith(read);
+  }
+
+  // The library's plan for the bytes, the source by their verdict (the one korvane convert and
+  // the Python module follow), with the verdict it was made from.
+  const PLAN_REPAIR = 1;
+  const PLAN_REFUSE = 3;
+  function planOf(bytes, to, repair) {
+    return detectWith(bytes, (verdict) => {
+      const size = wasm.lengthBytesUTF8(to) + 1;
+      const name = allocate(size);
+      wasm.stringToUTF8(to, name, size);
+      const plan = wasm._korvane_web_plan_create(verdict, name, repair ? 1 : 0);
+      wasm._free(name);
+      if (plan === 0) throw new KorvaneError(OUT_OF_MEMORY);
+      const result = {
+        action: wasm._korvane_web_plan_action(plan),
+        source: sideName(wasm._korvane_web_plan_source(plan)),
+        verdict: readVerdict(verdict),
+      };
+      wasm._korvane_web_plan_free(plan);
+      return result;
+    });
   }
 
   function flagsOf(options) {
@@ -207,15 +245,6 @@ function korvaneBind(wasm) {
     }
   }
 
-  // The charset to read bytes as when none is named: the verdict's, where it names one.
-  function sourceOf(bytes, options) {
-    if (options.from !== undefined && options.from !== "auto") return options.from;
-    const verdict = detect(bytes);
-    if (verdict.charset !== null) return verdict.charset;
-    if (verdict.kind === "ascii") return "utf-8";
-    throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
-  }
-
   // Undoes the verdict's chain of wrong readings through the library's own repair, the policy
   // korvane --repair and the Python module follow: every layer undone exactly, or a stop.
   function repair(bytes, chain) {
@@ -238,16 +267,25 @@ function korvaneBind(wasm) {
     }
   }
 
+  // A charset named as from is taken as it is; otherwise, and to repair, the library's plan says.
   function convert(bytes, options = {}) {
-    if (options.repair) {
-      const verdict = detect(bytes);
-      if (verdict.kind === "mojibake") {
-        const text = repair(bytes, verdict.chain);
-        const to = options.to ?? "utf-8";
+    const named = options.from !== undefined && options.from !== "auto";
+    const to = options.to ?? "utf-8";
+    let from = options.from;
+    if (!named || options.repair) {
+      // A target that is no charset is refused by the conversion below, as a named one is.
+      const known = typeof to === "string" && findCharset(to) >= UTF8;
+      const plan = planOf(bytes, known ? to : "utf-8", options.repair);
+      if (plan.action === PLAN_REPAIR) {
+        const text = repair(bytes, plan.verdict.chain);
         return charsetNumber(to) === UTF8 ? text : convert(text, { ...options, repair: false, from: "utf-8", to });
       }
+      if (!named && plan.action === PLAN_REFUSE) {
+        throw new RangeError(`the verdict is ${plan.verdict.verdict}: name the charset with from`);
+      }
+      if (!named) from = plan.source;
     }
-    const converter = new Converter({ ...options, from: sourceOf(bytes, options) });
+    const converter = new Converter({ ...options, from });
     try {
       const head = converter.push(bytes);
       const tail = converter.finish();

@@ -1,7 +1,8 @@
 // The calls the JavaScript API makes besides the C API's own: lookups and a detector without
 // out-parameters (JavaScript passes numbers), the fields of the verdict read one by one
 // (JavaScript sees no C structs), and the library's converter between any two sides (a code
-// page, or UTF-8 as -1) with what it produced. web/CMakeLists.txt exports each by name.
+// page, or UTF-8 as -1) with what it produced; the library's plan for a verdict, read field by
+// field. web/CMakeLists.txt exports each by name.
 #include <cstdint>
 #include <new>
 
@@ -110,6 +111,34 @@ int korvane_web_verdict_candidate_entry(const WebVerdict* verdict, int index) {
 }
 unsigned korvane_web_verdict_candidate_percent(const WebVerdict* verdict, int index) {
   return verdict->report.rows[index].percent;
+}
+
+// The plan for a verdict with the source by the verdict, to a target named (NULL: UTF-8); NULL
+// for an unknown name or short memory.
+korvane_plan* korvane_web_plan_create(const WebVerdict* verdict, const char* target,
+                                      unsigned flags) {
+  auto* plan = new (std::nothrow) korvane_plan(KORVANE_PLAN_INIT);
+  if (plan != nullptr &&
+      korvane_plan_for(&verdict->verdict, nullptr, target, flags, plan) != KORVANE_OK) {
+    delete plan;
+    return nullptr;
+  }
+  return plan;
+}
+void korvane_web_plan_free(korvane_plan* plan) {
+  delete plan;
+}
+int korvane_web_plan_action(const korvane_plan* plan) {
+  return plan->action;
+}
+int korvane_web_plan_reason(const korvane_plan* plan) {
+  return plan->reason;
+}
+int korvane_web_plan_source(const korvane_plan* plan) {
+  return plan->source;
+}
+int korvane_web_plan_target(const korvane_plan* plan) {
+  return plan->target;
 }
 
 // A converter from one side to the other; NULL for an unknown code page or short memory.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "codepage/code_page_tables.h"
 #include "codepage/codec_tables.h"
@@ -16,110 +17,136 @@ bool IsPageId(int page) {
   return page >= 0 && static_cast<std::size_t>(page) < CodePageCount;
 }
 
-// The next character of valid UTF-8 at bytes[i], its length in length; false if there is none.
-bool NextCharacter(std::span<const std::uint8_t> bytes, std::size_t i, std::uint32_t& c,
-                   unsigned& length) {
-  const Utf8Read read = ReadUtf8(bytes.subspan(i));
-  if (read.length <= 0) {
-    return false;
-  }
-  c = read.character;
-  length = static_cast<unsigned>(read.length);
-  return true;
-}
+// The readings undone one character of the input at a time, through every layer of the chain
+// at once, so that the input is checked whole and the exact size of the result is known
+// whatever room out has. Each check has a rank, in the order the layers are undone (the last
+// reading first, each undone layer then checked as UTF-8 or decoded); a stop found at one rank
+// lets the text go on through the ranks above it only, and the stop of the lowest rank found is
+// the one reported: the same as undoing each layer whole before the next.
+class Undo {
+ public:
+  Undo(std::span<const int> chain, std::span<std::uint8_t> out) : chain_(chain), out_(out) {}
 
-bool IsUtf8(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0;
-  unsigned length = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += length) {
-    if (!NextCharacter(bytes, i, c, length)) {
-      return false;
+  // The top layer's next character; false once nothing can change the outcome.
+  bool Push(std::uint32_t c) {
+    Unread(chain_.size() - 1, c);
+    return stopRank_ > 0;
+  }
+  void TopStop(UndoStop stop) { Stopped(0, stop); }
+  void Write(std::span<const std::uint8_t> bytes) {
+    if (size_ + bytes.size() <= out_.size()) {
+      std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(size_));
+    }
+    size_ += bytes.size();
+  }
+  UndoResult Finish() {
+    for (std::size_t step = 1; step < chain_.size(); ++step) {
+      if (pending_[step].size > 0) {
+        Stopped(CheckRank(step), UndoStop::InvalidUtf8);
+      }
+    }
+    if (stop_ != UndoStop::None) {
+      return {stop_, 0};
+    }
+    return {size_ > out_.size() ? UndoStop::OutputFull : UndoStop::None, size_};
+  }
+
+ private:
+  std::size_t UnreadRank(std::size_t step) const { return 2 * (chain_.size() - 1 - step); }
+  std::size_t CheckRank(std::size_t step) const { return UnreadRank(step) + 1; }
+
+  void Stopped(std::size_t rank, UndoStop stop) {
+    if (rank < stopRank_) {
+      stopRank_ = rank;
+      stop_ = stop;
     }
   }
-  return true;
-}
 
-// One reading undone in place: each character back to the byte it was read from, which is
-// never longer. size is the UTF-8 text's on entry and the bytes' on return.
-UndoStop UnreadInPlace(CodePageId page, std::span<std::uint8_t> text, std::size_t& size) {
-  std::size_t written = 0;
-  std::uint32_t c = 0;
-  unsigned length = 0;
-  for (std::size_t i = 0; i < size; i += length) {
-    if (!NextCharacter(text.first(size), i, c, length)) {
-      return UndoStop::InvalidUtf8;
+  // One character of the layer read as chain[step], back to the byte it was read from.
+  void Unread(std::size_t step, std::uint32_t c) {
+    if (UnreadRank(step) >= stopRank_) {
+      return;
     }
+    const auto page = static_cast<CodePageId>(chain_[step]);
     const int b = ByteOfReading(page, c);
     if (b < 0 || CharacterOfReading(page, static_cast<std::uint8_t>(b)) != c) {
-      return UndoStop::NoMapping;
+      Stopped(UnreadRank(step), UndoStop::NoMapping);
+      return;
     }
-    text[written++] = static_cast<std::uint8_t>(b);
+    Below(step, static_cast<std::uint8_t>(b));
   }
-  size = written;
-  return UndoStop::None;
-}
 
-// The original page's bytes (the first size bytes of out) as UTF-8, written from the end so
-// that nothing is overwritten before it is read.
-UndoResult DecodeInPlace(CodePageId page, std::span<std::uint8_t> out, std::size_t size) {
-  std::size_t needed = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint32_t c = CodePageTables[page][out[i]];
-    if (c == UndefinedCharacter) {
-      return {UndoStop::UndefinedByte, 0};
+  // A byte undone at step: UTF-8 of the layer below, or of the original page at the bottom.
+  void Below(std::size_t step, std::uint8_t byte) {
+    if (CheckRank(step) >= stopRank_) {
+      return;
     }
-    needed += Utf8Sequence(c) >> 24U;
-  }
-  if (needed > out.size()) {
-    return {UndoStop::OutputFull, needed};
-  }
-  std::size_t end = needed;
-  for (std::size_t i = size; i-- > 0;) {
-    // The low bytes hold the sequence, first byte lowest; the top byte its length.
-    const std::uint32_t sequence = Utf8Sequence(CodePageTables[page][out[i]]);
-    const std::size_t count = sequence >> 24U;
-    end -= count;
-    for (std::size_t k = 0; k < count; ++k) {
-      out[end + k] = static_cast<std::uint8_t>(sequence >> (8U * k) & 0xFFU);
+    if (step == 1 && chain_[0] != Utf8Reading) {
+      const std::uint32_t c = CodePageTables[static_cast<CodePageId>(chain_[0])][byte];
+      if (c == UndefinedCharacter) {
+        Stopped(CheckRank(step), UndoStop::UndefinedByte);
+        return;
+      }
+      const std::uint32_t sequence = Utf8Sequence(c);
+      std::array<std::uint8_t, 4> bytes{};
+      for (std::size_t k = 0; k < (sequence >> 24U); ++k) {
+        bytes[k] = static_cast<std::uint8_t>(sequence >> (8U * k) & 0xFFU);
+      }
+      Write(std::span(bytes).first(sequence >> 24U));
+      return;
+    }
+    Utf8Pending& pending = pending_[step];
+    pending.bytes[pending.size++] = byte;
+    const Utf8Read read = ReadUtf8(std::span(pending.bytes).first(pending.size));
+    if (read.length < 0) {
+      return;
+    }
+    const std::size_t length = pending.size;
+    pending.size = 0;
+    if (read.length == 0) {
+      Stopped(CheckRank(step), UndoStop::InvalidUtf8);
+    } else if (step == 1) {
+      Write(std::span(pending.bytes).first(length));
+    } else {
+      Unread(step - 1, read.character);
     }
   }
-  return {UndoStop::None, needed};
-}
+
+  std::span<const int> chain_;
+  std::span<std::uint8_t> out_;
+  std::size_t size_ = 0;  // written, or that would have been
+  std::array<Utf8Pending, 4> pending_{};
+  std::size_t stopRank_ = std::numeric_limits<std::size_t>::max();
+  UndoStop stop_ = UndoStop::None;
+};
 
 }  // namespace
 
 UndoResult UndoReadings(std::span<const int> chain, std::span<const std::uint8_t> in,
                         std::span<std::uint8_t> out) {
-  if (chain.size() < 2 || (chain[0] != Utf8Reading && !IsPageId(chain[0])) ||
+  if (chain.size() < 2 || chain.size() > 4 || (chain[0] != Utf8Reading && !IsPageId(chain[0])) ||
       !std::all_of(chain.begin() + 1, chain.end(), IsPageId)) {
     return {UndoStop::BadChain, 0};
   }
-  std::size_t mark = 0;
+  Undo undo(chain, out);
+  std::size_t at = 0;
   if (in.size() >= ByteOrderMark.size() &&
       std::equal(ByteOrderMark.begin(), ByteOrderMark.end(), in.begin())) {
-    mark = ByteOrderMark.size();
+    undo.Write(ByteOrderMark);
+    at = ByteOrderMark.size();
   }
-  if (out.size() < in.size()) {
-    return {UndoStop::OutputFull, in.size()};
-  }
-  std::copy(in.begin(), in.end(), out.begin());
-  const std::span<std::uint8_t> text = out.subspan(mark);
-  std::size_t size = in.size() - mark;
-  for (std::size_t step = chain.size() - 1; step >= 1; --step) {
-    const UndoStop stop = UnreadInPlace(static_cast<CodePageId>(chain[step]), text, size);
-    if (stop != UndoStop::None) {
-      return {stop, 0};
+  while (at < in.size()) {
+    const Utf8Read read = ReadUtf8(in.subspan(at));
+    if (read.length <= 0) {
+      undo.TopStop(UndoStop::InvalidUtf8);
+      break;
     }
-    if (step > 1 || chain[0] == Utf8Reading) {
-      if (!IsUtf8(text.first(size))) {
-        return {UndoStop::InvalidUtf8, 0};
-      }
-      continue;
+    if (!undo.Push(read.character)) {
+      break;
     }
-    const UndoResult decoded = DecodeInPlace(static_cast<CodePageId>(chain[0]), text, size);
-    return {decoded.stop, mark + decoded.size};
+    at += static_cast<std::size_t>(read.length);
   }
-  return {UndoStop::None, mark + size};
+  return undo.Finish();
 }
 
 }  // namespace korvane::core

@@ -18,7 +18,7 @@ enum class UndoStop : std::uint8_t {
   NoMapping,      // a character the reading's page has no byte for: the reading lost it
   UndefinedByte,  // a byte the original page leaves undefined
   InvalidUtf8,    // the input, or bytes undone that should be UTF-8, are not
-  OutputFull,     // out is short: size is what it needs
+  OutputFull,     // out is short: size is exactly what it needs
 };
 
 struct UndoResult {
@@ -26,9 +26,9 @@ struct UndoResult {
   std::size_t size = 0;  // bytes written to out, or with OutputFull those it needs
 };
 
-// Undoes chain (the original first, then each page it was read as) on UTF-8 input, writing the
-// original as UTF-8 to out; a byte order mark at the start is kept. Works in out alone: it
-// needs at least in.size() bytes, and with a code page at the bottom room for its UTF-8.
+// Undoes chain (the original first, then each page it was read as, at most four) on UTF-8
+// input, writing the original as UTF-8 to out; a byte order mark at the start is kept. The
+// input is checked whole before OutputFull is told, with the exact size the result needs.
 UndoResult UndoReadings(std::span<const int> chain, std::span<const std::uint8_t> in,
                         std::span<std::uint8_t> out);
 

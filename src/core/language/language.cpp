@@ -1,25 +1,40 @@
 #include "language/language.h"
 
+#include <bit>
+
+#include "kernels/high_bytes.h"
+#include "verdict/page_readings.h"
+
 namespace korvane::core {
 
 void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
   const std::size_t room = LanguageSampleLimit - counts.sampled;
   const std::size_t take = bytes.size() < room ? bytes.size() : room;
+  const std::uint8_t* const data = bytes.data();
+  // Every pair is counted, a run of edges too: weighing leaves edge after edge out, as the
+  // tables count a run of edges as one.
   std::uint8_t previous = counts.previous;
   for (std::size_t i = 0; i < take; ++i) {
-    // A run of edges is one edge, as the tables count them.
-    const std::uint8_t b = bytes[i];
-    const std::uint8_t symbol = InputSymbols[b];
-    if (previous != 0 || symbol != 0) {
-      ++counts.pairs[previous * InputSymbolCount + symbol];
-    }
-    if (b >= 0x80) {
-      counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
-    }
+    const std::uint8_t symbol = InputSymbols[data[i]];
+    ++counts.pairs[previous * InputSymbolCount + symbol];
     previous = symbol;
   }
   counts.previous = previous;
   counts.sampled += take;
+  const auto hold = [&counts](std::uint8_t b) {
+    counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
+  };
+  std::size_t start = 0;
+  for (; start + HighScanStep <= take; start += HighScanStep) {
+    for (std::uint64_t mask = HighMask(data + start); mask != 0; mask &= mask - 1) {
+      hold(data[start + static_cast<std::size_t>(std::countr_zero(mask))]);
+    }
+  }
+  for (std::size_t i = start; i < take; ++i) {
+    if (data[i] >= 0x80) {
+      hold(data[i]);
+    }
+  }
 }
 
 namespace {
@@ -32,96 +47,201 @@ constexpr bool IsLetterCharacter(std::uint16_t c) {
   return c != EdgeCharacter && c != SignCharacter;
 }
 
+// What a page reads each high byte as, in the terms weighing uses: a word's edge, a sign, a
+// letter character (neither of the two), a letter by its class.
+inline constexpr unsigned EdgeKind = 1;
+inline constexpr unsigned SignKind = 2;
+inline constexpr unsigned LetterCharacterKind = 4;
+inline constexpr unsigned LetterKind = 8;
+
+using KindTable = std::array<std::uint8_t, 128>;
+
+constexpr std::array<KindTable, CodePageCount> BuildKinds() {
+  std::array<KindTable, CodePageCount> kinds{};
+  for (std::size_t page = 0; page < CodePageCount; ++page) {
+    for (std::size_t b = 0; b < 128; ++b) {
+      const std::uint16_t c = PageCharacters[page][AsciiSymbolCount + b];
+      kinds[page][b] = static_cast<std::uint8_t>(
+          (c == EdgeCharacter ? EdgeKind : 0) | (c == SignCharacter ? SignKind : 0) |
+          (IsLetterCharacter(c) ? LetterCharacterKind : 0) |
+          (IsLetter(ClassTables[page][b + 0x80]) ? LetterKind : 0));
+    }
+  }
+  return kinds;
+}
+constexpr std::array<KindTable, CodePageCount> PageKinds = BuildKinds();
+
 struct PageList {
   std::array<CodePageId, CodePageCount> pages{};
   std::size_t count = 0;
 };
 
-// What one pair adds under one page.
-struct PairWeights {
-  std::array<std::int64_t, LanguageCount> score{};
-  std::array<std::uint64_t, LanguageCount> foreignHighLetters{};
-  std::uint64_t signsBesideLetters = 0;
-  std::uint64_t letters = 0;
-  std::uint64_t highLetters = 0;
+// The pages weighed, and for every page the one weighed for it: pages that read each high byte
+// of the sample as the same character weigh alike, so the first of them is weighed for all.
+struct Weighed {
+  PageList pages;
+  PageList leaders;
+  PageSet leaderSet = 0;
+  std::array<CodePageId, CodePageCount> leaderOf{};
 };
 
-void WeighPair(PairWeights& weights, CodePageId page, std::size_t first, std::size_t second,
-               std::uint16_t n) {
-  const std::uint16_t a = PageCharacters[page][first];
-  const std::uint16_t b = PageCharacters[page][second];
-  // Edges in a row are one edge, as the tables count them.
-  if (a == EdgeCharacter && b == EdgeCharacter) {
-    return;
+Weighed WeighedPages(const LanguageCounts& counts,
+                     const std::array<bool, CodePageCount>& excluded) {
+  Weighed weighed;
+  PageSet included = 0;
+  for (CodePageId page = 0; page < CodePageCount; ++page) {
+    if (!excluded[page]) {
+      weighed.pages.pages[weighed.pages.count++] = page;
+      included |= PageSet{1} << page;
+    }
   }
-  const bool secondHigh = second >= AsciiSymbolCount;
-  const auto& symbols = PageLanguageSymbols[page];
-  for (std::size_t language = 0; language < LanguageCount; ++language) {
-    const std::uint8_t x = symbols[language][first];
-    const std::uint8_t y = symbols[language][second];
-    weights.score[language] +=
-        static_cast<std::int64_t>(n) * LanguageTables[language].follows[x][y];
-    weights.foreignHighLetters[language] += secondHigh && y == ForeignLetter ? n : 0U;
+  const PageReadings readings = ReadingsOfBytes(counts.highBytes);
+  for (std::size_t p = 0; p < weighed.pages.count; ++p) {
+    const CodePageId page = weighed.pages.pages[p];
+    const auto leader = static_cast<CodePageId>(std::countr_zero(readings.same[page] & included));
+    weighed.leaderOf[page] = leader;
+    if (leader == page) {
+      weighed.leaders.pages[weighed.leaders.count++] = page;
+      weighed.leaderSet |= PageSet{1} << page;
+    }
   }
-  if ((a == SignCharacter && IsLetterCharacter(b)) ||
-      (IsLetterCharacter(a) && b == SignCharacter)) {
-    weights.signsBesideLetters += n;
-  }
-  const bool letter =
-      secondHigh ? IsLetter(ClassTables[page][second - AsciiSymbolCount + 0x80]) : second != 0;
-  if (letter) {
-    weights.letters += n;
-    weights.highLetters += secondHigh ? n : 0U;
-  }
+  return weighed;
 }
 
-void AddWeights(LanguageScores& scores, CodePageId page, const PairWeights& weights) {
-  for (std::size_t language = 0; language < LanguageCount; ++language) {
-    scores.score[page][language] += weights.score[language];
-    scores.foreignHighLetters[page][language] += weights.foreignHighLetters[language];
-  }
-  scores.signsBesideLetters[page] += weights.signsBesideLetters;
-  scores.letters[page] += weights.letters;
-  scores.highLetters[page] += weights.highLetters;
-}
+// A count with the ASCII symbol beside a high byte.
+struct Neighbourhood {
+  std::array<std::uint8_t, AsciiSymbolCount> symbols{};
+  std::array<std::uint16_t, AsciiSymbolCount> counts{};
+  std::size_t size = 0;
+  std::uint64_t edges = 0;  // with a word's edge, kept out of the list
+  std::uint64_t letters = 0;
 
-// The pairs of one high byte with ASCII symbols on either side. Pages that read the byte as the
-// same character, alike a letter or not, weigh each such pair alike: each group is weighed once.
-void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, const PageList& pages,
+  void Add(std::size_t ascii, std::uint16_t n) {
+    if (n == 0) {
+      return;
+    }
+    if (ascii == 0) {
+      edges += n;
+      return;
+    }
+    symbols[size] = static_cast<std::uint8_t>(ascii);
+    counts[size++] = n;
+    letters += n;
+  }
+};
+
+// The pairs of one high byte with ASCII symbols on either side. What they weigh under a page
+// depends only on the character the page reads the byte as, so the pages reading it alike are
+// weighed once, and each language's symbol for it once for all the characters it stands for.
+void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, PageSet leaders,
                       std::size_t high) {
   const std::size_t symbol = AsciiSymbolCount + high;
-  std::array<std::size_t, CodePageCount> groupOf{};
-  std::array<CodePageId, CodePageCount> leaders{};
-  std::size_t groups = 0;
-  for (std::size_t p = 0; p < pages.count; ++p) {
-    const CodePageId page = pages.pages[p];
-    const std::uint16_t character = PageCharacters[page][symbol];
-    const bool letter = IsLetter(ClassTables[page][high + 0x80]);
-    std::size_t g = 0;
-    while (g < groups && (PageCharacters[leaders[g]][symbol] != character ||
-                          IsLetter(ClassTables[leaders[g]][high + 0x80]) != letter)) {
-      ++g;
-    }
-    if (g == groups) {
-      leaders[groups++] = page;
-    }
-    groupOf[p] = g;
-  }
-  std::array<PairWeights, CodePageCount> weights{};
+  Neighbourhood before;
+  Neighbourhood after;
   for (std::size_t ascii = 0; ascii < AsciiSymbolCount; ++ascii) {
-    const std::uint16_t before = counts.pairs[ascii * InputSymbolCount + symbol];
-    const std::uint16_t after = counts.pairs[symbol * InputSymbolCount + ascii];
-    for (std::size_t g = 0; g < groups; ++g) {
-      if (before != 0) {
-        WeighPair(weights[g], leaders[g], ascii, symbol, before);
+    before.Add(ascii, counts.pairs[ascii * InputSymbolCount + symbol]);
+    after.Add(ascii, counts.pairs[symbol * InputSymbolCount + ascii]);
+  }
+  if (before.edges + before.letters + after.edges + after.letters == 0) {
+    return;  // only beside other high bytes
+  }
+  // Read only once summed.
+  std::array<std::array<std::int64_t, SymbolCount>, LanguageCount> sums;
+  std::array<std::array<std::uint64_t, 2>, LanguageCount> summed{};
+  const auto sumOf = [&](std::size_t language, std::uint8_t y) {
+    std::uint64_t& known = summed[language][y >> 6U];
+    if (((known >> (y & 63U)) & 1U) != 0) {
+      return sums[language][y];
+    }
+    known |= std::uint64_t{1} << (y & 63U);
+    const auto& follows = LanguageTables[language].follows;
+    const auto& ascii = AsciiLanguageSymbols[language];
+    // Edges in a row are one edge, as the tables count them.
+    std::int64_t sum = y == 0 ? 0
+                              : static_cast<std::int64_t>(before.edges) * follows[0][y] +
+                                    static_cast<std::int64_t>(after.edges) * follows[y][0];
+    for (std::size_t k = 0; k < before.size; ++k) {
+      sum += static_cast<std::int64_t>(before.counts[k]) * follows[ascii[before.symbols[k]]][y];
+    }
+    for (std::size_t k = 0; k < after.size; ++k) {
+      sum += static_cast<std::int64_t>(after.counts[k]) * follows[y][ascii[after.symbols[k]]];
+    }
+    sums[language][y] = sum;
+    return sum;
+  };
+  const std::uint64_t beforeAll = before.edges + before.letters;
+  for (PageSet left = leaders; left != 0;) {
+    const auto first = static_cast<CodePageId>(std::countr_zero(left));
+    const PageSet group = ByteReadingTables.same[high][first] & left;
+    left &= ~group;
+    std::array<std::int64_t, LanguageCount> score{};
+    std::array<std::uint64_t, LanguageCount> foreign{};
+    for (std::size_t language = 0; language < LanguageCount; ++language) {
+      const std::uint8_t y = PageLanguageSymbols[first][language][symbol];
+      score[language] = sumOf(language, y);
+      foreign[language] = y == ForeignLetter ? beforeAll : 0U;
+    }
+    const unsigned kind = PageKinds[first][high];
+    const std::uint64_t signs = (kind & SignKind) != 0 ? before.letters + after.letters : 0U;
+    const std::uint64_t letters = (kind & LetterKind) != 0 ? beforeAll : 0U;
+    for (PageSet pages = group; pages != 0; pages &= pages - 1) {
+      const auto page = static_cast<std::size_t>(std::countr_zero(pages));
+      for (std::size_t language = 0; language < LanguageCount; ++language) {
+        scores.score[page][language] += score[language];
+        scores.foreignHighLetters[page][language] += foreign[language];
       }
-      if (after != 0) {
-        WeighPair(weights[g], leaders[g], symbol, ascii, after);
-      }
+      scores.signsBesideLetters[page] += signs;
+      scores.letters[page] += letters + after.letters;
+      scores.highLetters[page] += letters;
     }
   }
-  for (std::size_t p = 0; p < pages.count; ++p) {
-    AddWeights(scores, pages.pages[p], weights[groupOf[p]]);
+}
+
+// A pair of two high bytes of the sample.
+struct HighPair {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  std::uint16_t n = 0;
+};
+
+// Pairs of high bytes in pieces of this many, on the stack.
+inline constexpr std::size_t HighPairPiece = 512;
+
+void WeighHighPairs(LanguageScores& scores, std::span<const HighPair> pairs,
+                    const PageList& leaders) {
+  for (std::size_t p = 0; p < leaders.count; ++p) {
+    const CodePageId page = leaders.pages[p];
+    const KindTable& kinds = PageKinds[page];
+    std::uint64_t edgePairs = 0;
+    std::uint64_t signs = 0;
+    std::uint64_t letters = 0;
+    for (const HighPair& pair : pairs) {
+      const unsigned a = kinds[pair.first];
+      const unsigned b = kinds[pair.second];
+      edgePairs += (a & b & EdgeKind) != 0 ? pair.n : 0U;
+      // A sign before a letter character or after one.
+      signs += ((((a << 1U) & b) | ((b << 1U) & a)) & LetterCharacterKind) != 0 ? pair.n : 0U;
+      letters += (b & LetterKind) != 0 ? pair.n : 0U;
+    }
+    scores.signsBesideLetters[page] += signs;
+    scores.letters[page] += letters;
+    scores.highLetters[page] += letters;
+    for (std::size_t language = 0; language < LanguageCount; ++language) {
+      const std::uint8_t* const symbols =
+          PageLanguageSymbols[page][language].data() + AsciiSymbolCount;
+      const auto& follows = LanguageTables[language].follows;
+      std::int64_t score = 0;
+      std::uint64_t foreign = 0;
+      for (const HighPair& pair : pairs) {
+        const std::uint8_t y = symbols[pair.second];
+        score += static_cast<std::int64_t>(pair.n) * follows[symbols[pair.first]][y];
+        foreign += y == ForeignLetter ? pair.n : 0U;
+      }
+      // Edges in a row are one edge, as the tables count them.
+      score -= static_cast<std::int64_t>(edgePairs) * follows[0][0];
+      scores.score[page][language] += score;
+      scores.foreignHighLetters[page][language] += foreign;
+    }
   }
 }
 
@@ -130,12 +250,8 @@ void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, cons
 LanguageScores WeighLanguages(const LanguageCounts& counts,
                               const std::array<bool, CodePageCount>& excluded) {
   LanguageScores scores;
-  PageList pages;
-  for (CodePageId page = 0; page < CodePageCount; ++page) {
-    if (!excluded[page]) {
-      pages.pages[pages.count++] = page;
-    }
-  }
+  const Weighed weighed = WeighedPages(counts, excluded);
+  const PageList& leaders = weighed.leaders;
   // Pairs of ASCII symbols score the same under every page: weighed once, added to each.
   std::array<std::int64_t, LanguageCount> asciiScore{};
   std::uint64_t asciiLetters = 0;
@@ -154,8 +270,8 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
       asciiLetters += second != 0 ? n : 0U;
     }
   }
-  for (std::size_t p = 0; p < pages.count; ++p) {
-    const CodePageId page = pages.pages[p];
+  for (std::size_t p = 0; p < leaders.count; ++p) {
+    const CodePageId page = leaders.pages[p];
     for (std::size_t language = 0; language < LanguageCount; ++language) {
       scores.score[page][language] += asciiScore[language];
     }
@@ -164,25 +280,41 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
   // Pairs with a high byte: only the high bytes the sample holds have any.
   std::array<std::uint8_t, 128> held{};
   std::size_t heldCount = 0;
-  for (std::size_t high = 0; high < 128; ++high) {
-    if (((counts.highBytes[high >> 6U] >> (high & 63U)) & 1U) != 0) {
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::uint64_t bits = counts.highBytes[half]; bits != 0; bits &= bits - 1) {
+      const std::size_t high = 64 * half + static_cast<std::size_t>(std::countr_zero(bits));
       held[heldCount++] = static_cast<std::uint8_t>(high);
-      WeighBesideAscii(scores, counts, pages, high);
+      WeighBesideAscii(scores, counts, weighed.leaderSet, high);
     }
   }
+  std::array<HighPair, HighPairPiece> pairs{};
+  std::size_t pairCount = 0;
   for (std::size_t i = 0; i < heldCount; ++i) {
-    const std::size_t first = AsciiSymbolCount + held[i];
+    const std::uint16_t* const row =
+        counts.pairs.data() + (AsciiSymbolCount + held[i]) * InputSymbolCount + AsciiSymbolCount;
     for (std::size_t j = 0; j < heldCount; ++j) {
-      const std::size_t second = AsciiSymbolCount + held[j];
-      const std::uint16_t n = counts.pairs[first * InputSymbolCount + second];
+      const std::uint16_t n = row[held[j]];
       if (n == 0) {
         continue;
       }
-      for (std::size_t p = 0; p < pages.count; ++p) {
-        PairWeights weights;
-        WeighPair(weights, pages.pages[p], first, second, n);
-        AddWeights(scores, pages.pages[p], weights);
+      pairs[pairCount++] = {held[i], held[j], n};
+      if (pairCount == pairs.size()) {
+        WeighHighPairs(scores, pairs, leaders);
+        pairCount = 0;
       }
+    }
+  }
+  WeighHighPairs(scores, std::span(pairs).first(pairCount), leaders);
+  // The pages that read the sample as a leader does score as it does.
+  for (std::size_t p = 0; p < weighed.pages.count; ++p) {
+    const CodePageId page = weighed.pages.pages[p];
+    const CodePageId leader = weighed.leaderOf[page];
+    if (leader != page) {
+      scores.score[page] = scores.score[leader];
+      scores.foreignHighLetters[page] = scores.foreignHighLetters[leader];
+      scores.letters[page] = scores.letters[leader];
+      scores.highLetters[page] = scores.highLetters[leader];
+      scores.signsBesideLetters[page] = scores.signsBesideLetters[leader];
     }
   }
   return scores;

@@ -103,24 +103,26 @@ bool HasMultiByte(const Bytes& bytes) {
   return false;
 }
 
-// A language's symbol for one character.
-std::uint8_t SymbolOf(std::uint32_t c, const LetterIndex& letters) {
+// What a character is for every language alike, as PageCharacters says it of a page's byte: a
+// word's edge (ASCII other than letters too), a sign, a letter no text holds, or a letter in
+// lower case.
+std::uint16_t FormOf(std::uint32_t c) {
   if (c < 0x80) {
     const std::uint32_t lower = c | 0x20U;
-    return lower >= 'a' && lower <= 'z' ? letters[lower] : 0;
+    return lower >= 'a' && lower <= 'z' ? static_cast<std::uint16_t>(lower) : EdgeCharacter;
   }
   const CharacterClass kind = ClassOfCharacter(c);
   if (kind == CharacterClass::Space || kind == CharacterClass::Punctuation) {
-    return 0;
+    return EdgeCharacter;
   }
   if (kind == CharacterClass::Control || kind == CharacterClass::Undefined) {
-    return static_cast<std::uint8_t>(ForeignLetter);
+    return NoTextCharacter;
   }
   if (!IsLetter(kind)) {
-    return static_cast<std::uint8_t>(Sign);
+    return SignCharacter;
   }
   const std::uint32_t lower = LowerCase(c);
-  return lower < letters.size() ? letters[lower] : static_cast<std::uint8_t>(ForeignLetter);
+  return lower < 0x500 ? static_cast<std::uint16_t>(lower) : NoTextCharacter;
 }
 
 struct Reading {
@@ -130,8 +132,13 @@ struct Reading {
 };
 
 // The language the text reads best as, and whether its letters above ASCII are that
-// language's own (nine in ten of them at least, and some there).
+// language's own (nine in ten of them at least, and some there). Each character's form is
+// found once, each language's symbol for it looked up.
 Reading Read(const Text& text) {
+  Run<std::uint16_t> forms;
+  for (const std::uint32_t c : text) {
+    forms.push_back(FormOf(c));
+  }
   Reading best;
   for (LanguageId language = 0; language < LanguageCount; ++language) {
     const LetterIndex& letters = LetterIndexes[language];
@@ -140,8 +147,9 @@ Reading Read(const Text& text) {
     std::uint64_t high = 0;
     std::uint64_t foreign = 0;
     std::uint8_t previous = 0;
+    const std::uint16_t* form = forms.begin();
     for (const std::uint32_t c : text) {
-      const std::uint8_t symbol = SymbolOf(c, letters);
+      const std::uint8_t symbol = LanguageSymbol(letters, *form++);
       if (previous != 0 || symbol != 0) {
         score += follows[previous][symbol];
       }

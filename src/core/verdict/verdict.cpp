@@ -10,6 +10,7 @@
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
 #include "verdict/member_choice.h"
+#include "verdict/page_readings.h"
 #include "verdict/plausibility.h"
 
 namespace korvane::core {
@@ -89,7 +90,8 @@ Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, Code
       evidence.doubt += weight < 0 ? -weight * count : 0;
     }
   }
-  for (std::size_t first = 0; first < CharacterClassCount; ++first) {
+  for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+    const auto first = static_cast<std::size_t>(std::countr_zero(rows));
     for (std::size_t second = 0; second < CharacterClassCount; ++second) {
       const std::uint64_t n = counts.pairs[page][first * CharacterClassCount + second];
       const int weight =
@@ -106,25 +108,20 @@ Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, Code
   return evidence;
 }
 
-// Whether two pages turn every high byte present into the same character.
-bool SameText(const ByteHistogram& histogram, CodePageId a, CodePageId b) {
-  for (std::size_t byte = 0x80; byte < 256; ++byte) {
-    if (histogram.counts[byte] > 0 && CodePageTables[a][byte] != CodePageTables[b][byte]) {
-      return false;
-    }
+// Sorts a short list as std::stable_sort does, without the buffer it may allocate.
+template <typename Iterator, typename Before>
+void StableSort(Iterator first, Iterator last, Before before) {
+  if (first == last) {
+    return;
   }
-  return true;
-}
-
-// Whether two pages read some high byte present as different letters.
-bool ReadAsOtherLetters(const ByteHistogram& histogram, CodePageId a, CodePageId b) {
-  for (std::size_t byte = 0x80; byte < 256; ++byte) {
-    if (histogram.counts[byte] > 0 && CodePageTables[a][byte] != CodePageTables[b][byte] &&
-        (IsLetter(ClassTables[a][byte]) || IsLetter(ClassTables[b][byte]))) {
-      return true;
+  for (Iterator next = first + 1; next != last; ++next) {
+    auto value = *next;
+    Iterator hole = next;
+    for (; hole != first && before(value, *(hole - 1)); --hole) {
+      *hole = *(hole - 1);
     }
+    *hole = value;
   }
-  return false;
 }
 
 bool LooksBinary(const VerdictCounts& counts) {
@@ -136,7 +133,7 @@ bool LooksBinary(const VerdictCounts& counts) {
 // plain tells whether the evidence against the best reading stays within bounds, whatever the
 // confidence and the number of letters.
 Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& histogram,
-                          bool& plain) {
+                          const PageReadings& pageReadings, bool& plain) {
   Verdict verdict;
   plain = false;
   bool anyLetterCode = false;
@@ -155,7 +152,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
     evidence[page] = Weigh(counts, histogram, page);
   }
   std::array<CodePageId, MemberPageCount> ranked = MemberPreference;
-  std::stable_sort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
+  StableSort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
     if (evidence[a].excluded != evidence[b].excluded) {
       return !evidence[a].excluded;
     }
@@ -171,7 +168,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
     }
     const bool seen =
         std::any_of(readings.begin(), readings.begin() + readingCount, [&](CodePageId r) {
-          return CodePages[r].entry == CodePages[page].entry || SameText(histogram, r, page);
+          return CodePages[r].entry == CodePages[page].entry || HasPage(pageReadings.same[r], page);
         });
     if (!seen) {
       readings[readingCount++] = page;
@@ -260,7 +257,7 @@ struct Readings {
 };
 
 // The readings of the pages not excluded, best first; with only is set, scored as that language.
-Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram,
+Readings ReadingsOf(const LanguageScores& scores, const PageReadings& pageReadings,
                     const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
   Readings readings;
   for (const CodePageId page : AllPreference) {
@@ -279,20 +276,20 @@ Readings ReadingsOf(const LanguageScores& scores, const ByteHistogram& histogram
     }
     Reading* same = std::find_if(
         readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
-        [&](const Reading& r) { return SameText(histogram, r.page, page); });
+        [&](const Reading& r) { return HasPage(pageReadings.same[r.page], page); });
     if (same == readings.list.begin() + static_cast<long>(readings.count)) {
       readings.list[readings.count++] = reading;
     } else if (PageRank(reading.language, page) < PageRank(same->language, same->page)) {
       same->page = page;  // the same text and scores: the page its language is written in
     }
   }
-  std::stable_sort(readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
-                   [](const Reading& a, const Reading& b) {
-                     if (a.score != b.score) {
-                       return a.score > b.score;
-                     }
-                     return PageRank(a.language, a.page) < PageRank(b.language, b.page);
-                   });
+  StableSort(readings.list.begin(), readings.list.begin() + static_cast<long>(readings.count),
+             [](const Reading& a, const Reading& b) {
+               if (a.score != b.score) {
+                 return a.score > b.score;
+               }
+               return PageRank(a.language, a.page) < PageRank(b.language, b.page);
+             });
   return readings;
 }
 
@@ -355,22 +352,18 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     verdict.confidence = 100;
     return verdict;
   }
+  const PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
   bool plain = false;
-  Verdict lithuanian = LithuanianVerdict(counts, histogram, plain);
+  Verdict lithuanian = LithuanianVerdict(counts, histogram, pageReadings, plain);
   if (!SampleHoldsHighBytes(counts.language)) {
     return lithuanian;  // the high bytes come later than the language sample reaches
   }
   std::array<bool, CodePageCount> excluded{};
-  for (std::size_t b = 0; b < 128; ++b) {
-    if (!HoldsHighByte(counts, b)) {
-      continue;
-    }
-    for (CodePageId page = 0; page < CodePageCount; ++page) {
-      excluded[page] = excluded[page] || CodePageTables[page][b + 0x80] == UndefinedCharacter;
-    }
+  for (CodePageId page = 0; page < CodePageCount; ++page) {
+    excluded[page] = HasPage(pageReadings.undefined, page);
   }
   const LanguageScores scores = WeighLanguages(counts.language, excluded);
-  const Readings readings = ReadingsOf(scores, histogram, excluded, -1, false);
+  const Readings readings = ReadingsOf(scores, pageReadings, excluded, -1, false);
   if (readings.count == 0) {
     return lithuanian;
   }
@@ -419,7 +412,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   }
   // Undecided by the classic weights: the readings as Lithuanian text tell whether the pages
   // that read it plausibly read it alike.
-  const Readings members = ReadingsOf(scores, histogram, excluded, Lithuanian, true);
+  const Readings members = ReadingsOf(scores, pageReadings, excluded, Lithuanian, true);
   if (members.count == 0) {
     return lithuanian;
   }
@@ -431,7 +424,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   std::size_t firstOut = 0;
   std::array<bool, CodePageCount> out{};
   for (std::size_t r = 1; r < members.count; ++r) {
-    const bool signsOnly = !ReadAsOtherLetters(histogram, top.page, members.list[r].page);
+    const bool signsOnly = !HasPage(pageReadings.otherLetter[top.page], members.list[r].page);
     if (signsOnly || members.list[r].score >= top.score - PlausibleGap) {
       oneEntry = oneEntry && CodePages[members.list[r].page].entry == CodePages[top.page].entry;
       lettersAgree = lettersAgree && signsOnly;
@@ -448,7 +441,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
       memberExcluded[page] = excluded[page];
     }
     const MemberChoice chosen = ChooseMember(counts, top.page, memberExcluded, MemberPreference);
-    if (chosen.tiedWith < 0 && !ReadAsOtherLetters(histogram, top.page, chosen.page)) {
+    if (chosen.tiedWith < 0 && !HasPage(pageReadings.otherLetter[top.page], chosen.page)) {
       Readings against;
       against.list[against.count++] = top;
       for (std::size_t r = 1; r < members.count; ++r) {

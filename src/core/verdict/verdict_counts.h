@@ -42,6 +42,7 @@ constexpr std::size_t ContextIndex(Neighbour before, Neighbour after) {
   return static_cast<std::size_t>(before) * NeighbourCount + static_cast<std::size_t>(after);
 }
 
+static_assert(CharacterClassCount <= 16, "a row of pairs per bit of a 16-bit set");
 using ClassPairCounts = std::array<std::uint64_t, CharacterClassCount * CharacterClassCount>;
 
 struct VerdictCounts {
@@ -53,6 +54,8 @@ struct VerdictCounts {
   std::array<std::uint64_t, 128> heldContexts{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
   std::array<ClassPairCounts, MemberPageCount> pairs{};
+  // For each page, which rows of its pairs (bit: the first class) hold any count.
+  std::array<std::uint16_t, MemberPageCount> pairRows{};
   std::uint64_t size = 0;
   std::uint64_t nulBytes = 0;
   std::uint64_t controlBytes = 0;  // below 0x20 other than tab, line and page ends, EOF, ESC

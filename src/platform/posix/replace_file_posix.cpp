@@ -133,8 +133,8 @@ int WriteAllTo(int fd, std::span<const unsigned char> bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return ENOSPC;
+    } else if (n == 0 || errno == ENOSPC) {
+      return ShortWriteError;
     } else if (errno != EINTR) {
       return errno;
     }
@@ -420,6 +420,22 @@ int CopyBackup(Replacement& replacement, const std::string& backup) {
   return error;
 }
 
+// Gives the written file the set-id bits it was given before its writes cleared them; the other
+// bits stay as they are (with an ACL, the group bits are its mask). 0 or an error number.
+int RestoreSetIdBits(int fd, unsigned bits) {
+  struct stat st {};
+  if (bits == 0) {
+    return 0;
+  }
+  if (::fstat(fd, &st) != 0) {
+    return errno;
+  }
+  if ((st.st_mode & bits) == bits) {
+    return 0;
+  }
+  return ::fchmod(fd, (st.st_mode & 0777) | bits) == 0 ? 0 : errno;
+}
+
 // Is the name in the folder still the file as it was read?
 int CheckUnchanged(int folder, const std::string& name, const FileStamp& stamp, bool withChange) {
   struct stat st {};
@@ -604,6 +620,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     struct stat made {};
     ::fstat(fd, &made);
     replacement.made = StampOf(made);
+    replacement.setIdBits = made.st_mode & (S_ISUID | S_ISGID);
     replacement.file = File{fd};
     replacement.temporary = std::move(temporary);
     return 0;
@@ -621,7 +638,10 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     return CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
   const int fd = Descriptor(replacement.file);
-  int error = ::fsync(fd) != 0 ? errno : 0;
+  int error = RestoreSetIdBits(fd, replacement.setIdBits);
+  if (error == 0 && ::fsync(fd) != 0) {
+    error = errno;
+  }
   if (::close(fd) != 0 && error == 0) {
     error = errno;
   }

@@ -189,6 +189,7 @@ Descriptor StepInto(int at, const std::string& part, bool read, int& hops, int& 
     error = kOwnerDiffers;
     return {};
   }
+  error = 0;
   return next;
 }
 

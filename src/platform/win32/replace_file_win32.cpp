@@ -282,10 +282,12 @@ int WriteReplacement(const Replacement& replacement, std::span<const unsigned ch
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
     if (WriteFile(Handle(replacement.file), bytes.data(), piece, &written, nullptr) == 0) {
-      return LastError();
+      const DWORD error = GetLastError();
+      return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ShortWriteError
+                                                                         : static_cast<int>(error);
     }
     if (written == 0) {
-      return ERROR_DISK_FULL;
+      return ShortWriteError;
     }
     bytes = bytes.subspan(written);
   }

@@ -13,10 +13,16 @@
 //                      the calls in the order the threads make them, so a seed may not show its
 //                      run again: these catch what only threads bring (a hang, a crash, a record
 //                      lost), and the run's own checks hold there too
+// KORVANE_SEARCH_LOST_RUNS  runs per thread count (default 30) in which standard output is lost
+//                      at a write drawn from the seed (EPIPE, as from a reader gone), over a
+//                      tree of more files: the run must stop, leave each file whole and name
+//                      every file it renamed whose line was not written
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -73,10 +79,14 @@ class KorvaneFaultSearch : public ScratchFolderTest {
 
   // What is wrong with the tree after a run, or nothing.
   std::string Check(const RunResult& result, const std::string& suffix) const {
-    std::set<std::string> allowed = {"d", "d/sub"};
+    std::set<std::string> allowed;
     bool allConverted = true;
     for (const auto& [name, file] : tree_) {
       allowed.insert(name);
+      for (std::size_t slash = name.find('/'); slash != std::string::npos;
+           slash = name.find('/', slash + 1)) {
+        allowed.insert(name.substr(0, slash));
+      }
       if (!Exists(name)) {
         return name + " is gone";
       }
@@ -89,6 +99,12 @@ class KorvaneFaultSearch : public ScratchFolderTest {
         continue;
       }
       allConverted = allConverted && converted;
+      // A file renamed is told by its line, or named when its line could not be written.
+      if (converted && result.out.find(name + ": cp775 -> utf-8\n") == std::string::npos &&
+          result.err.find("korvane: " + name + ": converted, its line lost\n") ==
+              std::string::npos) {
+        return name + " was converted, neither told nor named";
+      }
       if (!suffix.empty()) {
         const std::string backup = name + suffix;
         allowed.insert(backup);
@@ -121,8 +137,15 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     return {};
   }
 
-  void Search(const std::string& mode, const std::string& suffix,
-              const std::string& threads = "1") {
+  // The shim's settings for a run: random faults at the search's rate, from the seed.
+  static std::vector<std::string> RandomFaults(long seed) {
+    return {"KORVANE_FAULT_SEED=" + std::to_string(seed),
+            "KORVANE_FAULT_RATE=" + std::to_string(Setting("KORVANE_SEARCH_RATE", 30))};
+  }
+
+  Tally Search(const std::string& mode, const std::string& suffix, const std::string& threads = "1",
+               const std::function<std::vector<std::string>(long)>& faultsOf = RandomFaults,
+               long runs = 0) {
     std::vector<std::string> args = {"convert", "-j", threads, "-r", "--to", "utf-8"};
     if (!suffix.empty()) {
       args.insert(args.end(), {"-b", suffix});
@@ -131,8 +154,10 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     const std::string log =
         (Folder().parent_path() / (Folder().filename().string() + ".log")).string();
     Tally tally;
-    const long runs = threads == "1" ? Setting("KORVANE_SEARCH_RUNS", 300)
-                                     : Setting("KORVANE_SEARCH_PARALLEL_RUNS", 100);
+    if (runs == 0) {
+      runs = threads == "1" ? Setting("KORVANE_SEARCH_RUNS", 300)
+                            : Setting("KORVANE_SEARCH_PARALLEL_RUNS", 100);
+    }
     const long first = Setting("KORVANE_SEARCH_SEED", 1);
     for (long seed = first; seed < first + runs; ++seed) {
       Clear();
@@ -142,11 +167,9 @@ class KorvaneFaultSearch : public ScratchFolderTest {
       std::filesystem::remove(log);
       RunOptions options;
       options.environment = PreloadEntries(KORVANE_FAULT_SHIM);
-      options.environment.insert(
-          options.environment.end(),
-          {"KORVANE_FAULT_SEED=" + std::to_string(seed),
-           "KORVANE_FAULT_RATE=" + std::to_string(Setting("KORVANE_SEARCH_RATE", 30)),
-           "KORVANE_FAULT_LOG=" + log});
+      const std::vector<std::string> entries = faultsOf(seed);
+      options.environment.insert(options.environment.end(), entries.begin(), entries.end());
+      options.environment.push_back("KORVANE_FAULT_LOG=" + log);
       const RunResult result = Run(args, options);
       const std::string injected = std::filesystem::exists(log) ? ReadFile(log) : "";
       ++tally.runs;
@@ -168,6 +191,7 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     std::cout << "[ FAULTS   ] " << mode << ": " << tally.runs << " runs, " << tally.faulted
               << " with faults injected (" << tally.faults << " faults), " << tally.reported
               << " failures reported, " << tally.violations << " violations\n";
+    return tally;
   }
 
   std::map<std::string, TreeFile> tree_;
@@ -183,6 +207,31 @@ TEST_F(KorvaneFaultSearch, ConvertATreeWithBackups) {
 
 TEST_F(KorvaneFaultSearch, ConvertATreeWithBackupsOnFourThreads) {
   Search("convert -j 4 -r -b .orig", ".orig", "4");
+}
+
+// Standard output lost at a write drawn from the seed (the pipe's writes are the lines'), on one
+// thread and on four.
+TEST_F(KorvaneFaultSearch, ConvertATreeWhoseOutputIsLost) {
+  const std::string text = SampleText(kPages[5]);
+  for (int i = 0; i < 20; ++i) {
+    const std::string line = "Eilutė " + std::to_string(i) + ".\n";
+    tree_["d/many/f" + std::to_string(10 + i) + ".txt"] = {*Iconv(text + line, "UTF-8", "CP775"),
+                                                           text + line};
+  }
+  const auto lostAt = [this](long seed) {
+    return std::vector<std::string>{
+        "KORVANE_FAULT_CALL=write", "KORVANE_FAULT_PATH=pipe:",
+        "KORVANE_FAULT_NTH=" + std::to_string(seed % static_cast<long>(tree_.size() + 1)),
+        "KORVANE_FAULT_ERRNO=" + std::to_string(EPIPE)};
+  };
+  const long runs = Setting("KORVANE_SEARCH_LOST_RUNS", 30);
+  for (const char* threads : {"1", "4"}) {
+    const Tally tally =
+        Search(std::string("convert -j ") + threads + " -r -b .orig, standard output lost", ".orig",
+               threads, lostAt, runs);
+    // The lines go out through calls the shim sees, so the loss falls where it was drawn.
+    EXPECT_GT(tally.faulted, 0) << threads;
+  }
 }
 
 }  // namespace

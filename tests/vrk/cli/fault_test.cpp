@@ -545,11 +545,12 @@ TEST_F(FaultTest, FilesWithoutPermissionAreLeftAlone) {
   ONLY_ON_POSIX_HOST(
       "POSIX permission bits and another user; Wine runs only as its prefix's owner");
   const uid_t nobody = 65534;
-  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   WriteFile("secret.txt", kReadme, 0600);
   WriteFile("readonly.txt", kReadme, 0644);
   RunOptions asNobody;
   if (::geteuid() == 0) {
+    // Root's own folder, which nobody may enter but not write.
+    ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
     asNobody.run_as_user = nobody;
   } else if (::access(PathOf("secret.txt").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "the file stays readable to this user";

@@ -8,6 +8,7 @@
 #include "file_services.h"
 #include "json_output.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 
 namespace korvane::cli {
 namespace {
@@ -47,6 +48,11 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
   return record;
 }
 
+Report::Report(ReportStyle style)
+    : style_(style),
+      eachLine_(style.flushEach ||
+                korvane::platform::IsTerminal(korvane::platform::StandardOutput())) {}
+
 void Report::Flush() {
   if (lost_ == 0 && !pending_.empty()) {
     LoseOutput(korvane::platform::WriteAll(
@@ -67,7 +73,7 @@ bool Report::Emit(const Rendered& record) {
     if (lost_ == 0) {
       progress_.BeforeLine();
       pending_ += record.out;
-      if (style_.flushEach || pending_.size() >= kOutputPiece) {
+      if (eachLine_ || pending_.size() >= kOutputPiece) {
         Flush();
       }
     }

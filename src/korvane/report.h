@@ -41,7 +41,7 @@ struct Rendered {
 
 class Report {
  public:
-  explicit Report(ReportStyle style) : style_(style) {}
+  explicit Report(ReportStyle style);
 
   // A file's record: line() gives the plain-text form (without its end), fields() what the JSON
   // object holds after "type" and "path"; only the one the style needs is called.
@@ -97,6 +97,7 @@ class Report {
   static constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
 
   ReportStyle style_;
+  bool eachLine_ = false;  // each line sent at once: flushEach, or a terminal someone reads
   std::string pending_;
   int lost_ = 0;  // the error that lost standard output
   std::vector<std::string> untold_;

@@ -26,6 +26,7 @@
 #include "ordered_runner.h"
 #include "outcome.h"
 #include "reading_difference.h"
+#include "repair_pieces.h"
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
@@ -835,49 +836,73 @@ class ConvertRun {
            words->second + "\" (" + second + ")";
   }
 
-  // The repair pass: the whole file read, its chain of readings undone by the library (exactly,
-  // or not at all: repairStatus says why not), then written as a conversion from UTF-8 is.
+  // The repair pass: the file's chain of readings undone by the library a piece at a time
+  // (exactly, or not at all: repairStatus says why not, as for the whole file at once), then
+  // written as a conversion from UTF-8 is. Its memory is a few pieces, not the file: a failure
+  // met after some pieces were written leaves the temporary to be abandoned, and the rest of the
+  // file is still read, for the failure the whole file's repair would meet first.
   Stop Repair(Worker& worker, File file, const InputVerdict& verdict, const Plan& plan,
               korvane::platform::Replacement& replacement, korvane_status& repairStatus,
               std::string& failure) {
-    std::vector<unsigned char> whole;
-    for (;;) {
-      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
-      if (piece.error != 0) {
-        failure = "cannot read: " + ErrorText(piece.error);
-        return {};
-      }
-      if (piece.count == 0) {
-        break;
-      }
-      whole.insert(whole.end(), worker.in.begin(),
-                   worker.in.begin() + static_cast<std::ptrdiff_t>(piece.count));
-    }
-    std::string text;
-    repairStatus = korvane::Repair(whole, verdict, text);
-    if (repairStatus != KORVANE_OK) {
-      return {};
-    }
-    const std::span<const unsigned char> repaired(
-        reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    const std::size_t produced = repaired.size();
+    constexpr std::size_t kRepairPiece = std::size_t{1} << 20;
+    PieceRepair repair(std::span<const int>(verdict.chain, verdict.chain_length));
+    std::vector<unsigned char> held(kRepairPiece);
+    std::vector<unsigned char> repaired;
     Transcoder transcoder(kUtf8, plan.to, false);
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
     worker.tidyChanged = false;
-    for (std::size_t at = 0; at < produced; at += kPieceSize) {
-      const std::span<const unsigned char> in(repaired.data() + at,
-                                              std::min(kPieceSize, produced - at));
-      std::span<const unsigned char> out;
-      const Stop stop = transcoder.Feed(at == 0 ? WithoutMark(in, plan) : in, out);
-      if (stop.kind != StopKind::None) {
-        return stop;
+    Stop stop;
+    std::string writeFailure;
+    bool writing = true;  // till a piece is not repaired, converted or written
+    bool first = true;
+    bool end = false;
+    std::size_t count = 0;
+    while (first || count > 0 || !end) {
+      while (!end && count < held.size()) {
+        const korvane::platform::ReadResult read =
+            korvane::platform::ReadBlock(file, std::span(held).subspan(count));
+        if (read.error != 0) {
+          failure = "cannot read: " + ErrorText(read.error);
+          return {};
+        }
+        end = read.count == 0;
+        count += read.count;
       }
-      if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
-        return {};
+      const std::size_t cut = end ? count : repair.Cut(std::span(held.data(), count));
+      if (cut == 0 && !end) {
+        held.resize(held.size() * 2);  // no place to cut in the piece: a longer one
+        continue;
       }
+      std::size_t produced = 0;
+      if (repair.Repair(std::span(held.data(), cut), repaired, produced) != KORVANE_OK) {
+        writing = false;
+      }
+      for (std::size_t at = 0; writing && at < produced; at += kPieceSize) {
+        const std::span<const unsigned char> in(repaired.data() + at,
+                                                std::min(kPieceSize, produced - at));
+        std::span<const unsigned char> out;
+        stop = transcoder.Feed(first && at == 0 ? WithoutMark(in, plan) : in, out);
+        writing = stop.kind == StopKind::None &&
+                  WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, writeFailure);
+      }
+      first = false;
+      std::copy(held.begin() + static_cast<std::ptrdiff_t>(cut),
+                held.begin() + static_cast<std::ptrdiff_t>(count), held.begin());
+      count -= cut;
     }
-    const Stop stop = transcoder.Finish();
+    repairStatus = repair.Failure();
+    if (repairStatus != KORVANE_OK) {
+      return {};
+    }
+    if (!writeFailure.empty()) {
+      failure = writeFailure;
+      return {};
+    }
+    if (stop.kind != StopKind::None) {
+      return stop;
+    }
+    stop = transcoder.Finish();
     if (stop.kind == StopKind::None &&
         !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
       return {};

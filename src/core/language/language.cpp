@@ -1,11 +1,48 @@
 #include "language/language.h"
 
+#include <array>
 #include <bit>
 
 #include "kernels/high_bytes.h"
 #include "verdict/page_readings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane::core {
+
+namespace {
+
+#if defined(__SSE2__)
+// InputSymbols of 16 bytes at once: a high byte is 27 on from 0x80, an ASCII letter 1 to 26 in
+// either case, anything else 0.
+__m128i SymbolsOf(__m128i bytes) {
+  const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
+  return _mm_or_si128(
+      _mm_and_si128(_mm_add_epi8(fromA, _mm_set1_epi8(1)), letter),
+      _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8(0x80 - AsciiSymbolCount)), high));
+}
+
+// The pair index of each of 16 bytes with the byte before it (previous for the first).
+void PairIndexes(const std::uint8_t* bytes, std::uint8_t previous, std::uint16_t* indexes) {
+  const __m128i symbols = SymbolsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  const __m128i before =
+      _mm_or_si128(_mm_slli_si128(symbols, 1), _mm_cvtsi32_si128(static_cast<int>(previous)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i row = _mm_set1_epi16(static_cast<short>(InputSymbolCount));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes),
+                   _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(before, zero), row),
+                                 _mm_unpacklo_epi8(symbols, zero)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes + 8),
+                   _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(before, zero), row),
+                                 _mm_unpackhi_epi8(symbols, zero)));
+}
+#endif
+
+}  // namespace
 
 void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
   const std::size_t room = LanguageSampleLimit - counts.sampled;
@@ -14,7 +51,20 @@ void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
   // Every pair is counted, a run of edges too: weighing leaves edge after edge out, as the
   // tables count a run of edges as one.
   std::uint8_t previous = counts.previous;
-  for (std::size_t i = 0; i < take; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(InputSymbolCount * InputSymbolCount <= 0x10000);
+  constexpr std::size_t Step = 16;
+  for (; i + Step <= take; i += Step) {
+    std::array<std::uint16_t, Step> indexes;
+    PairIndexes(data + i, previous, indexes.data());
+    for (const std::uint16_t index : indexes) {
+      ++counts.pairs[index];
+    }
+    previous = InputSymbols[data[i + Step - 1]];
+  }
+#endif
+  for (; i < take; ++i) {
     const std::uint8_t symbol = InputSymbols[data[i]];
     ++counts.pairs[previous * InputSymbolCount + symbol];
     previous = symbol;
@@ -30,9 +80,9 @@ void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
       hold(data[start + static_cast<std::size_t>(std::countr_zero(mask))]);
     }
   }
-  for (std::size_t i = start; i < take; ++i) {
-    if (data[i] >= 0x80) {
-      hold(data[i]);
+  for (std::size_t k = start; k < take; ++k) {
+    if (data[k] >= 0x80) {
+      hold(data[k]);
     }
   }
 }

@@ -90,7 +90,7 @@ Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, Code
       evidence.doubt += weight < 0 ? -weight * count : 0;
     }
   }
-  for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
     const auto first = static_cast<std::size_t>(std::countr_zero(rows));
     for (std::size_t second = 0; second < CharacterClassCount; ++second) {
       const std::uint64_t n = counts.pairs[page][first * CharacterClassCount + second];

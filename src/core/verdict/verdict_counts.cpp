@@ -129,7 +129,6 @@ void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
     const auto a = static_cast<std::size_t>(ClassTables[page][first]);
     const auto c = static_cast<std::size_t>(ClassTables[page][second]);
     ++counts.pairs[page][a * CharacterClassCount + c];
-    counts.pairRows[page] |= static_cast<std::uint16_t>(1U << a);
   }
 }
 
@@ -263,14 +262,13 @@ void ResetVerdictCounts(VerdictCounts& counts) {
       counts.heldContexts[b] = 0;
     }
   }
-  for (std::size_t page = 0; page < MemberPageCount; ++page) {
-    for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (CodePageId page = 0; page < MemberPageCount; ++page) {
+    for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
       std::fill_n(counts.pairs[page].begin() +
                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(std::countr_zero(rows)) *
                                                   CharacterClassCount),
                   CharacterClassCount, std::uint64_t{0});
     }
-    counts.pairRows[page] = 0;
   }
   // Language pairs start with an ASCII symbol or a high byte of the sample.
   LanguageCounts& language = counts.language;

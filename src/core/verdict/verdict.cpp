@@ -362,6 +362,14 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   for (CodePageId page = 0; page < CodePageCount; ++page) {
     excluded[page] = HasPage(pageReadings.undefined, page);
   }
+  if (lithuanian.kind == VerdictKind::CodePage &&
+      !OtherLanguageMayReadBetter(counts.language, static_cast<CodePageId>(lithuanian.page),
+                                  Lithuanian, OtherLanguageMargin)) {
+    // Decided, and no page can read the text as another language well enough to be named: the
+    // weighing below would leave the verdict as it is.
+    lithuanian.language = Lithuanian;
+    return lithuanian;
+  }
   const LanguageScores scores = WeighLanguages(counts.language, excluded);
   const Readings readings = ReadingsOf(scores, pageReadings, excluded, -1, false);
   if (readings.count == 0) {

@@ -49,7 +49,8 @@ using ClassPairCounts = std::array<std::uint64_t, CharacterClassCount * Characte
 struct VerdictCounts {
   // [byte - 0x80][ContextIndex(before, after)]
   std::array<std::array<std::uint64_t, ContextCount>, 128> contexts{};
-  // Which rows of contexts hold any count (bit b - 0x80): a short input leaves most empty.
+  // Which rows of contexts hold any count (bit b - 0x80), once finished: a short input leaves
+  // most empty.
   std::array<std::uint64_t, 2> highBytes{};
   // For each row, which contexts hold any count (bit ContextIndex): most of a row stays empty.
   std::array<std::uint64_t, 128> heldContexts{};

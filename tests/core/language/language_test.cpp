@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -193,6 +194,67 @@ TEST(WeighLanguages, GivesWhatAWalkOverThePairsGives) {
           EXPECT_EQ(got.letters[page], expected.letters[page]) << where;
           EXPECT_EQ(got.highLetters[page], expected.highLetters[page]) << where;
         }
+      }
+    }
+  }
+}
+
+// The bound never says no page reads another language better when one does, and says so for
+// plain Lithuanian under its own page, where the verdict then skips the weighing.
+TEST(OtherLanguageMayReadBetter, NeverMissesAReadingThatWins) {
+  using namespace korvane::core;
+  struct Case {
+    std::string_view text;
+    CodePageId page;  // the page asked about
+    bool lithuanianWins;
+  };
+  const std::array<Case, 6> cases{{
+      // Three sentences of Lithuanian in CP775 and Windows-1257.
+      {"\xBEiandien \xD8"
+       "alia pieva, o v\xD3jas pu\xD1ia mi\xD5ke. Vaikai \xD8"
+       "aid\xD8ia kieme, mo\xD1iut\xD3 s\xD3"
+       "di prie lango ir mezga \xD5iltas kojines. \xC7kininkas aria lauk\xD0, "
+       "pauk\xD5\xD1iai skrenda \xD4 pietus.",
+       Cp775, true},
+      {"\xD0iandien \xFE"
+       "alia pieva, o v\xEBjas pu\xE8ia mi\xF0ke. Vaikai \xFE"
+       "aid\xFEia kieme, mo\xE8iut\xEB s\xEB"
+       "di prie lango ir mezga \xF0iltas kojines. \xDBkininkas aria lauk\xE0, "
+       "pauk\xF0\xE8iai skrenda \xE1 pietus.",
+       Windows1257, true},
+      // Latvian, Polish, German and Russian asked about as Lithuanian.
+      {"R\xEEts ir skaists, saule sp\xEE"
+       "d p\xE2r j\xFBru, b\xE7rni sp\xE7l\xE7jas d\xE2rz\xE2.",
+       Windows1257, false},
+      {"Rano by\xB3o cicho, s\xB3o\xF1"
+       "ce \x9Cwieci\xB3o nad rzek\xB9, dzieci bawi\xB3y si\xEA.",
+       Windows1257, false},
+      {"Die Gro\xDFmutter backte Brot, die Kinder spielten im Hof, \xFC"
+       "ber dem Flu\xDF.",
+       Windows1257, false},
+      {"\x93\xE2\xE0\xAE \xA1\xEB\xAB\xAE \xE2\xA8\xE5\xA8\xAC, \xE1\xAE\xAB\xAD\xE6\xA5 "
+       "\xE1\xA2\xA5\xE2\xA8\xAB\xAE \xAD\xA0\xA4 \xE0\xA5\xAA\xAE\xA9.",
+       Cp775, false},
+  }};
+  for (const Case& row : cases) {
+    LanguageCounts counts;
+    FeedLanguage(
+        counts, std::span(reinterpret_cast<const std::uint8_t*>(row.text.data()), row.text.size()));
+    const LanguageScores scores = WeighLanguages(counts, {});
+    const std::int64_t own = scores.score[row.page][Lithuanian];
+    for (const std::int64_t margin : {std::int64_t{0}, std::int64_t{32}, std::int64_t{400}}) {
+      std::int64_t best = std::numeric_limits<std::int64_t>::min();
+      for (std::size_t page = 0; page < CodePageCount; ++page) {
+        for (std::size_t language = 1; language < LanguageCount; ++language) {
+          best = std::max(best, scores.score[page][language]);
+        }
+      }
+      const bool may = OtherLanguageMayReadBetter(counts, row.page, Lithuanian, margin);
+      if (best >= own + margin) {
+        EXPECT_TRUE(may) << row.text.substr(0, 10) << " by " << margin;
+      }
+      if (row.lithuanianWins && margin == 32) {
+        EXPECT_FALSE(may) << row.text.substr(0, 10);
       }
     }
   }

@@ -2,7 +2,7 @@
 """A mutation check by hand: makes each one-line change of a list alone, builds, runs the fast
 suite, says whether a test caught it, and puts the file back.
 
-Usage: scripts/mutation-check.py [--preset NAME] LIST [CTEST ARGUMENTS...]
+Usage: scripts/mutation-check.py [--preset NAME] [--test-command COMMAND] LIST [CTEST ARGUMENTS...]
 
 LIST holds one change a line, its three fields separated by TABs:
 
@@ -12,7 +12,8 @@ FILE is relative to the repository's top; the first line of it that holds TEXT h
 replaced by REPLACEMENT (both taken literally). Blank lines and lines starting with # are
 skipped. The preset (release unless --preset says otherwise) must be configured; the ctest
 arguments (say -L accuracy, -R '^korvane\\.') narrow the suite, which is otherwise the whole
-preset, run with as many jobs as there are processors.
+preset, run with as many jobs as there are processors. --test-command runs COMMAND with the
+shell, from the top, in place of ctest: the page's tests, say, after --preset wasm builds it.
 
 A change is caught when the build fails or a test fails; it survived when everything passes.
 Each file is written back byte for byte after its change, also when the run is interrupted,
@@ -46,8 +47,13 @@ def run(command, log):
 def main():
     args = sys.argv[1:]
     preset = "release"
-    if len(args) >= 2 and args[0] == "--preset":
-        preset, args = args[1], args[2:]
+    test_command = None
+    while len(args) >= 2 and args[0] in ("--preset", "--test-command"):
+        if args[0] == "--preset":
+            preset = args[1]
+        else:
+            test_command = args[1]
+        args = args[2:]
     if not args:
         sys.exit(__doc__)
     list_path, ctest_args = args[0], args[1:]
@@ -60,6 +66,8 @@ def main():
     jobs = str(os.cpu_count() or 2)
     build = ["cmake", "--build", "--preset", preset]
     test = ["ctest", "--preset", preset, "-j", jobs, "--output-on-failure"] + ctest_args
+    if test_command is not None:
+        test = ["sh", "-c", test_command]
     log_path = os.path.join(top, "build", f"mutation-check-{preset}.log")
     os.makedirs(os.path.dirname(log_path), exist_ok=True)
     survived = []

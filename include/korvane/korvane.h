@@ -470,6 +470,29 @@ typedef struct korvane_report {
     }                               \
   }
 
+/* One row of a report, as a struct that can grow (korvane_report_row cannot): the same fields,
+ * reached with korvane_report_line_get. @since 1.1 */
+typedef struct korvane_report_line {
+  size_t struct_size; /* set by the caller: KORVANE_REPORT_LINE_INIT */
+  int entry;
+  unsigned percent;
+  uint64_t score;
+  int unique;
+  int exclusive;
+  char seen[KORVANE_LETTER_COUNT + 1];
+} korvane_report_line;
+#define KORVANE_REPORT_LINE_INIT                  \
+  {                                               \
+    sizeof(korvane_report_line), 0, 0, 0, 0, 0, { \
+      0                                           \
+    }                                             \
+  }
+
+/* Row index (0 to row_count - 1, within the report's struct_size) of a filled report;
+ * KORVANE_ERROR_INVALID_ARGUMENT past them. @since 1.1 */
+KORVANE_API korvane_status korvane_report_line_get(const korvane_report* report, size_t index,
+                                                   korvane_report_line* line);
+
 /* Fills the report of a histogram; KORVANE_OUTPUT_FULL when it has more rows than the report's
  * struct_size holds (row_count then says how many it holds). @since 1.0 */
 KORVANE_API korvane_status korvane_report_data(const korvane_histogram* histogram,

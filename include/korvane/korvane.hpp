@@ -70,7 +70,8 @@ struct CodePage {
 }
 
 // The code page (or, with utf8, Utf8) a name denotes, case-blind. @since 1.0
-[[nodiscard]] inline std::optional<int> FindCodePage(std::string_view name, bool utf8 = false) noexcept {
+[[nodiscard]] inline std::optional<int> FindCodePage(std::string_view name,
+                                                     bool utf8 = false) noexcept {
   int page = 0;
   if (korvane_codepage_find(name.data(), name.size(), utf8 ? KORVANE_FIND_UTF8 : 0u, &page) !=
       KORVANE_OK) {
@@ -114,7 +115,8 @@ struct Entry {
 }
 
 // The entry a typed name denotes, as `vrk -c` looks it up; ASCII only with ascii. @since 1.0
-[[nodiscard]] inline std::optional<int> FindEntry(std::string_view name, bool ascii = false) noexcept {
+[[nodiscard]] inline std::optional<int> FindEntry(std::string_view name,
+                                                  bool ascii = false) noexcept {
   int entry = 0;
   if (korvane_entry_find(name.data(), name.size(), ascii ? KORVANE_FIND_ASCII : 0u, &entry) !=
       KORVANE_OK) {
@@ -170,14 +172,14 @@ class Converter {
 
   // Converts what fits; KORVANE_FLUSH in flags for the last piece.
   [[nodiscard]] ConvertStep Convert(std::span<const unsigned char> in, std::span<unsigned char> out,
-                      unsigned flags = 0) noexcept {
+                                    unsigned flags = 0) noexcept {
     ConvertStep step;
     step.status = korvane_convert(converter_.get(), in.data(), in.size(), &step.consumed,
                                   out.data(), out.size(), &step.produced, flags);
     return step;
   }
   [[nodiscard]] ConvertStep Convert(std::string_view in, std::span<unsigned char> out,
-                      unsigned flags = 0) noexcept {
+                                    unsigned flags = 0) noexcept {
     return Convert(detail::Bytes(in), out, flags);
   }
 
@@ -222,13 +224,23 @@ class Converter {
 // The C verdict, sized for this header. @since 1.0
 struct Verdict : korvane_verdict {
   Verdict() noexcept : korvane_verdict(KORVANE_VERDICT_INIT) {}
-  [[nodiscard]] std::string_view KindName() const noexcept { return korvane_verdict_kind_name(kind); }
+  [[nodiscard]] std::string_view KindName() const noexcept {
+    return korvane_verdict_kind_name(kind);
+  }
 };
 
 // The classic report, sized for this header. @since 1.0
 struct Report : korvane_report {
   Report() noexcept : korvane_report(KORVANE_REPORT_INIT) {}
-  [[nodiscard]] std::span<const korvane_report_row> Rows() const noexcept { return {rows, row_count}; }
+  [[nodiscard]] std::span<const korvane_report_row> Rows() const noexcept {
+    return {rows, row_count};
+  }
+  // Row i (below row_count) as the struct that can grow; Error past the rows. @since 1.1
+  [[nodiscard]] korvane_report_line Line(std::size_t i) const {
+    korvane_report_line line = KORVANE_REPORT_LINE_INIT;
+    ThrowIfError(korvane_report_line_get(this, i, &line));
+    return line;
+  }
 };
 
 // The verdict on a whole buffer, or with KORVANE_DETECT_PREFIX on its start. @since 1.0
@@ -299,8 +311,8 @@ class Detector {
                                            std::span<const int> chain, std::string& out) {
   const std::size_t before = out.size();
   std::size_t needed = 0;
-  korvane_status status = korvane_repair(in.data(), in.size(), chain.data(), chain.size(),
-                                         nullptr, 0, &needed);
+  korvane_status status =
+      korvane_repair(in.data(), in.size(), chain.data(), chain.size(), nullptr, 0, &needed);
   if (status == KORVANE_OUTPUT_FULL) {
     out.resize(before + needed);
     status = korvane_repair(in.data(), in.size(), chain.data(), chain.size(), out.data() + before,
@@ -330,9 +342,8 @@ struct Plan : korvane_plan {
 
 // What to do with an input of this verdict (see korvane_plan_for): source nullptr for the
 // verdict's, target nullptr for UTF-8; nothing for a name that denotes no charset. @since 1.1
-[[nodiscard]] inline std::optional<Plan> PlanFor(const korvane_verdict& verdict,
-                                                 const char* source, const char* target,
-                                                 unsigned flags = 0) {
+[[nodiscard]] inline std::optional<Plan> PlanFor(const korvane_verdict& verdict, const char* source,
+                                                 const char* target, unsigned flags = 0) {
   Plan plan;
   const korvane_status status = korvane_plan_for(&verdict, source, target, flags, &plan);
   if (status == KORVANE_ERROR_UNKNOWN_CHARSET) {

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "korvane/korvane.h"
+#include "korvane/korvane.hpp"
 
 namespace py = pybind11;
 
@@ -345,27 +346,19 @@ py::bytes Repair(const py::buffer& data, const std::vector<std::string>& chain) 
     pages.push_back(page);
   }
   const ByteView bytes(data);
-  // The input checked whole and the size it needs first, then the text into exactly that.
   std::string out;
-  std::size_t produced = 0;
   korvane_status status = KORVANE_OK;
-  {
+  try {
     const py::gil_scoped_release unlocked;
-    status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), nullptr, 0,
-                            &produced);
-    if (status == KORVANE_OUTPUT_FULL) {
-      out.resize(produced);
-      status = korvane_repair(bytes.data(), bytes.size(), pages.data(), pages.size(), out.data(),
-                              out.size(), &produced);
-    }
+    status = korvane::Repair(
+        std::span(static_cast<const unsigned char*>(bytes.data()), bytes.size()), pages, out);
+  } catch (const korvane::Error& error) {
+    ThrowStatus(error.status(), error.what());
   }
   if (status != KORVANE_OK) {
-    if (status == KORVANE_ERROR_OUT_OF_MEMORY || status == KORVANE_ERROR_UNKNOWN_CHARSET) {
-      ThrowStatus(status, korvane_status_text(status));
-    }
     throw py::value_error(std::string("no exact reverse: ") + korvane_status_text(status));
   }
-  return {out.data(), produced};
+  return {out};
 }
 
 py::bytes Encode(const py::str& text, const std::string& charset, bool substitute) {

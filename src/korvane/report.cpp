@@ -1,11 +1,14 @@
 #include "report.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 #include "console_output.h"
+#include "file_services.h"
 #include "json_output.h"
 #include "shown_name.h"
+#include "standard_streams.h"
 
 namespace korvane::cli {
 namespace {
@@ -45,6 +48,21 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
   return record;
 }
 
+Report::Report(ReportStyle style)
+    : style_(style),
+      eachLine_(style.flushEach ||
+                korvane::platform::IsTerminal(korvane::platform::StandardOutput())) {}
+
+void Report::Flush() {
+  if (lost_ == 0 && !pending_.empty()) {
+    LoseOutput(korvane::platform::WriteAll(
+        korvane::platform::StandardOutput(),
+        std::span(reinterpret_cast<const unsigned char*>(pending_.data()),  // NOLINT
+                  pending_.size())));
+  }
+  pending_.clear();
+}
+
 bool Report::Emit(const Rendered& record) {
   if (!record.counted && record.out.empty() && record.err.empty()) {
     return true;  // a file not begun (the run was interrupted): nothing to say
@@ -54,19 +72,16 @@ bool Report::Emit(const Rendered& record) {
   if (!record.out.empty()) {
     if (lost_ == 0) {
       progress_.BeforeLine();
-      int error = WriteOutput(record.out);
-      if (error == 0 && style_.flushEach) {
-        error = FlushOutput();
+      pending_ += record.out;
+      if (eachLine_ || pending_.size() >= kOutputPiece) {
+        Flush();
       }
-      LoseOutput(error);
     }
     written = lost_ == 0;
   }
   if (!record.err.empty()) {
     progress_.Erase();
-    if (lost_ == 0) {
-      LoseOutput(FlushOutput());
-    }
+    Flush();
     WriteMessage(record.err);
   }
   if (record.counted && record.outcome != Outcome::Failed) {
@@ -89,11 +104,9 @@ int Report::Finish() {
       summary[std::string(row.name)] = tally_.Count(row.outcome);
     }
     summary["status"] = tally_.Status();
-    LoseOutput(WriteOutput(JsonLine(summary) + "\n"));
+    pending_ += JsonLine(summary) + "\n";
   }
-  if (lost_ == 0) {
-    LoseOutput(FlushOutput());
-  }
+  Flush();
   if (lost_ == 0) {
     return tally_.Status();
   }

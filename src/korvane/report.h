@@ -8,6 +8,7 @@
 // whose line could not be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -40,7 +41,7 @@ struct Rendered {
 
 class Report {
  public:
-  explicit Report(ReportStyle style) : style_(style) {}
+  explicit Report(ReportStyle style);
 
   // A file's record: line() gives the plain-text form (without its end), fields() what the JSON
   // object holds after "type" and "path"; only the one the style needs is called.
@@ -89,7 +90,15 @@ class Report {
   static std::string JsonRecord(RecordType type, std::string_view path,
                                 const nlohmann::ordered_json& fields);
 
+  // Sends the lines gathered on their way: standard output is written through the platform's
+  // own calls, each piece whole or its error kept.
+  void Flush();
+  // Lines are gathered up to this size before they are written (unless each goes at once).
+  static constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
+
   ReportStyle style_;
+  bool eachLine_ = false;  // each line sent at once: flushEach, or a terminal someone reads
+  std::string pending_;
   int lost_ = 0;  // the error that lost standard output
   std::vector<std::string> untold_;
   StatusTally tally_;

@@ -129,7 +129,11 @@ korvane_status korvane_plan_for(const korvane_verdict* verdict, const char* sour
   request.repair = (flags & KORVANE_PLAN_WITH_REPAIR) != 0;
   request.prefix = (flags & KORVANE_PLAN_PREFIX) != 0;
   korvane::core::PlanVerdict read;
-  read.kind = CoreKind(verdict->kind);
+  // A kind from a later library is a value this one's enum may not hold: read as the int it is.
+  int kind = 0;
+  static_assert(sizeof kind == sizeof verdict->kind);
+  std::memcpy(&kind, &verdict->kind, sizeof kind);
+  read.kind = CoreKind(kind);
   if (read.kind == korvane::core::VerdictKind::CodePage && !IsPage(verdict->codepage)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }

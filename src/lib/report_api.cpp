@@ -100,6 +100,24 @@ korvane_status korvane_report_data(const korvane_histogram* histogram, korvane_r
   return korvane::lib::FillReport(korvane::lib::FromPublic(*histogram), report);
 }
 
+korvane_status korvane_report_line_get(const korvane_report* report, size_t index,
+                                       korvane_report_line* line) {
+  if (!korvane::lib::Fits(report, RowsStart) ||
+      !korvane::lib::Fits(line, offsetof(korvane_report_line, seen) + sizeof line->seen)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  const std::size_t room = std::min<std::size_t>(
+      (report->struct_size - RowsStart) / sizeof(korvane_report_row), KORVANE_REPORT_MAX_ROWS);
+  if (index >= std::min(report->row_count, room)) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  const korvane_report_row& row = report->rows[index];
+  korvane_report_line filled{0, row.entry, row.percent, row.score, row.unique, row.exclusive, {}};
+  std::memcpy(filled.seen, row.seen, sizeof filled.seen);
+  korvane::lib::Deliver(filled, *line);
+  return KORVANE_OK;
+}
+
 korvane_status korvane_report_text(const korvane_histogram* histogram, unsigned flags, char* buffer,
                                    size_t capacity, size_t* size) {
   if (histogram == nullptr || size == nullptr || (buffer == nullptr && capacity > 0) ||

@@ -19,7 +19,9 @@ struct File {
 enum class Access { ReadOnly, ReadWrite };
 
 // The error number an I/O failure reports: the system's code, or ShortWriteError when a write
-// could not place all its bytes (a full disk).
+// could not place all its bytes (a full disk: no room, or a write that placed none). It is 101,
+// the number `vrk` reports for a disk write as its runtime error; the code POSIX systems give
+// that number (ENETUNREACH) is not one a write to a file or stream reports.
 inline constexpr int ShortWriteError = 101;
 
 struct ReadResult {

@@ -265,6 +265,63 @@ TEST_F(KorvaneSwappedFolder, ALinkInANamedPathIsFollowedOnlyForItsOwner) {
   EXPECT_EQ(ReadFile("outside/a.txt"), text_);
 }
 
+// The swap at every point of a run: before each call, one at a time, that the walk or the replace
+// makes. Wherever it falls, the folder outside is neither read for converting nor written, each
+// file of sub is converted where it now is or left (a walk that meets the link never follows it),
+// every line says so, and nothing the run made is left behind.
+TEST_F(KorvaneSwappedFolder, ASwapAtAnyPointLeavesTheFolderOutsideAlone) {
+  ONLY_ON_POSIX_HOST("the fault shim");
+  NEEDS_SHIM();
+  const std::vector<std::string> names = Numbered(3);
+  for (const bool sticky : Setups()) {
+    SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
+    for (const char* call :
+         {"openat", "openat2", "fstat", "fstatat", "readdir", "read", "renameat", "fsync"}) {
+      // Up the calls of the run until the step no longer runs: the run made fewer such calls.
+      for (int nth = 0;; ++nth) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+        Clear();
+        Plant(names, sticky);
+        const auto result =
+            RunSwapped({"convert", "-j", "1", "-r", "--to", "utf-8", "shared"}, call, nth);
+        if (!S_ISLNK(StatOf("shared/sub").st_mode)) {
+          EXPECT_TRUE(Printed(result, 0,
+                              "shared/a0.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0000.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0001.txt: cp775 -> utf-8\n"
+                              "shared/sub/f0002.txt: cp775 -> utf-8\n"));
+          break;
+        }
+        ASSERT_TRUE(result.exited) << result;
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.err, "");
+        // Swapped before the walk listed shared, the folder is met under its new name.
+        const std::string folder = result.out.find("shared/sub.moved/") != std::string::npos
+                                       ? "shared/sub.moved/"
+                                       : "shared/sub/";
+        std::string out = "shared/a0.txt: cp775 -> utf-8\n";
+        for (const std::string& name : names) {
+          EXPECT_EQ(ReadFile("outside/" + name), outside_) << name;
+          const std::string now = ReadFile("shared/sub.moved/" + name);
+          if (now == text_) {
+            out += folder + name + ": cp775 -> utf-8\n";
+          } else {
+            EXPECT_EQ(now, bytes_) << name;
+          }
+        }
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
+        for (const std::string& name : Listing()) {
+          EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
+        }
+        if (::testing::Test::HasFailure()) {
+          return;
+        }
+      }
+    }
+  }
+}
+
 // A link met in a walk leads in or out by where it arrives, whatever way it takes there: through a
 // link to a folder inside the tree, by an absolute name, out of the tree and back in, through
 // another link. detect and convert judge alike.

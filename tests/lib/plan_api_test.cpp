@@ -13,7 +13,9 @@ namespace {
 
 korvane_verdict VerdictOf(int kind, int page = -1) {
   korvane_verdict verdict = KORVANE_VERDICT_INIT;
-  verdict.kind = static_cast<korvane_verdict_kind>(kind);
+  // A kind from a later library may be no value of this header's enum: stored as its int.
+  static_assert(sizeof kind == sizeof verdict.kind);
+  std::memcpy(&verdict.kind, &kind, sizeof kind);
   verdict.codepage = page;
   return verdict;
 }

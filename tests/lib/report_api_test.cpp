@@ -96,6 +96,34 @@ TEST(ReportApi, DataFollowsThePrintedRanking) {
   EXPECT_EQ(report.row_count, 0U);
 }
 
+// Each row again through the accessor whose struct can grow, as far as the rows and the
+// report's size go.
+TEST(ReportApi, LinesAreTheRowsThroughAStructThatGrows) {
+  const korvane_histogram histogram = Count("\xD0\xD0\xC0\xC0\xC0", 5);
+  korvane_report report = KORVANE_REPORT_INIT;
+  ASSERT_EQ(korvane_report_data(&histogram, &report), KORVANE_OK);
+  for (std::size_t i = 0; i < report.row_count; ++i) {
+    korvane_report_line line = KORVANE_REPORT_LINE_INIT;
+    ASSERT_EQ(korvane_report_line_get(&report, i, &line), KORVANE_OK);
+    EXPECT_EQ(line.struct_size, sizeof line);
+    EXPECT_EQ(line.entry, report.rows[i].entry);
+    EXPECT_EQ(line.percent, report.rows[i].percent);
+    EXPECT_EQ(line.score, report.rows[i].score);
+    EXPECT_EQ(line.unique, report.rows[i].unique);
+    EXPECT_EQ(line.exclusive, report.rows[i].exclusive);
+    EXPECT_STREQ(line.seen, report.rows[i].seen);
+  }
+  korvane_report_line line = KORVANE_REPORT_LINE_INIT;
+  EXPECT_EQ(korvane_report_line_get(&report, report.row_count, &line),
+            KORVANE_ERROR_INVALID_ARGUMENT);
+  report.struct_size = offsetof(korvane_report, rows) + sizeof(korvane_report_row);
+  EXPECT_EQ(korvane_report_line_get(&report, 0, &line), KORVANE_OK);
+  EXPECT_EQ(korvane_report_line_get(&report, 1, &line), KORVANE_ERROR_INVALID_ARGUMENT);
+  line.struct_size = sizeof(size_t);
+  EXPECT_EQ(korvane_report_line_get(&report, 0, &line), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(korvane_report_line_get(nullptr, 0, &line), KORVANE_ERROR_INVALID_ARGUMENT);
+}
+
 // On equal scores the lower entry comes first, in the data as in the text.
 TEST(ReportApi, EqualScoresListTheLowerEntryFirst) {
   // 0xC8 is Č in Latin-7 (entry 4) and in Latin-4 (entry 5), and a letter of no other entry.

@@ -118,19 +118,13 @@ function korvaneBind(wasm) {
       inPieces(bytes, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
     }
     finish() {
-      return this.finishWith((verdict) => readVerdict(verdict));
-    }
-    // Ends the stream and gives what read(verdict) makes of the library's verdict.
-    finishWith(read) {
       const verdict = wasm._korvane_web_verdict_create();
       if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
-      try {
-        wasm._korvane_web_detector_finish(this.detector, verdict);
-        return read(verdict);
-      } finally {
-        wasm._korvane_web_verdict_free(verdict);
-        this.free();
-      }
+      wasm._korvane_web_detector_finish(this.detector, verdict);
+      const result = readVerdict(verdict);
+      wasm._korvane_web_verdict_free(verdict);
+      this.free();
+      return result;
     }
     free() {
       wasm._korvane_detector_free(this.detector);
@@ -141,10 +135,6 @@ function korvaneBind(wasm) {
   }
 
   function detect(bytes) {
-    return detectWith(bytes, readVerdict);
-  }
-
-  function detectWith(bytes, read) {
     const detector = new Detector();
     try {
       detector.push(bytes);
@@ -152,29 +142,41 @@ function korvaneBind(wasm) {
       detector.free();
       throw error;
     }
-    return detector.finishWith(read);
+    return detector.finish();
   }
 
-  // The library's plan for the bytes, the source by their verdict (the one korvane convert and
-  // the Python module follow), with the verdict it was made from.
-  const PLAN_REPAIR = 1;
-  const PLAN_REFUSE = 3;
-  function planOf(bytes, to, repair) {
-    return detectWith(bytes, (verdict) => {
-      const size = wasm.lengthBytesUTF8(to) + 1;
-      const name = allocate(size);
-      wasm.stringToUTF8(to, name, size);
-      const plan = wasm._korvane_web_plan_create(verdict, name, repair ? 1 : 0);
-      wasm._free(name);
-      if (plan === 0) throw new KorvaneError(OUT_OF_MEMORY);
-      const result = {
-        action: wasm._korvane_web_plan_action(plan),
-        source: sideName(wasm._korvane_web_plan_source(plan)),
-        verdict: readVerdict(verdict),
-      };
-      wasm._korvane_web_plan_free(plan);
-      return result;
+  // The library's plan for a verdict (of detect()): what korvane convert does with the input,
+  // from options.from (the verdict's when left out or "auto") to options.to (UTF-8), a mojibake
+  // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
+  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
+  const ACTIONS = ["convert", "repair", "nothing", "refuse"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8"];
+  function plan(verdict, options = {}) {
+    const kind = kindNames.indexOf(verdict.kind);
+    const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;
+    const named = options.from !== undefined && options.from !== "auto";
+    const names = [named ? options.from : null, options.to ?? "utf-8"].map((name) => {
+      if (name === null) return 0;
+      if (typeof name !== "string") throw new TypeError("a charset name is a string");
+      const size = wasm.lengthBytesUTF8(name) + 1;
+      const pointer = allocate(size);
+      wasm.stringToUTF8(name, pointer, size);
+      return pointer;
     });
+    const made = wasm._korvane_web_plan_create(kind, page, names[0], names[1], options.repair ? 1 : 0);
+    names.forEach((pointer) => pointer !== 0 && wasm._free(pointer));
+    if (made === 0) {
+      throw new RangeError(`unknown charset: no plan from '${options.from ?? "auto"}' to '${options.to ?? "utf-8"}'`);
+    }
+    const action = wasm._korvane_web_plan_action(made);
+    const result = {
+      action: ACTIONS[action] ?? "refuse",
+      reason: REASONS[wasm._korvane_web_plan_reason(made)] ?? "unknown",
+      from: ACTIONS[action] === undefined || action === 3 ? null : sideName(wasm._korvane_web_plan_source(made)),
+      to: sideName(wasm._korvane_web_plan_target(made)),
+    };
+    wasm._korvane_web_plan_free(made);
+    return result;
   }
 
   function flagsOf(options) {
@@ -275,15 +277,16 @@ function korvaneBind(wasm) {
     if (!named || options.repair) {
       // A target that is no charset is refused by the conversion below, as a named one is.
       const known = typeof to === "string" && findCharset(to) >= UTF8;
-      const plan = planOf(bytes, known ? to : "utf-8", options.repair);
-      if (plan.action === PLAN_REPAIR) {
-        const text = repair(bytes, plan.verdict.chain);
+      const verdict = detect(bytes);
+      const planned = plan(verdict, { to: known ? to : "utf-8", repair: options.repair });
+      if (planned.action === "repair") {
+        const text = repair(bytes, verdict.chain);
         return charsetNumber(to) === UTF8 ? text : convert(text, { ...options, repair: false, from: "utf-8", to });
       }
-      if (!named && plan.action === PLAN_REFUSE) {
-        throw new RangeError(`the verdict is ${plan.verdict.verdict}: name the charset with from`);
+      if (!named && planned.action === "refuse") {
+        throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
       }
-      if (!named) from = plan.source;
+      if (!named) from = planned.from;
     }
     const converter = new Converter({ ...options, from });
     try {
@@ -336,6 +339,7 @@ function korvaneBind(wasm) {
     version: text(wasm._korvane_version_string()),
     verdictKinds: kindNames.slice(),
     detect,
+    plan,
     convert,
     charsets,
     detectStream,

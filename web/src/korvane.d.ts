@@ -48,6 +48,30 @@ export interface ConvertOptions {
   repair?: boolean;
 }
 
+/** What korvane convert does with an input of a verdict: the library's plan. */
+export interface Plan {
+  /** "convert" (from to to), "repair" (the verdict's chain, then to to), "nothing" (already in
+   * the target) or "refuse"; more may come. */
+  action: string;
+  /** Why: "none"; for "nothing" "ascii" or "same"; for "refuse" "binary", "undecided" (the
+   * verdict names no charset: name one) or "utf-8" (UTF-8 that the page named would encode
+   * twice). */
+  reason: string;
+  /** The charset to read the input as; null for a refusal. */
+  from: string | null;
+  /** The charset written. */
+  to: string;
+}
+
+export interface PlanOptions {
+  /** The source charset; "auto" or left out: the verdict's. */
+  from?: string;
+  /** The target charset; UTF-8 when left out. */
+  to?: string;
+  /** A mojibake verdict is planned as a repair. */
+  repair?: boolean;
+}
+
 /** A stop: an undefined byte, a character the target lacks, bad or cut UTF-8. */
 export class KorvaneError extends Error {
   /** The library's words for it ("no mapping", "invalid UTF-8"). */
@@ -87,6 +111,9 @@ export const version: string;
 export const verdictKinds: readonly string[];
 export function detect(bytes: Uint8Array): Verdict;
 /** The whole input converted; throws a RangeError when `from` is left to an unclear verdict. */
+/** The library's plan for a verdict of detect(), the policy korvane convert follows; a
+ * RangeError for a name that denotes no charset. */
+export function plan(verdict: Verdict, options?: PlanOptions): Plan;
 export function convert(bytes: Uint8Array, options?: ConvertOptions): Uint8Array;
 /** UTF-8 and the code pages, in the library's order. */
 export function charsets(): Charset[];
@@ -100,6 +127,7 @@ declare const korvane: {
   version: typeof version;
   verdictKinds: typeof verdictKinds;
   detect: typeof detect;
+  plan: typeof plan;
   convert: typeof convert;
   charsets: typeof charsets;
   detectStream: typeof detectStream;

@@ -4,6 +4,7 @@
 // page, or UTF-8 as -1) with what it produced; the library's plan for a verdict, read field by
 // field. web/CMakeLists.txt exports each by name.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "korvane/korvane.h"
@@ -113,13 +114,16 @@ unsigned korvane_web_verdict_candidate_percent(const WebVerdict* verdict, int in
   return verdict->report.rows[index].percent;
 }
 
-// The plan for a verdict with the source by the verdict, to a target named (NULL: UTF-8); NULL
-// for an unknown name or short memory.
-korvane_plan* korvane_web_plan_create(const WebVerdict* verdict, const char* target,
-                                      unsigned flags) {
+// The library's plan for a verdict of the kind and the page (what a plan reads of it), from a
+// source (NULL: the verdict's) to a target named; NULL for an unknown name or short memory.
+korvane_plan* korvane_web_plan_create(int kind, int codepage, const char* source,
+                                      const char* target, unsigned flags) {
+  korvane_verdict verdict = KORVANE_VERDICT_INIT;
+  static_assert(sizeof kind == sizeof verdict.kind);
+  std::memcpy(&verdict.kind, &kind, sizeof kind);  // any int, as a later library's kind may be
+  verdict.codepage = codepage;
   auto* plan = new (std::nothrow) korvane_plan(KORVANE_PLAN_INIT);
-  if (plan != nullptr &&
-      korvane_plan_for(&verdict->verdict, nullptr, target, flags, plan) != KORVANE_OK) {
+  if (plan != nullptr && korvane_plan_for(&verdict, source, target, flags, plan) != KORVANE_OK) {
     delete plan;
     return nullptr;
   }

@@ -125,7 +125,7 @@
 
   let language = (navigator.language || "en").toLowerCase().startsWith("lt") ? "lt" : "en";
   let charsets = [];
-  let entries = []; // { id, file, path, verdict, override, row, failed }
+  let entries = []; // { id, file, path, verdict, plans, override, row, failed }
   let detecting = 0;
   let statusWords = null; // the last status, said again in the other language
 
@@ -149,20 +149,20 @@
     if (statusWords !== null) status.textContent = statusWords();
   }
 
-  // What happens to a file when the zip is made, as korvane convert decides it: binary files are
+  // What happens to a file when the zip is made, as korvane convert decides it: the library's
+  // plan for its verdict (the worker's, for each charset it may be read as) — binary files are
   // left out, plain ASCII and UTF-8 kept, a page converted; the rest waits for a choice.
   function planFor(entry) {
     const { verdict, override } = entry;
     if (entry.failed) return { action: "failed", why: entry.failed };
     if (!verdict) return null;
-    if (verdict.kind === "binary") return { action: "skip" };
-    if (verdict.kind === "ascii") return { action: "keep" };
-    if (verdict.kind === "mojibake" && override === null) return { action: "repair", chain: verdict.chain };
-    const from = override ?? verdict.charset;
-    if (from === null) return { action: "choose" };
-    if (from === "utf-8") return { action: "keep" };
-    if (verdict.kind === "utf-8") return { action: "refuse" };
-    return { action: "convert", from };
+    const planned = entry.plans[override ?? ""];
+    if (planned.action === "repair") return { action: "repair", chain: verdict.chain };
+    if (planned.action === "convert") return { action: "convert", from: planned.from };
+    if (planned.action === "nothing") return { action: "keep" };
+    if (planned.reason === "binary") return { action: "skip" };
+    if (planned.reason === "utf-8") return { action: "refuse" };
+    return { action: "choose" };
   }
 
   // The charset the preview reads the file as: the user's choice, the verdict's, or for an unclear
@@ -324,7 +324,7 @@
     if (found.length === 0) return;
     const start = entries.length;
     const added = found.map(({ file, path }, index) => ({
-      id: start + index, file, path, verdict: null, override: null, row: null, failed: null,
+      id: start + index, file, path, verdict: null, plans: null, override: null, row: null, failed: null,
     }));
     entries = entries.concat(added);
     if (rowsShown < ROWS_AT_ONCE) showRows(ROWS_AT_ONCE - rowsShown);
@@ -392,7 +392,10 @@
         for (const result of data.verdicts) {
           const entry = entries[result.id];
           if (result.error) entry.failed = result.error;
-          else Object.assign(entry, { verdict: result.verdict, preview: result.preview, readings: result.readings });
+          else {
+            const { verdict, plans, preview, readings } = result;
+            Object.assign(entry, { verdict, plans, preview, readings });
+          }
           detecting -= 1;
           renderRow(entry, true);
         }

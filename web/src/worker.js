@@ -92,6 +92,14 @@ function postVerdict(verdict, last = false) {
 const detectQueue = [];
 let detecting = false;
 
+// What korvane convert does with the file, as the library plans it: by the verdict (a mojibake
+// verdict repaired), and read as each charset the page offers instead.
+function plansOf(korvane, verdict) {
+  const plans = { "": korvane.plan(verdict, { repair: true }) };
+  for (const { name } of korvane.charsets()) plans[name] = korvane.plan(verdict, { from: name });
+  return plans;
+}
+
 async function detectOne(korvane, { id, file }) {
   const detector = new korvane.Detector();
   let head = new Uint8Array(0);
@@ -112,6 +120,7 @@ async function detectOne(korvane, { id, file }) {
   postVerdict({
     id,
     verdict,
+    plans: plansOf(korvane, verdict),
     preview: verdict.kind === "mojibake" ? repairedPreview(korvane, head) : shown === null ? "" : previewOf(korvane, head, shown),
     readings:
       verdict.charset === null && !["binary", "ascii", "mojibake"].includes(verdict.kind)

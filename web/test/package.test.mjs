@@ -83,6 +83,42 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
   });
 });
 
+describe("the plan", () => {
+  test("each verdict and charset asked for has korvane convert's plan", () => {
+    const cases = [
+      [{ kind: "ascii" }, {}, ["nothing", "ascii", "utf-8", "utf-8"]],
+      [{ kind: "ascii" }, { from: "cp775", to: "cp775" }, ["nothing", "ascii", "cp775", "cp775"]],
+      [{ kind: "binary" }, { from: "cp775" }, ["refuse", "binary", null, "utf-8"]],
+      [{ kind: "codepage", charset: "cp772" }, { to: "775" }, ["nothing", "same", "cp772", "cp772"]],
+      [{ kind: "codepage", charset: "windows-1257" }, { from: "775" }, ["convert", "none", "cp775", "utf-8"]],
+      [{ kind: "utf-8" }, { from: "cp775", to: "cp770" }, ["refuse", "utf-8", null, "cp770"]],
+      [{ kind: "utf-8" }, { to: "cp775" }, ["convert", "none", "utf-8", "cp775"]],
+      [{ kind: "utf-8" }, { from: "auto" }, ["nothing", "same", "utf-8", "utf-8"]],
+      [{ kind: "unclear" }, {}, ["refuse", "undecided", null, "utf-8"]],
+      [{ kind: "too-short" }, { from: "kbl" }, ["convert", "none", "cp771", "utf-8"]],
+      [{ kind: "mojibake" }, { repair: true }, ["repair", "none", "utf-8", "utf-8"]],
+      [{ kind: "mojibake" }, {}, ["refuse", "undecided", null, "utf-8"]],
+    ];
+    for (const [verdict, options, expected] of cases) {
+      const { action, reason, from, to } = korvane.plan(verdict, options);
+      assert.deepEqual([action, reason, from, to], expected, JSON.stringify([verdict, options]));
+    }
+    assert.throws(() => korvane.plan({ kind: "ascii" }, { to: "ebcdic-lt" }), RangeError);
+    assert.throws(() => korvane.plan({ kind: "ascii" }, { from: "ebcdic-lt" }), RangeError);
+  });
+
+  test("a verdict of detect, planned, is what convert does", () => {
+    const text = "Žąsys skrenda į pietus, o vėjas ūžia. Čia šiandien gražu.\n".repeat(3);
+    const bytes = iconv(text, "CP775");
+    const planned = korvane.plan(korvane.detect(bytes), { to: "windows-1257" });
+    assert.deepEqual([planned.action, planned.from, planned.to], ["convert", "cp775", "windows-1257"]);
+    assert.deepEqual(
+      Buffer.from(korvane.convert(bytes, { to: "windows-1257" })),
+      Buffer.from(korvane.convert(bytes, { from: planned.from, to: planned.to })),
+    );
+  });
+});
+
 describe("repair", () => {
   const text = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą, čia gražu.\r\n".repeat(3);
   const original = Buffer.from(text, "utf8");

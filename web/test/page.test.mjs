@@ -156,6 +156,71 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual(readFileSync(path), converted.get("laiskai/kbl.txt"));
   });
 
+  // The names a zip holds, as written: extracting would strip a leading "/" and hide it.
+  function zipNames(zip) {
+    const script = "import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))";
+    return execFileSync("python3", ["-c", script, zip]).toString().trim().split("\n").sort();
+  }
+
+  test("a dropped folder: its entries are named inside the drop, never from /", async () => {
+    const { page, errors } = await openPage();
+    const lithuanian = [...iconv("Žąsys skrido virš ežero, o vaikai čiuožė ledu.\n".repeat(4), "CP775")];
+    // The File and Directory Entries a browser hands a drop, around real File objects: their
+    // fullPath starts at the drop's root, "/".
+    await page.evaluate((bytes) => {
+      const fileEntry = (fullPath, content) => ({
+        isFile: true, isDirectory: false, fullPath,
+        file: (resolve) => resolve(new File([new Uint8Array(content)], fullPath.split("/").pop())),
+      });
+      const folderEntry = (fullPath, children) => ({
+        isFile: false, isDirectory: true, fullPath,
+        createReader: () => {
+          let given = false;
+          return { readEntries: (resolve) => { resolve(given ? [] : children); given = true; } };
+        },
+      });
+      const dropped = folderEntry("/numesti", [
+        fileEntry("/numesti/laiskas.txt", bytes),
+        folderEntry("/numesti/senieji", [fileEntry("/numesti/senieji/ascii.txt", [...new TextEncoder().encode("plain\n")])]),
+      ]);
+      const event = new Event("drop", { bubbles: true, cancelable: true });
+      Object.defineProperty(event, "dataTransfer", { value: { items: [{ webkitGetAsEntry: () => dropped }], files: [] } });
+      document.querySelector("#drop").dispatchEvent(event);
+    }, lithuanian);
+    const rows = await tableOf(page);
+    assert.deepEqual(rows.map((row) => row.path).sort(), ["numesti/laiskas.txt", "numesti/senieji/ascii.txt"]);
+    const zip = await downloadOf(page, "numesti-utf-8.zip");
+    assert.deepEqual(zipNames(zip), ["numesti/laiskas.txt", "numesti/senieji/ascii.txt"]);
+    assert.deepEqual(errors, []);
+  });
+
+  test("a mojibake file is repaired unless read as the user chose", async () => {
+    const { page, errors } = await openPage();
+    const path = join(folder, "sugadintas.txt");
+    await page.setInputFiles("#pick-files", path);
+    await tableOf(page);
+    const row = 'tr[data-path="sugadintas.txt"]';
+    assert.equal(await page.getAttribute(row, "data-plan"), "repair");
+    assert.deepEqual(readFileSync(await downloadOf(page, "sugadintas.txt")), repairedText);
+    // Read as UTF-8: kept as it is, the wrong reading shown as the file holds it.
+    await page.selectOption(`${row} select`, "utf-8");
+    await page.waitForFunction((selector) => document.querySelector(selector).dataset.plan === "keep", row);
+    await page.waitForFunction(
+      ([selector, start]) => document.querySelector(`${selector} pre`).textContent.startsWith(start),
+      [row, readFileSync(path).toString("utf8").slice(0, 12)],
+    );
+    assert.deepEqual(readFileSync(await downloadOf(page, "sugadintas.txt")), readFileSync(path));
+    // Read as Windows-1252: each byte of its UTF-8 converted as that page reads it.
+    await page.selectOption(`${row} select`, "windows-1252");
+    await page.waitForFunction((selector) => document.querySelector(selector).dataset.plan === "convert", row);
+    const copy = join(scratch, "sugadintas-1252");
+    const single = join(scratch, "sugadintas-alone");
+    writeFolder(single, [["sugadintas.txt", readFileSync(path)]]);
+    const expected = nativeConversion(single, copy, ["--from", "windows-1252"]).get("sugadintas.txt");
+    assert.deepEqual(readFileSync(await downloadOf(page, "sugadintas.txt")), expected);
+    assert.deepEqual(errors, []);
+  });
+
   test("in Lithuanian, from the browser's language or chosen", async () => {
     const { page } = await openPage("lt-LT");
     assert.equal(await page.getAttribute("html", "lang"), "lt");

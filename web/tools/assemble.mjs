@@ -30,7 +30,7 @@ writeFileSync(
 import createKorvaneWasm from "./korvane_wasm.cjs";
 ${api}
 const korvane = korvaneBind(await createKorvaneWasm());
-export const { version, verdictKinds, detect, convert, charsets, detectStream, convertStream,
+export const { version, verdictKinds, detect, plan, convert, charsets, detectStream, convertStream,
   Detector, Converter, KorvaneError } = korvane;
 export default korvane;
 `,

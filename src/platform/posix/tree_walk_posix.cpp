@@ -410,6 +410,8 @@ void WalkFolder(const FolderRef& folder, const std::string& path, const HeldFold
     visit(failed);
     return;
   }
+  // The copy shares the held descriptor's place in the listing: from the start, always.
+  ::rewinddir(listing);
   std::vector<std::pair<std::string, unsigned char>> entries;
   for (;;) {
     errno = 0;

@@ -244,6 +244,12 @@ rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
 if [ -x "$korvane" ]; then
   rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
   rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+  # The corpus's CP775 bytes read as CP437 and saved as UTF-8, repaired back in place.
+  iconv -f CP437 -t UTF-8 "$F" >mojibake.txt
+  mojibake_kib=$(($(stat -c %s mojibake.txt) >> 10))
+  rss_repair=$(/usr/bin/time -f %M "$korvane" convert --repair -t utf-8 mojibake.txt 2>&1 \
+    >/dev/null | tail -n 1)
+  check "korvane --repair gives back the corpus in UTF-8" cmp mojibake.txt out.iconv8
 fi
 
 echo
@@ -352,6 +358,8 @@ if [ -x "$korvane" ]; then
       korvanebaseline "<=" "of the earlier" "1.05"
   fi
   rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
+  printf '| korvane --repair in place | peak RSS, %s KiB mojibake file | %s KiB | | the file + 16 MiB | %s |\n' \
+    "$mojibake_kib" "$rss_repair" "$([ "$rss_repair" -le $((mojibake_kib + 16384)) ] && echo yes || echo NO)"
   row trueprocess "true, a process" "" "" ""
   target korvaneversion "korvane --version, a process" korvaneversion trueprocess "<=" "of true" \
     "1.5"

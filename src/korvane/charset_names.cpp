@@ -44,14 +44,6 @@ std::optional<CharsetName> FindCharsetName(std::string_view name, bool autoAllow
   return std::nullopt;
 }
 
-int CommonMember(int entry) {
-  return IsEntry(entry) ? korvane::DescribeEntry(entry).commonMember : -1;
-}
-
-int EntryOf(int codepage) {
-  return IsCodePage(codepage) ? korvane::DescribeCodePage(codepage).entry : -1;
-}
-
 std::string_view CodepageName(int codepage) {
   return korvane::DescribeCodePage(IsCodePage(codepage) ? codepage : korvane::Utf8).name;
 }

@@ -22,14 +22,8 @@ struct CharsetName {
 // What a typed name denotes; "auto" only where autoAllowed.
 std::optional<CharsetName> FindCharsetName(std::string_view name, bool autoAllowed);
 
-// The member code page used for an entry when nothing else tells: the common one.
-int CommonMember(int entry);
-
 // The name printed for a code page ("cp775") or "utf-8" for -1.
 std::string_view CodepageName(int codepage);
-
-// The entry a code page is a member of, or -1.
-int EntryOf(int codepage);
 
 // The name the report gives an entry ("772/774/775").
 std::string_view EntryName(int entry);

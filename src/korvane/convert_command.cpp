@@ -26,6 +26,7 @@
 #include "ordered_runner.h"
 #include "outcome.h"
 #include "reading_difference.h"
+#include "repair_pieces.h"
 #include "replace_file.h"
 #include "report.h"
 #include "shown_name.h"
@@ -313,11 +314,16 @@ class ConvertRun {
 
   // A name left with a line on standard output, not read for converting.
   void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    Send(report_.Render(
-        RecordType::Skipped, outcome, path, size_, [&] { return Shown(path) + ": " + words; },
+    Send(SkippedRecord(path, words, outcome, size_));
+  }
+
+  Rendered SkippedRecord(const std::string& path, const std::string& words, Outcome outcome,
+                         std::uint64_t size) const {
+    return report_.Render(
+        RecordType::Skipped, outcome, path, size, [&] { return Shown(path) + ": " + words; },
         [&] {
           return nlohmann::ordered_json{{"reason", Reason(words)}};
-        }));
+        });
   }
 
   void Fail(const std::string& path, const std::string& why, Outcome outcome = Outcome::Failed) {
@@ -349,16 +355,44 @@ class ConvertRun {
     return report_.Style().nullEnded ? name : ShownName(name);
   }
 
-  // Is the name the backup of a file beside it (NAME+SUFFIX with NAME in the same folder)?
-  bool IsBackup(const korvane::platform::TreeEntry& entry) const {
+  // The name of a file beside the input, as the lines show names.
+  static std::string ShownBeside(const korvane::platform::OpenedInput& input,
+                                 std::string_view name) {
+    const std::string_view own = input.name;
+    return input.directory + std::string(own.substr(0, own.size() - BaseName(own).size())) +
+           std::string(name);
+  }
+
+  // The file the entry is a backup of, as shown, by its name: NAME+SUFFIX of -b with NAME in the
+  // same folder, or the mark korvane gave it as it made it (whatever -b says now).
+  std::optional<std::string> BackupOf(const korvane::platform::TreeEntry& entry,
+                                      const korvane::platform::OpenedInput& input) const {
     const std::string& suffix = options_.backupSuffix;
     const std::string& name = entry.name;
-    if (suffix.empty() || name.size() <= suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    if (!suffix.empty() && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      const std::string_view original =
+          std::string_view(name).substr(0, name.size() - suffix.size());
+      if (korvane::platform::NameExistsBesideEntry(entry, original)) {
+        const std::string_view path = entry.path;
+        return std::string(path.substr(0, path.size() - suffix.size()));
+      }
+    }
+    const std::optional<korvane::platform::BackupMark> mark = korvane::platform::MarkOf(input);
+    if (mark && mark->backup == BaseName(input.name) && mark->original != mark->backup &&
+        RegularBeside(input, mark->original)) {
+      return ShownBeside(input, mark->original);
+    }
+    return std::nullopt;
+  }
+
+  static bool RegularBeside(const korvane::platform::OpenedInput& input, std::string_view name) {
+    const File file = korvane::platform::OpenBeside(input, name);
+    if (file.native == File{}.native) {
       return false;
     }
-    return korvane::platform::NameExistsBesideEntry(
-        entry, std::string_view(name).substr(0, name.size() - suffix.size()));
+    korvane::platform::CloseFile(file);
+    return true;
   }
 
   void Path(const std::string& path) {
@@ -442,11 +476,14 @@ class ConvertRun {
                korvane::platform::IsTemporaryName(input.name)) {
       Tell(path, "a temporary file left by an interrupted run, skipped", Outcome::Left);
       korvane::platform::CloseInput(input);
-    } else if (IsBackup(entry)) {
-      Tell(path, "a backup, skipped", Outcome::Done);
+    } else if (const std::optional<std::string> original = BackupOf(entry, input)) {
+      Tell(path, "a backup of " + Shown(*original) + ", skipped", Outcome::Done);
       korvane::platform::CloseInput(input);
-    } else if (const auto same = done_.find(identity); same != done_.end()) {
-      Tell(path, "same file as " + Shown(same->second) + ", already done", Outcome::Done);
+    } else if (const auto same = done_.find(identity);
+               same != done_.end() &&
+               (!same->second.replaced ||
+                !korvane::platform::SameFileBeside(input, BaseName(input.name)))) {
+      Tell(path, "same file as " + Shown(same->second.name) + ", already done", Outcome::Done);
       korvane::platform::CloseInput(input);
     } else {
       Claim(identity);
@@ -522,13 +559,13 @@ class ConvertRun {
     if (result.remember) {
       // A file split from its other names is not done under those: they still hold the old.
       if (!result.split) {
-        done_.emplace(result.old, result.path);
+        done_.emplace(result.old, Done{result.path, result.renamed});
       } else if (options_.dryRun && options_.backupSuffix.empty()) {
         // (With -b the backup would have taken the name's place on the old file.)
         ++namesSplitOff_[result.old];
       }
       if (result.made) {
-        done_.emplace(*result.made, result.path);
+        done_.emplace(*result.made, Done{result.path, false});
       }
     }
     const std::scoped_lock lock(flightMutex_);
@@ -566,10 +603,18 @@ class ConvertRun {
       result.remember = nothing;
       return;
     }
+    if (const std::optional<std::string> original = BackupByContent(worker, input, plan)) {
+      records.push_back(SkippedRecord(path, "a backup of " + Shown(*original) + ", skipped",
+                                      Outcome::Done, size));
+      return;
+    }
     const std::string backup =
         options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
     const std::string shownBackup = input.directory + backup;
-    if (!backup.empty() && korvane::platform::NameExistsBeside(input, backup)) {
+    // A backup there that holds the original (an interrupted run's) is kept; any other stays.
+    const bool backupKept = !backup.empty() && korvane::platform::NameExistsBeside(input, backup) &&
+                            HoldsTheOriginal(worker, input, BaseName(backup));
+    if (!backup.empty() && !backupKept && korvane::platform::NameExistsBeside(input, backup)) {
       records.push_back(
           LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
                      Facts(ConvertAction::Left, verdict), size));
@@ -588,7 +633,9 @@ class ConvertRun {
     }
     // The rename gives this name a new file; the file's other names keep the old one.
     const std::uint64_t allNames = korvane::platform::NamesOf(input);
-    const std::uint64_t names = allNames > namesSplitOff ? allNames - namesSplitOff : 1;
+    const std::uint64_t ownBackup = OwnBackupLink(input, backupKept ? BaseName(backup) : "");
+    const std::uint64_t names =
+        allNames > namesSplitOff + ownBackup ? allNames - namesSplitOff - ownBackup : 1;
     const auto splitRefused = [&] {
       if (names <= 1 || options_.splitLinks) {
         return false;
@@ -640,6 +687,9 @@ class ConvertRun {
       done += names == 2 ? ", split from its other name"
                          : ", split from its " + std::to_string(names - 1) + " other names";
     }
+    if (backupKept) {
+      done += ", kept the backup " + Shown(shownBackup) + " an interrupted run left";
+    }
     if (failure.empty() && Stopping()) {
       failure = StopWords();
     }
@@ -685,6 +735,7 @@ class ConvertRun {
     converted.substitutions = worker.substitutions;
     korvane::platform::CloseFile(input.file);
     input.file = File{};
+    replacement.backupKept = backupKept;
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       records.push_back(
@@ -735,6 +786,144 @@ class ConvertRun {
         return "backup name " + shownBackup + " would be too long, not converted";
     }
     return "";
+  }
+
+  // Whether the bytes of `file`, converted from the plan's source to `to` (as they are, where the
+  // two are one), are the bytes of `other`.
+  bool Yields(Worker& worker, File file, const Plan& plan, Encoding to, File other) const {
+    if (korvane::platform::SeekTo(file, 0) != 0 || korvane::platform::SeekTo(other, 0) != 0) {
+      return false;
+    }
+    std::vector<unsigned char> theirs(kPieceSize);
+    std::span<const unsigned char> pending;
+    bool ended = false;
+    const auto matches = [&](std::span<const unsigned char> out) {
+      while (!out.empty()) {
+        if (pending.empty()) {
+          const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(other, theirs);
+          if (piece.error != 0 || piece.count == 0) {
+            return false;
+          }
+          pending = std::span<const unsigned char>(theirs.data(), piece.count);
+        }
+        const std::size_t n = std::min(out.size(), pending.size());
+        if (!std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
+                        pending.begin())) {
+          return false;
+        }
+        out = out.subspan(n);
+        pending = pending.subspan(n);
+      }
+      return true;
+    };
+    Plan pair = plan;
+    pair.to = to;
+    const bool asItIs = plan.from.codepage == to.codepage;
+    Transcoder transcoder(plan.from, to, options_.substitute);
+    for (bool start = true;; start = false) {
+      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
+      if (piece.error != 0) {
+        return false;
+      }
+      if (piece.count == 0) {
+        ended = true;
+        break;
+      }
+      std::span<const unsigned char> in(worker.in.data(), piece.count);
+      std::span<const unsigned char> out = in;
+      if (!asItIs &&
+          transcoder.Feed(start ? WithoutMark(in, pair) : in, out).kind != StopKind::None) {
+        return false;
+      }
+      if (!matches(out)) {
+        return false;
+      }
+    }
+    if (!ended || (!asItIs && transcoder.Finish().kind != StopKind::None) || !pending.empty()) {
+      return false;
+    }
+    const korvane::platform::ReadResult rest = korvane::platform::ReadBlock(other, theirs);
+    return rest.error == 0 && rest.count == 0;
+  }
+
+  // The file the input is a backup of by its content, as shown: a name beside it that the
+  // input's own name begins with, followed by a mark (. ~ - _ and the like, as in .orig or ~),
+  // whose bytes are the input's own (or the same file), the input's conversion by the plan, or
+  // the input converted to UTF-8.
+  std::optional<std::string> BackupByContent(Worker& worker,
+                                             const korvane::platform::OpenedInput& input,
+                                             const Plan& plan) const {
+    const std::string_view own = BaseName(input.name);
+    for (std::size_t at = own.size() - 1; at > 0; --at) {
+      const char c = own[at];
+      const bool mark = (c >= 0x21 && c < 0x30) || (c >= 0x3A && c < 0x41) ||
+                        (c >= 0x5B && c < 0x61) || (c >= 0x7B && c < 0x7F);
+      if (!mark) {
+        continue;
+      }
+      const std::string_view sibling = own.substr(0, at);
+      const File other = korvane::platform::OpenBeside(input, sibling);
+      if (other.native == File{}.native) {
+        continue;
+      }
+      const bool backup = korvane::platform::SameFileBeside(input, sibling) ||
+                          Yields(worker, input.file, plan, plan.from, other) ||
+                          Yields(worker, input.file, plan, plan.to, other) ||
+                          HoldsTheSameText(worker, input.file, plan, other);
+      korvane::platform::CloseFile(other);
+      if (backup) {
+        return ShownBeside(input, sibling);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Whether `other` holds the file's text in its own charset (its verdict's), as a file converted
+  // from it (by an earlier run, to another target) does.
+  bool HoldsTheSameText(Worker& worker, File file, const Plan& plan, File other) const {
+    InputVerdict verdict;
+    if (korvane::platform::SeekTo(other, 0) != 0 ||
+        VerdictOfInput(other, false, worker.detector.get(), worker.in, verdict) != 0) {
+      return false;
+    }
+    if (verdict.kind == KORVANE_VERDICT_UTF8) {
+      return !plan.to.IsUtf8() && Yields(worker, file, plan, kUtf8, other);
+    }
+    return verdict.kind == KORVANE_VERDICT_CODEPAGE && verdict.codepage != plan.to.codepage &&
+           Yields(worker, file, plan, Encoding{verdict.codepage}, other);
+  }
+
+  // Whether the backup's name beside the input holds the original: the file itself (a link an
+  // interrupted run made) or a copy of its bytes.
+  bool HoldsTheOriginal(Worker& worker, const korvane::platform::OpenedInput& input,
+                        std::string_view backup) const {
+    if (korvane::platform::SameFileBeside(input, backup)) {
+      return true;
+    }
+    const File other = korvane::platform::OpenBeside(input, backup);
+    if (other.native == File{}.native) {
+      return false;
+    }
+    Plan asItIs;
+    asItIs.from = kUtf8;
+    const bool same = Yields(worker, input.file, asItIs, kUtf8, other);
+    korvane::platform::CloseFile(other);
+    return same;
+  }
+
+  // 1 when one of the file's other names is its own backup, left by an interrupted run (the
+  // backup kept, or the one its mark names): converting leaves the backup on the old file, as it
+  // should, and splits nothing else.
+  static std::uint64_t OwnBackupLink(const korvane::platform::OpenedInput& input,
+                                     std::string_view kept) {
+    if (!kept.empty() && korvane::platform::SameFileBeside(input, kept)) {
+      return 1;
+    }
+    const std::optional<korvane::platform::BackupMark> mark = korvane::platform::MarkOf(input);
+    return mark && mark->original == BaseName(input.name) && mark->backup != mark->original &&
+                   korvane::platform::SameFileBeside(input, mark->backup)
+               ? 1
+               : 0;
   }
 
   // A temporary or backup that the system would not let go after a failure: said, never hidden.
@@ -835,49 +1024,73 @@ class ConvertRun {
            words->second + "\" (" + second + ")";
   }
 
-  // The repair pass: the whole file read, its chain of readings undone by the library (exactly,
-  // or not at all: repairStatus says why not), then written as a conversion from UTF-8 is.
+  // The repair pass: the file's chain of readings undone by the library a piece at a time
+  // (exactly, or not at all: repairStatus says why not, as for the whole file at once), then
+  // written as a conversion from UTF-8 is. Its memory is a few pieces, not the file: a failure
+  // met after some pieces were written leaves the temporary to be abandoned, and the rest of the
+  // file is still read, for the failure the whole file's repair would meet first.
   Stop Repair(Worker& worker, File file, const InputVerdict& verdict, const Plan& plan,
               korvane::platform::Replacement& replacement, korvane_status& repairStatus,
               std::string& failure) {
-    std::vector<unsigned char> whole;
-    for (;;) {
-      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
-      if (piece.error != 0) {
-        failure = "cannot read: " + ErrorText(piece.error);
-        return {};
-      }
-      if (piece.count == 0) {
-        break;
-      }
-      whole.insert(whole.end(), worker.in.begin(),
-                   worker.in.begin() + static_cast<std::ptrdiff_t>(piece.count));
-    }
-    std::string text;
-    repairStatus = korvane::Repair(whole, verdict, text);
-    if (repairStatus != KORVANE_OK) {
-      return {};
-    }
-    const std::span<const unsigned char> repaired(
-        reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    const std::size_t produced = repaired.size();
+    constexpr std::size_t kRepairPiece = std::size_t{1} << 20;
+    PieceRepair repair(std::span<const int>(verdict.chain, verdict.chain_length));
+    std::vector<unsigned char> held(kRepairPiece);
+    std::vector<unsigned char> repaired;
     Transcoder transcoder(kUtf8, plan.to, false);
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
     worker.tidyChanged = false;
-    for (std::size_t at = 0; at < produced; at += kPieceSize) {
-      const std::span<const unsigned char> in(repaired.data() + at,
-                                              std::min(kPieceSize, produced - at));
-      std::span<const unsigned char> out;
-      const Stop stop = transcoder.Feed(at == 0 ? WithoutMark(in, plan) : in, out);
-      if (stop.kind != StopKind::None) {
-        return stop;
+    Stop stop;
+    std::string writeFailure;
+    bool writing = true;  // till a piece is not repaired, converted or written
+    bool first = true;
+    bool end = false;
+    std::size_t count = 0;
+    while (first || count > 0 || !end) {
+      while (!end && count < held.size()) {
+        const korvane::platform::ReadResult read =
+            korvane::platform::ReadBlock(file, std::span(held).subspan(count));
+        if (read.error != 0) {
+          failure = "cannot read: " + ErrorText(read.error);
+          return {};
+        }
+        end = read.count == 0;
+        count += read.count;
       }
-      if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
-        return {};
+      const std::size_t cut = end ? count : repair.Cut(std::span(held.data(), count));
+      if (cut == 0 && !end) {
+        held.resize(held.size() * 2);  // no place to cut in the piece: a longer one
+        continue;
       }
+      std::size_t produced = 0;
+      if (repair.Repair(std::span(held.data(), cut), repaired, produced) != KORVANE_OK) {
+        writing = false;
+      }
+      for (std::size_t at = 0; writing && at < produced; at += kPieceSize) {
+        const std::span<const unsigned char> in(repaired.data() + at,
+                                                std::min(kPieceSize, produced - at));
+        std::span<const unsigned char> out;
+        stop = transcoder.Feed(first && at == 0 ? WithoutMark(in, plan) : in, out);
+        writing = stop.kind == StopKind::None &&
+                  WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, writeFailure);
+      }
+      first = false;
+      std::copy(held.begin() + static_cast<std::ptrdiff_t>(cut),
+                held.begin() + static_cast<std::ptrdiff_t>(count), held.begin());
+      count -= cut;
     }
-    const Stop stop = transcoder.Finish();
+    repairStatus = repair.Failure();
+    if (repairStatus != KORVANE_OK) {
+      return {};
+    }
+    if (!writeFailure.empty()) {
+      failure = writeFailure;
+      return {};
+    }
+    if (stop.kind != StopKind::None) {
+      return stop;
+    }
+    stop = transcoder.Finish();
     if (stop.kind == StopKind::None &&
         !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
       return {};
@@ -969,7 +1182,13 @@ class ConvertRun {
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.
-  std::map<FileIdentity, std::string> done_;
+  // (A name of the file as read is done once it holds the converted file; a name that still
+  // holds the file as read keeps the old content, as another hard link or a backup does.)
+  struct Done {
+    std::string name;
+    bool replaced = false;  // the file as read, which the rename replaced
+  };
+  std::map<FileIdentity, Done> done_;
   // In a dry run, how many names of a file its conversion under another name would split off.
   std::map<FileIdentity, std::uint64_t> namesSplitOff_;
   std::mutex flightMutex_;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ struct Replacement {
   std::string leftover;
   // The security attribute that could not be kept, with LabelError.
   std::string label;
+  // The backup's name already holds the original (the file itself, or a copy of its bytes,
+  // left by an interrupted run): kept as it is, nothing made.
+  bool backupKept = false;
 };
 
 // The error number CommitReplacement gives when the name no longer shows the file as read.
@@ -105,7 +109,8 @@ int WriteReplacement(const Replacement& replacement, std::span<const unsigned ch
 // target's name is still the file that was read, unchanged (else ChangedError). With a non-empty
 // backupName (a name in the same folder) the target first gets that second name, or a copy with
 // its owner, group and mode where the file system has no hard links (never replacing a file
-// there: EEXIST, and nothing changes). On failure the target is untouched and the temporary and
+// there: EEXIST, and nothing changes), marked as its backup (MarkOf); with backupKept the name
+// is left as it is. On failure the target is untouched and the temporary and
 // backup removed. Signals stay blocked from the rename until ReleaseSignals, so the caller can
 // record the outcome first. 0 on success, else the error.
 int CommitReplacement(Replacement& replacement, std::string_view backupName);
@@ -122,6 +127,21 @@ bool NameExistsBeside(const OpenedInput& input, std::string_view name);
 // anyone may write lets anyone rename over another user's read-only file; that does not make the
 // file theirs to replace.
 bool MayRewrite(const OpenedInput& input);
+
+// The mark a backup made here carries (a user.* attribute where the file system keeps them):
+// the names in its folder of the file it keeps and of the backup itself. A hard-link backup
+// shares the original's file, so the original carries the mark too until it is replaced; the
+// backup's name tells the two apart.
+struct BackupMark {
+  std::string original;
+  std::string backup;
+};
+std::optional<BackupMark> MarkOf(const OpenedInput& input);
+// A regular file beside the input (a name in its folder, never followed through a link), open
+// for reading; File{} where there is none.
+File OpenBeside(const OpenedInput& input, std::string_view name);
+// Whether the name beside the input (never followed) is the input's own file.
+bool SameFileBeside(const OpenedInput& input, std::string_view name);
 
 // What the replace would meet that refuses it, found before anything is made, so that a dry run
 // meets it as the real run does and no step is taken that the refusal would leave behind.

@@ -107,5 +107,18 @@ grep -q '"action":"converted".*"repaired":\["utf-8","iso-8859-1","iso-8859-1"\]'
   fail "json: $(cat twice.log)"
 cmp -s twice.txt b.orig || fail "twice.txt is not the original"
 
+# Files of some MiB are repaired a piece at a time, to the same bytes; a layer whose undoing
+# fails late outranks one whose check fails early, as when the whole file is undone at once
+# (a lone U+00C3 leaves a lone C3 after one Latin-1 layer; U+FFFD has no byte in Latin-1).
+for _ in $(seq 9000); do printf '%s\n' "$line_b$line_b$line_b"; done > long.orig
+iconv -f latin1 -t utf-8 long.orig | iconv -f latin1 -t utf-8 > long.txt
+{ cat long.txt; printf 'x \xc3\x83 y\n'; cat long.txt; printf 'z \xef\xbf\xbd\n'; } > late.txt
+cp late.txt late.before
+"$korvane" convert --repair -t utf-8 long.txt late.txt > long.log || true
+cmp -s long.txt long.orig || fail "a long file is not the original: $(cat long.log)"
+cmp -s late.txt late.before || fail "the file failing late changed"
+grep -qx 'late.txt: mojibake (utf-8 read as iso-8859-1 read as iso-8859-1), not repaired: a character no reading could have made (bytes were lost), left as it is' long.log ||
+  fail "late failures: $(cat long.log)"
+
 [ "$failures" -eq 0 ] && echo "ok: repair"
 exit $((failures > 0))

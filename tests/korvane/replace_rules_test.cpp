@@ -14,6 +14,7 @@
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -360,6 +361,126 @@ TEST_F(KorvaneReplaceRules, SecurityAttributesAreKeptOrTheFileIsLeft) {
     EXPECT_EQ(Attribute("d/b.txt", "security.korvane"), "label-7");
     EXPECT_EQ(Listing("d"), (std::set<std::string>{"b.txt"}));
   }
+}
+
+// The README's recipe, then a rerun as a new user would make it: with no -b, with --repair, with
+// another suffix, to another target and back. Each backup is known as one, by the mark korvane
+// gave it or, where the file system keeps no mark, by its content, and stays as it was.
+TEST_F(KorvaneReplaceRules, ARerunWhateverItsSuffixLeavesTheBackups) {
+  struct File {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<File> archive = {
+      {"archive/a.txt", bytes_},
+      {"archive/1998/b.txt", *Iconv(SampleText(kPages[7]), "UTF-8", "WINDOWS-1257")},
+      {"archive/1998/c.txt", *Iconv(SampleText(kPages[3]), "UTF-8", "CP773")},
+  };
+  const std::vector<std::vector<std::string>> reruns = {
+      {}, {"--repair"}, {"-b", ".bak"}, {"--to", "windows-1257"}, {"--to", "utf-8"},
+  };
+  for (const bool marks : {true, false}) {
+    SCOPED_TRACE(marks ? "the backups marked" : "the marks gone: by content");
+    Clear();
+    for (const File& file : archive) {
+      WriteFile(file.name, file.bytes);
+    }
+    ASSERT_EQ(Run({"convert", "-r", "--to", "utf-8", "-b", ".orig", "archive"}).status, 0);
+    if (!marks) {
+      for (const File& file : archive) {
+        ::lremovexattr(PathOf(file.name + ".orig").c_str(), "user.korvane.backup");
+      }
+    }
+    const std::set<std::string> listing = Listing();
+    for (const std::vector<std::string>& rerun : reruns) {
+      std::vector<std::string> args = {"convert", "-r"};
+      if (std::find(rerun.begin(), rerun.end(), "--to") == rerun.end()) {
+        args.insert(args.end(), {"--to", "utf-8"});
+      }
+      args.insert(args.end(), rerun.begin(), rerun.end());
+      args.emplace_back("archive");
+      SCOPED_TRACE(testing::PrintToString(args));
+      const auto result = Run(args);
+      EXPECT_EQ(result.status, 0) << result;
+      for (const File& file : archive) {
+        // By content, a backup already in the target needs nothing, and says so.
+        const std::string backup =
+            Walked(file.name) + ".orig: a backup of " + Walked(file.name) + ", skipped\n";
+        const std::string already = Walked(file.name) + ".orig: already ";
+        EXPECT_TRUE(result.out.find(backup) != std::string::npos ||
+                    (!marks && result.out.find(already) != std::string::npos))
+            << result;
+        EXPECT_EQ(ReadFile(file.name + ".orig"), file.bytes);
+      }
+      EXPECT_EQ(Listing(), listing);
+    }
+  }
+}
+
+// A run killed after the backup's link (or copy) and before the rename leaves a backup that is
+// the original: a later run knows it as its own and goes on, keeping it. A file of other bytes at
+// the backup's name still stops the file.
+TEST_F(KorvaneReplaceRules, ABackupLeftByAKilledRunDoesNotBlockTheFile) {
+  ONLY_ON_POSIX_HOST("SIGKILL");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#else
+  struct Case {
+    const char* what;
+    bool copied;  // the backup a copy (no hard links), not a link
+    std::vector<std::string> rerun;
+    std::string out;
+  };
+  const std::string kept =
+      "d/a.txt: cp775 -> utf-8, kept the backup d/a.txt.orig an interrupted "
+      "run left\n";
+  const std::vector<Case> cases = {
+      {"a link, the same -b", false, {"-b", ".orig", "d/a.txt"}, kept},
+      {"a copy, the same -b", true, {"-b", ".orig", "d/a.txt"}, kept},
+      {"a link, no -b",
+       false,
+       {"d/a.txt", "d/a.txt.orig"},
+       "d/a.txt: cp775 -> utf-8\nd/a.txt.orig: a backup of d/a.txt, skipped\n"},
+      {"a copy, another -b",
+       true,
+       {"-b", ".bak", "d/a.txt", "d/a.txt.orig"},
+       "d/a.txt: cp775 -> utf-8\nd/a.txt.orig: a backup of d/a.txt, skipped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    WriteFile("d/a.txt", bytes_);
+    korvane_test::RunOptions killed =
+        c.copied ? Faulting({}, "link,linkat", EPERM) : korvane_test::RunOptions{};
+    if (!c.copied) {
+      killed.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
+    }
+    killed.environment.emplace_back("KORVANE_PAUSE_CALL=renameat");
+    killed.environment.emplace_back("KORVANE_PAUSE_RUN=kill -KILL $PPID");
+    const auto first =
+        Run({"convert", "-j", "1", "--to", "utf-8", "-b", ".orig", "d/a.txt"}, killed);
+    ASSERT_TRUE(first.signaled) << first;
+    ASSERT_EQ(ReadFile("d/a.txt.orig"), bytes_);
+    ASSERT_EQ(StatOf("d/a.txt").st_ino == StatOf("d/a.txt.orig").st_ino, !c.copied);
+    std::vector<std::string> args = {"convert", "--to", "utf-8"};
+    args.insert(args.end(), c.rerun.begin(), c.rerun.end());
+    EXPECT_TRUE(Printed(Run(args), 0, c.out));
+    EXPECT_EQ(ReadFile("d/a.txt"), text_);
+    EXPECT_EQ(ReadFile("d/a.txt.orig"), bytes_);
+    // A backup under another suffix is made as asked.
+    const bool bak = std::find(c.rerun.begin(), c.rerun.end(), ".bak") != c.rerun.end();
+    EXPECT_EQ(Exists("d/a.txt.bak"), bak);
+    if (bak) {
+      EXPECT_EQ(ReadFile("d/a.txt.bak"), bytes_);
+    }
+  }
+  Clear();
+  WriteFile("d/a.txt", bytes_);
+  WriteFile("d/a.txt.orig", "a note of the user's\n");
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}), 1,
+                      "d/a.txt: backup d/a.txt.orig already exists, not converted\n"));
+  EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+#endif
 }
 
 }  // namespace

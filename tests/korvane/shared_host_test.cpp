@@ -273,8 +273,9 @@ TEST_F(KorvaneSharedHost, ARerunSkipsTheBackupsItMade) {
               Walked("d/a.txt") + ": cp775 -> utf-8\n" + Walked("d/b.txt") + ": cp775 -> utf-8\n"));
   EXPECT_TRUE(Printed(Run(args), 0,
                       Walked("d/a.txt") + ": already utf-8\n" + Walked("d/a.txt.orig") +
-                          ": a backup, skipped\n" + Walked("d/b.txt") + ": already utf-8\n" +
-                          Walked("d/b.txt.orig") + ": a backup, skipped\n"));
+                          ": a backup of " + Walked("d/a.txt") + ", skipped\n" + Walked("d/b.txt") +
+                          ": already utf-8\n" + Walked("d/b.txt.orig") + ": a backup of " +
+                          Walked("d/b.txt") + ", skipped\n"));
   EXPECT_EQ(ReadFile("d/a.txt.orig"), bytes_);
   EXPECT_EQ(Listing("d"), (std::set<std::string>{"a.txt", "a.txt.orig", "b.txt", "b.txt.orig"}));
 }

@@ -365,6 +365,12 @@ std::string RandomPart(unsigned attempt) {
 
 // A copy of the original as the backup, where the file system has no hard links: the original
 // opened without following a link and checked to be the file read.
+// Sets the backup mark, ORIGINAL/BACKUP (a name never holds a slash). False where it cannot be.
+bool SetMark(int fd, const std::string& original, const std::string& backup) {
+  const std::string value = original + "/" + backup;
+  return ::fsetxattr(fd, kMarkAttribute, value.data(), value.size(), 0) == 0;
+}
+
 int CopyBackup(Replacement& replacement, const std::string& backup) {
   const int folder = Descriptor(replacement.folder);
   const int in = OpenAt(folder, replacement.target, O_RDONLY | O_NONBLOCK);
@@ -372,9 +378,13 @@ int CopyBackup(Replacement& replacement, const std::string& backup) {
     return errno;
   }
   struct stat st {};
-  const int checked = ::fstat(in, &st) != 0              ? errno
-                      : StampOf(st) != replacement.stamp ? ChangedError
-                                                         : 0;
+  int checked = ::fstat(in, &st) != 0 ? errno : 0;
+  if (checked == 0) {
+    // (The mark set on it a moment ago moved its change time.)
+    FileStamp now = StampOf(st);
+    now.changed = replacement.stamp.changed;
+    checked = now == replacement.stamp ? 0 : ChangedError;
+  }
   if (checked != 0) {
     ::close(in);
     return checked;
@@ -404,6 +414,9 @@ int CopyBackup(Replacement& replacement, const std::string& backup) {
   }
   if (error == 0) {
     error = CopyAttributes(in, out, replacement.label);
+  }
+  if (error == 0) {
+    SetMark(out, replacement.target, backup);
   }
   // The backup is the original: its times too.
   const std::array<struct timespec, 2> times = {st.st_atim, st.st_mtim};
@@ -470,6 +483,24 @@ int MakeBackup(Replacement& replacement, const std::string& backup) {
     return EEXIST;
   }
   return CopyBackup(replacement, backup);
+}
+
+// Marks the original as the backup's file before the link is made, so that a backup left by a
+// run killed after the link is known by its mark (the new file, made before, never has it).
+// The original's descriptor, for taking the mark off again should the replace fail; -1 where the
+// file system keeps no user attributes or the process may not set one.
+int MarkOriginal(const Replacement& replacement, const std::string& backup) {
+  const int fd = OpenAt(Descriptor(replacement.folder), replacement.target, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || StampOf(st) != replacement.stamp ||
+      !SetMark(fd, replacement.target, backup)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // Removes a name made here; a failure is tried again, as the file would otherwise stay.
@@ -651,7 +682,14 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   }
   HoldSignals();
   bool backedUp = false;
-  if (error == 0 && !backup.empty()) {
+  int marked = -1;
+  struct stat kept {};
+  // A backup kept from an interrupted run must still be there; else one is made as usual.
+  const bool keep = replacement.backupKept &&
+                    ::fstatat(folder, backup.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(kept.st_mode);
+  if (error == 0 && !backup.empty() && !keep) {
+    marked = MarkOriginal(replacement, backup);
     error = MakeBackup(replacement, backup);
     backedUp = gBackupActive != 0;
     if (error == 0) {
@@ -667,6 +705,10 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     if (backedUp) {
       RemoveMade(folder, backup, replacement.leftover);
     }
+    if (marked >= 0) {
+      ::fremovexattr(marked, kMarkAttribute);
+      ::close(marked);
+    }
     // A signal held till now still says, truly, that the file is left as it was.
     gBackupActive = 0;
     ReleaseSignals();
@@ -676,6 +718,9 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   gTemporaryActive = 0;
   gBackupActive = 0;
   gConvertedActive = 1;
+  if (marked >= 0) {
+    ::close(marked);
+  }
   ::fsync(folder);
   return 0;
 }
@@ -705,6 +750,37 @@ bool NameExistsBeside(const OpenedInput& input, std::string_view name) {
   struct stat st {};
   return ::fstatat(Descriptor(input.folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
          0;
+}
+
+std::optional<BackupMark> MarkOf(const OpenedInput& input) {
+  std::vector<char> value;
+  if (ReadAttribute(Descriptor(input.file), kMarkAttribute, value) != 0) {
+    return std::nullopt;
+  }
+  const std::string_view text(value.data(), value.size());
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) {
+    return std::nullopt;
+  }
+  return BackupMark{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+}
+
+File OpenBeside(const OpenedInput& input, std::string_view name) {
+  const int fd = OpenAt(Descriptor(input.folder), std::string(name), O_RDONLY | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return File{};
+  }
+  return File{fd};
+}
+
+bool SameFileBeside(const OpenedInput& input, std::string_view name) {
+  struct stat st {};
+  return ::fstatat(Descriptor(input.folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+             0 &&
+         S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == input.stamp.device &&
+         static_cast<std::uint64_t>(st.st_ino) == input.stamp.inode;
 }
 
 bool MayRewrite(const OpenedInput& input) {

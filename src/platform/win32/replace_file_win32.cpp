@@ -311,7 +311,7 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   const std::wstring target = WideName(replacement.target);
   const std::wstring temporary = WideName(replacement.temporary);
   bool backedUp = false;
-  if (error == 0 && !backup.empty()) {
+  if (error == 0 && !backup.empty() && !(replacement.backupKept && NameExists(backupName))) {
     if (CreateHardLinkW(backup.c_str(), target.c_str(), nullptr) != 0 ||
         (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS &&
          CopyFileW(target.c_str(), backup.c_str(), TRUE) != 0)) {
@@ -370,6 +370,47 @@ bool MayRewrite(const OpenedInput& /*input*/) {
 
 bool NameExists(std::string_view name) {
   return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// No user attributes to mark a backup with: backups are known by their content.
+std::optional<BackupMark> MarkOf(const OpenedInput& /*input*/) {
+  return std::nullopt;
+}
+
+namespace {
+
+std::string Beside(const OpenedInput& input, std::string_view name) {
+  const auto slash = input.name.find_last_of("\\/:");
+  return (slash == std::string::npos ? "" : input.name.substr(0, slash + 1)) + std::string(name);
+}
+
+}  // namespace
+
+File OpenBeside(const OpenedInput& input, std::string_view name) {
+  HANDLE handle =
+      CreateFileW(WideName(Beside(input, name)).c_str(), GENERIC_READ, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return File{};
+  }
+  FileStamp stamp;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !StampOf(handle, stamp)) {
+    CloseHandle(handle);
+    return File{};
+  }
+  return FromHandle(handle);
+}
+
+bool SameFileBeside(const OpenedInput& input, std::string_view name) {
+  const File file = OpenBeside(input, name);
+  if (file.native == File{}.native) {
+    return false;
+  }
+  FileStamp stamp;
+  const bool same = StampOf(Handle(file), stamp) && stamp.device == input.stamp.device &&
+                    stamp.inode == input.stamp.inode;
+  CloseHandle(Handle(file));
+  return same;
 }
 
 // Windows has no sticky folders, immutable or append-only flags; a name longer than a folder

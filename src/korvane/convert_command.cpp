@@ -345,7 +345,7 @@ class ConvertRun {
   ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
     ConvertFacts facts;
     facts.action = action;
-    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.verdict = options_.fromVerdict ? VerdictName(verdict) : "";
     facts.dryRun = options_.dryRun;
     return facts;
   }

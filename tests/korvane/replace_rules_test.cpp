@@ -403,12 +403,14 @@ TEST_F(KorvaneReplaceRules, ARerunWhateverItsSuffixLeavesTheBackups) {
       const auto result = Run(args);
       EXPECT_EQ(result.status, 0) << result;
       for (const File& file : archive) {
-        // By content, a backup already in the target needs nothing, and says so.
+        // By content (on Windows always: it keeps no marks), a backup already in the target
+        // needs nothing, and says so.
         const std::string backup =
             Walked(file.name) + ".orig: a backup of " + Walked(file.name) + ", skipped\n";
         const std::string already = Walked(file.name) + ".orig: already ";
         EXPECT_TRUE(result.out.find(backup) != std::string::npos ||
-                    (!marks && result.out.find(already) != std::string::npos))
+                    ((!marks || korvane_test::kWindowsBinary) &&
+                     result.out.find(already) != std::string::npos))
             << result;
         EXPECT_EQ(ReadFile(file.name + ".orig"), file.bytes);
       }

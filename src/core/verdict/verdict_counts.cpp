@@ -121,7 +121,6 @@ void StepUtf8(VerdictCounts& counts, std::uint8_t b, bool afterHigh) {
 void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neighbour after) {
   ++counts.contexts[b - 0x80U][ContextIndex(before, after)];
   counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << ContextIndex(before, after);
-  counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
 }
 
 void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
@@ -129,7 +128,6 @@ void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
     const auto a = static_cast<std::size_t>(ClassTables[page][first]);
     const auto c = static_cast<std::size_t>(ClassTables[page][second]);
     ++counts.pairs[page][a * CharacterClassCount + c];
-    counts.pairRows[page] |= static_cast<std::uint16_t>(1U << a);
   }
 }
 
@@ -145,9 +143,10 @@ void Defer(VerdictCounts& counts, std::uint8_t b, Neighbour before, bool afterBl
   counts.deferredBefore = before;
 }
 
-// One high byte at bytes[i]: the byte before it is known (in bytes or the last piece), the one
-// after it perhaps not yet.
-void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, std::size_t i) {
+// One high byte at bytes[i] near an edge of the piece: the byte before it is known (in bytes or
+// the last piece), the one after it perhaps not yet.
+void CountHighByteNearEdge(VerdictCounts& counts, std::span<const std::uint8_t> bytes,
+                           std::size_t i) {
   const std::uint8_t b = bytes[i];
   const bool hasBefore = i > 0 || counts.anyByte;
   const std::uint8_t before = i > 0 ? bytes[i - 1] : counts.lastByte;
@@ -160,22 +159,6 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   StepUtf8(counts, b, afterHigh);
   if (afterHigh) {
     CountPair(counts, before, b);
-  }
-  if (i >= 2 && i + 2 < bytes.size()) {
-    // Inside the piece, without branches: a blank (a Separator, 0) with a digit beyond it is a
-    // BlankDigit.
-    const auto blankDigit = [](std::uint8_t near, std::uint8_t far) {
-      return (near == ' ' && far >= '0' && far <= '9' ? 1U : 0U) *
-             static_cast<unsigned>(Neighbour::BlankDigit);
-    };
-    const unsigned left =
-        static_cast<unsigned>(Neighbours[before]) + blankDigit(before, bytes[i - 2]);
-    const unsigned right =
-        static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
-    ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
-    counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << (left * NeighbourCount + right);
-    counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
-    return;
   }
   Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Edge;
   if (before == ' ' && hasBefore && (i >= 2 || counts.size + i >= 2)) {
@@ -190,6 +173,49 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   } else {
     Defer(counts, b, left, true);
   }
+}
+
+// One high byte at bytes[i], two bytes or more from either edge of the piece as most are.
+inline void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes,
+                          std::size_t i) {
+  if (i < 2 || i + 2 >= bytes.size()) {
+    CountHighByteNearEdge(counts, bytes, i);
+    return;
+  }
+  const std::uint8_t b = bytes[i];
+  const std::uint8_t before = bytes[i - 1];
+  const bool afterHigh = before >= 0x80;
+  if (counts.utf8Valid) {
+    // ASCII between a lead byte and its continuation is caught here: the continuation does not
+    // follow a high byte.
+    if (counts.utf8Due > 0 && !afterHigh) {
+      counts.utf8Valid = false;
+    }
+    StepUtf8(counts, b, afterHigh);
+  }
+  if (afterHigh) {
+    CountPair(counts, before, b);
+  }
+  // Without branches: a blank (a Separator, 0) with a digit beyond it is a BlankDigit.
+  const auto blankDigit = [](std::uint8_t near, std::uint8_t far) {
+    return (near == ' ' && far >= '0' && far <= '9' ? 1U : 0U) *
+           static_cast<unsigned>(Neighbour::BlankDigit);
+  };
+  const unsigned left =
+      static_cast<unsigned>(Neighbours[before]) + blankDigit(before, bytes[i - 2]);
+  const unsigned right =
+      static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
+  ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
+  counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << (left * NeighbourCount + right);
+}
+
+// The high bytes whose contexts hold a count (bit b - 0x80).
+std::array<std::uint64_t, 2> CountedHighBytes(const VerdictCounts& counts) {
+  std::array<std::uint64_t, 2> held{};
+  for (std::size_t b = 0; b < 128; ++b) {
+    held[b >> 6U] |= (counts.heldContexts[b] != 0 ? std::uint64_t{1} : 0U) << (b & 63U);
+  }
+  return held;
 }
 
 }  // namespace
@@ -254,23 +280,25 @@ void FinishVerdictCounts(VerdictCounts& counts) {
     counts.utf8Valid = false;
     counts.utf8Due = 0;
   }
+  counts.highBytes = CountedHighBytes(counts);
 }
 
 void ResetVerdictCounts(VerdictCounts& counts) {
+  // What feeding wrote, finished or not.
+  counts.highBytes = CountedHighBytes(counts);
   for (std::size_t b = 0; b < 128; ++b) {
-    if (HoldsHighByte(counts, b)) {
+    if (counts.heldContexts[b] != 0) {
       counts.contexts[b].fill(0);
       counts.heldContexts[b] = 0;
     }
   }
-  for (std::size_t page = 0; page < MemberPageCount; ++page) {
-    for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (CodePageId page = 0; page < MemberPageCount; ++page) {
+    for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
       std::fill_n(counts.pairs[page].begin() +
                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(std::countr_zero(rows)) *
                                                   CharacterClassCount),
                   CharacterClassCount, std::uint64_t{0});
     }
-    counts.pairRows[page] = 0;
   }
   // Language pairs start with an ASCII symbol or a high byte of the sample.
   LanguageCounts& language = counts.language;

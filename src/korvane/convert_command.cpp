@@ -482,9 +482,20 @@ class ConvertRun {
     const std::optional<korvane::Plan> plan =
         korvane::PlanFor(verdict, from.c_str(), "utf-8", 0);
     if (!plan || plan->action != KORVANE_PLAN_CONVERT) {
-      report_.Error("",
-                    "names not UTF-8: " + VerdictName(verdict) + " (" + VerdictDetail(verdict) +
-                        "), nothing renamed; name their code page with --names-from CHARSET",
+      std::string words = "names not UTF-8: " + VerdictName(verdict) + " (" +
+                          VerdictDetail(verdict) + "), nothing renamed";
+      const std::optional<DifferingWords> differ =
+          verdict.runner_up < 0 || verdict.rival < 0 || verdict.rival == verdict.runner_up
+              ? std::nullopt
+              : FirstDifference(std::span(reinterpret_cast<const unsigned char*>(  // NOLINT
+                                              names.data()),
+                                          names.size()),
+                                verdict.runner_up, verdict.rival);
+      if (differ) {
+        words += "; \"" + differ->first + "\" in " + std::string(CodepageName(verdict.runner_up)) +
+                 ", \"" + differ->second + "\" in " + std::string(CodepageName(verdict.rival));
+      }
+      report_.Error("", words + "; name their code page with --names-from CHARSET",
                     Outcome::Left);
       return;
     }

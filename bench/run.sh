@@ -2,7 +2,7 @@
 # Times vrk side by side with cat, dd, iconv, tr, enca and uchardet on the same Lithuanian text,
 # checks that the converted bytes agree and that detection names the right charset first, and
 # prints one table of times and ratios against the speed targets.
-# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR] [-k KORVANE] [-r REGEX]
+# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR] [-k KORVANE] [-r REGEX | -w FILE]
 #   -s MIB      corpus size in MiB (default 256; 1024 for the 1 GiB conversion target)
 #   -v VRK      the binary to time (default build/release/vrk)
 #   -d DIR      scratch folder for the corpus and outputs (default ${TMPDIR:-/tmp}/vrk-bench)
@@ -12,6 +12,7 @@
 #               the first word after measure or measure_process below, rss for the peak
 #               memory rows, repair for --repair's, instructions for the instruction counts;
 #               e.g. -r '^(catone|trueprocess|korvane(version|detectfile|convertfile))$'
+#   -w FILE     also writes the table into FILE between its markers (docs/performance.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -21,16 +22,19 @@ vrk=build/release/vrk
 dir=${TMPDIR:-/tmp}/vrk-bench
 baseline=
 only=
-while getopts "s:v:d:k:r:" option; do
+write_to=
+while getopts "s:v:d:k:r:w:" option; do
   case $option in
     s) mib=$OPTARG ;;
     v) vrk=$OPTARG ;;
     d) dir=$OPTARG ;;
     k) baseline=$(realpath "$OPTARG") ;;
     r) only=$OPTARG ;;
-    *) sed -n '5,15p' "$0" >&2; exit 2 ;;
+    w) write_to=$(realpath "$OPTARG") ;;
+    *) sed -n '5,16p' "$0" >&2; exit 2 ;;
   esac
 done
+[ -z "$only" ] || [ -z "$write_to" ] || { echo "bench: -w writes a whole table, not -r's rows" >&2; exit 2; }
 vrk=$(realpath "$vrk")
 # korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
 korvane=$(dirname "$vrk")/korvane
@@ -266,6 +270,8 @@ if [ -x "$korvane" ] && wanted repair; then
 fi
 
 echo
+# The table, kept for -w as it is printed.
+{
 echo "| work | command | median s | ratio | target | met |"
 echo "|---|---|---:|---:|---|---|"
 row() {  # key work ratio-text target-text met
@@ -382,6 +388,18 @@ if [ -x "$korvane" ]; then
     "<=" "of cat" "1.5"
   versus korvaneconvertfile "korvane convert --to utf-8, one 2 KiB file in place a process" \
     korvaneconvertfile catone "of cat"
+fi
+} >"$dir/table.md"
+cat "$dir/table.md"
+if [ -n "$write_to" ]; then
+  # The lines between the markers are the table of this run.
+  awk -v table="$dir/table.md" '
+    /^<!-- bench\/run.sh table -->$/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    /^<!-- end of the bench\/run.sh table -->$/ { skip = 0 }
+    !skip' "$write_to" >"$dir/written.md"
+  grep -q "^<!-- end of the bench/run.sh table -->$" "$dir/written.md" ||
+    { echo "bench: $write_to has no table markers" >&2; exit 2; }
+  cp "$dir/written.md" "$write_to"
 fi
 if [ -x "$korvane" ] && wanted instructions && command -v valgrind >/dev/null; then
   # The same work counted in instructions, against the baselines the test suite holds it to.

@@ -894,7 +894,7 @@ class ConvertRun {
   }
 
   // Whether the backup's name beside the input holds the original: the file itself (a link an
-  // interrupted run made) or a copy of its bytes.
+  // interrupted run made) or a copy of its bytes, owned by the original's owner or the user.
   bool HoldsTheOriginal(Worker& worker, const korvane::platform::OpenedInput& input,
                         std::string_view backup) const {
     if (korvane::platform::SameFileBeside(input, backup)) {
@@ -904,9 +904,11 @@ class ConvertRun {
     if (other.native == File{}.native) {
       return false;
     }
+    // A copy someone else made at the name is not taken for the user's backup.
     Plan asItIs;
     asItIs.from = kUtf8;
-    const bool same = Yields(worker, input.file, asItIs, kUtf8, other);
+    const bool same = korvane::platform::OwnedAlike(input.file, other) &&
+                      Yields(worker, input.file, asItIs, kUtf8, other);
     korvane::platform::CloseFile(other);
     return same;
   }

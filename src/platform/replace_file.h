@@ -142,6 +142,9 @@ std::optional<BackupMark> MarkOf(const OpenedInput& input);
 File OpenBeside(const OpenedInput& input, std::string_view name);
 // Whether the name beside the input (never followed) is the input's own file.
 bool SameFileBeside(const OpenedInput& input, std::string_view name);
+// Whether a copy is owned by the original's owner or by the process, as a copy made here is (on
+// Windows, where owners are not compared, always).
+bool OwnedAlike(File original, File copy);
 
 // What the replace would meet that refuses it, found before anything is made, so that a dry run
 // meets it as the real run does and no step is taken that the refusal would leave behind.

@@ -504,6 +504,14 @@ TEST_F(KorvaneReplaceRules, ABackupLeftByAKilledRunDoesNotBlockTheFile) {
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}), 1,
                       "d/a.txt: backup d/a.txt.orig already exists, not converted\n"));
   EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+  // Nor is a copy of the bytes that another user put there taken for the user's backup.
+  if (::geteuid() == 0) {
+    WriteFile("d/a.txt.orig", bytes_);
+    Own("d/a.txt.orig", kOtherUser);
+    EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}), 1,
+                        "d/a.txt: backup d/a.txt.orig already exists, not converted\n"));
+    EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+  }
 #endif
 }
 

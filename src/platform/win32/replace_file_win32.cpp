@@ -421,6 +421,10 @@ bool SameFileBeside(const OpenedInput& input, std::string_view name) {
   return same;
 }
 
+bool OwnedAlike(File /*original*/, File /*copy*/) {
+  return true;
+}
+
 // Windows has no sticky folders, immutable or append-only flags; a name longer than a folder
 // entry is the one obstacle it shares.
 Obstacle ReplaceObstacle(const OpenedInput& /*input*/, std::string_view backupName) {

@@ -818,6 +818,7 @@ class ConvertRun {
     };
     Plan pair = plan;
     pair.to = to;
+    pair.dropMark = plan.from.IsUtf8() && !to.IsUtf8();
     const bool asItIs = plan.from.codepage == to.codepage;
     Transcoder transcoder(plan.from, to, options_.substitute);
     for (bool start = true;; start = false) {

@@ -375,7 +375,7 @@ class ConvertRun {
   ConvertFacts Facts(ConvertAction action, const InputVerdict& verdict) const {
     ConvertFacts facts;
     facts.action = action;
-    facts.verdict = options_.from.kind == CharsetKind::Auto ? VerdictName(verdict) : "";
+    facts.verdict = options_.fromVerdict ? VerdictName(verdict) : "";
     facts.dryRun = options_.dryRun;
     return facts;
   }
@@ -849,6 +849,7 @@ class ConvertRun {
     };
     Plan pair = plan;
     pair.to = to;
+    pair.dropMark = plan.from.IsUtf8() && !to.IsUtf8();
     const bool asItIs = plan.from.codepage == to.codepage;
     Transcoder transcoder(plan.from, to, options_.substitute);
     for (bool start = true;; start = false) {
@@ -925,7 +926,7 @@ class ConvertRun {
   }
 
   // Whether the backup's name beside the input holds the original: the file itself (a link an
-  // interrupted run made) or a copy of its bytes.
+  // interrupted run made) or a copy of its bytes, owned by the original's owner or the user.
   bool HoldsTheOriginal(Worker& worker, const korvane::platform::OpenedInput& input,
                         std::string_view backup) const {
     if (korvane::platform::SameFileBeside(input, backup)) {
@@ -935,9 +936,11 @@ class ConvertRun {
     if (other.native == File{}.native) {
       return false;
     }
+    // A copy someone else made at the name is not taken for the user's backup.
     Plan asItIs;
     asItIs.from = kUtf8;
-    const bool same = Yields(worker, input.file, asItIs, kUtf8, other);
+    const bool same = korvane::platform::OwnedAlike(input.file, other) &&
+                      Yields(worker, input.file, asItIs, kUtf8, other);
     korvane::platform::CloseFile(other);
     return same;
   }

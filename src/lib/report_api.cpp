@@ -29,23 +29,13 @@ korvane_status FillReport(const korvane::core::ByteHistogram& histogram, korvane
   const std::size_t room = std::min<std::size_t>(
       (report->struct_size - RowsStart) / sizeof(korvane_report_row), KORVANE_REPORT_MAX_ROWS);
   korvane_report filled{};
-  korvane::core::CharsetScores scores = korvane::core::ScoreCharsets(histogram, Ownership);
+  const korvane::core::CharsetScores scores = korvane::core::ScoreCharsets(histogram, Ownership);
   filled.total = scores.total;
   korvane_status status = KORVANE_OK;
-  // The same ranking as the printed report: highest score first, the lower entry on a tie.
-  while (scores.total > 0) {
-    std::uint64_t best = 0;
-    korvane::core::CharsetId chosen = 0;
-    for (korvane::core::CharsetId id = korvane::core::FirstEightBitCharset;
-         id < korvane::core::CharsetCount; ++id) {
-      if (scores.perCharset[id].score > best) {
-        best = scores.perCharset[id].score;
-        chosen = id;
-      }
-    }
-    if (best == 0) {
-      break;
-    }
+  // The same ranking as the printed report.
+  const korvane::core::RankedCharsets ranked = korvane::core::RankCharsets(scores);
+  for (std::size_t rank = 0; rank < ranked.count; ++rank) {
+    const korvane::core::CharsetId chosen = ranked.ids[rank];
     if (filled.row_count == room) {
       status = KORVANE_OUTPUT_FULL;
       break;
@@ -62,7 +52,6 @@ korvane_status FillReport(const korvane::core::ByteHistogram& histogram, korvane
       row.seen[i++] = histogram.counts[code] > 0 ? static_cast<char>(code) : '.';
     }
     row.seen[i] = '\0';
-    scores.perCharset[chosen].score = 0;
   }
   Deliver(filled, *report);
   return status;

@@ -121,6 +121,19 @@ def check_detect(korvane, cwd):
     assert all("\x1b" not in line and "\x1c" not in line and "\x7f" not in line for line in lines)
 
 
+def check_error_names(korvane, cwd):
+    """An error names the file escaped on standard error and whole in its record."""
+    gone = "gone\x1b\x1c\x1f.txt"
+    for command in (["detect"], ["convert", "-t", "utf-8"]):
+        status, out, err = run(korvane, cwd, command + [gone])
+        assert (status, out) == (2, b""), (status, out)
+        assert err == b"korvane: gone\\x1b\\x1c\\x1f.txt: No such file or directory\n", err
+        status, records, summary, err = records_of(korvane, cwd, command + [gone])
+        assert records == [{"type": "error", "path": {"text": gone},
+                            "message": "No such file or directory"}], records
+        check_summary(summary, records, 2, 0, 0, 1)
+
+
 def converted_files(cwd):
     files = {}
     for folder, _, names in os.walk(cwd):
@@ -222,6 +235,7 @@ def main():
                 f.write(data)
         os.mkfifo(os.path.join(cwd, "fifo"))
         check_detect(korvane, cwd)
+        check_error_names(korvane, cwd)
         check_convert(korvane, cwd)
     print("ok: every field as the run did it")
 

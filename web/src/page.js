@@ -1,6 +1,6 @@
 // The page: files in, a verdict for each, a zip of UTF-8 files out. The bytes are read and
 // converted only in the worker (KORVANE_WORKER_SOURCE); this script keeps the table.
-/* global KORVANE_WORKER_SOURCE */
+/* global KORVANE_WORKER_SOURCE, KorvaneZip */
 (() => {
   "use strict";
 
@@ -57,6 +57,7 @@
       downloaded: (name) => `Downloaded ${name}.`,
       failedStart: "The converter could not start in this browser.",
       more: (count, left) => `Show ${count} more (${left} not shown; all are converted)`,
+      savedAs: (name) => `in the zip as ${name}`,
     },
     lt: {
       title: "Korvane: seni lietuviški failai į UTF-8",
@@ -109,6 +110,7 @@
       downloaded: (name) => `Atsisiųsta: ${name}.`,
       failedStart: "Šioje naršyklėje perrašymo paleisti nepavyko.",
       more: (count, left) => `Rodyti dar ${count} (nerodoma ${left}; perrašomi visi)`,
+      savedAs: (name) => `ZIP archyve vadinsis ${name}`,
     },
   };
 
@@ -125,7 +127,8 @@
 
   let language = (navigator.language || "en").toLowerCase().startsWith("lt") ? "lt" : "en";
   let charsets = [];
-  let entries = []; // { id, file, path, verdict, plans, override, row, failed }
+  let entries = []; // { id, file, path, name, verdict, plans, override, row, failed }
+  let names = new Set(); // the entries' names in the zip, each once
   let detecting = 0;
   let statusWords = null; // the last status, said again in the other language
 
@@ -238,7 +241,9 @@
     row.dataset.plan = plan ? plan.action : "";
     const cells = row.children;
     cells[0].dataset.label = w().file;
-    cells[0].textContent = entry.path;
+    row.dataset.name = entry.name;
+    cells[0].replaceChildren(entry.path);
+    if (entry.name !== entry.path) cells[0].append(element("div", { className: "saved-as", textContent: w().savedAs(entry.name) }));
     cells[1].dataset.label = w().verdict;
     cells[1].replaceChildren(
       element("div", { className: "verdict", textContent: verdict ? verdictWords(verdict) : "…" }),
@@ -320,11 +325,26 @@
     more.textContent = w().more(Math.min(left, ROWS_AT_ONCE), entries.length - rowsShown);
   }
 
+  // The name of a path in the zip: its components made safe (KorvaneZip.entryName), then made
+  // unique with " (2)", " (3)"… before the extension where another file has it (the same file
+  // picked twice, or names equal in NFC).
+  function uniqueName(path) {
+    const safe = KorvaneZip.entryName(path);
+    let name = safe;
+    const slash = safe.lastIndexOf("/");
+    const dot = safe.lastIndexOf(".");
+    const stem = dot > slash + 1 ? safe.slice(0, dot) : safe;
+    const extension = dot > slash + 1 ? safe.slice(dot) : "";
+    for (let n = 2; names.has(name); ++n) name = `${stem} (${n})${extension}`;
+    names.add(name);
+    return name;
+  }
+
   function addFiles(found) {
     if (found.length === 0) return;
     const start = entries.length;
     const added = found.map(({ file, path }, index) => ({
-      id: start + index, file, path, verdict: null, plans: null, override: null, row: null, failed: null,
+      id: start + index, file, path, name: uniqueName(path), verdict: null, plans: null, override: null, row: null, failed: null,
     }));
     entries = entries.concat(added);
     if (rowsShown < ROWS_AT_ONCE) showRows(ROWS_AT_ONCE - rowsShown);
@@ -373,8 +393,8 @@
   }
 
   function archiveName() {
-    const tops = new Set(entries.map((entry) => entry.path.split("/")[0]));
-    const single = tops.size === 1 && entries[0].path.includes("/") ? [...tops][0] : "korvane";
+    const tops = new Set(entries.map((entry) => entry.name.split("/")[0]));
+    const single = tops.size === 1 && entries[0].name.includes("/") ? [...tops][0] : "korvane";
     return `${single}-utf-8.zip`;
   }
 
@@ -437,9 +457,9 @@
     const items = [];
     for (const entry of entries) {
       const plan = planFor(entry);
-      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.path, from: plan.from });
-      else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null, repair: true });
-      else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null });
+      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from });
+      else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null, repair: true });
+      else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null });
     }
     if (items.length === 0) {
       say(() => w().nothing);
@@ -455,6 +475,7 @@
   $("#clear").addEventListener("click", () => {
     if (detecting > 0) return;
     entries = [];
+    names = new Set();
     rowsShown = 0;
     readAtClear = bytesRead;
     queuedAtClear = bytesQueued;

@@ -1,7 +1,7 @@
 // The page in a real Chromium (Debian's, headless, driven by playwright-core), opened from disk:
 // a mixed folder in, the table against korvane detect, the zip against korvane convert.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -193,6 +193,57 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual(zipNames(zip), ["numesti/laiskas.txt", "numesti/senieji/ascii.txt"]);
     assert.deepEqual(errors, []);
   });
+
+  test("names in the zip: each component made safe, each name once", async () => {
+    const { page, errors } = await openPage();
+    const picked = join(scratch, "blogas");
+    const text = Buffer.from("plain\n");
+    const nfc = "Žąsys.txt".normalize("NFC");
+    const nfd = "Žąsys.txt".normalize("NFD");
+    writeFolder(picked, [
+      ["..\\..\\evil-backslash.txt", text],
+      ["C:\\Windows\\x.txt", text],
+      ["tab\there.txt", text],
+      [nfc, text],
+      [nfd, text],
+    ]);
+    await page.setInputFiles("#pick-folder", picked);
+    await tableOf(page);
+    // The same file picked again, on its own.
+    await page.setInputFiles("#pick-files", join(picked, nfc));
+    const rows = await tableOf(page);
+    const zip = await downloadOf(page, "korvane-utf-8.zip");
+    const names = zipNames(zip);
+    for (const name of names) {
+      assert.ok(!name.startsWith("/") && !name.split("/").some((part) => ["", ".", ".."].includes(part)), name);
+      assert.doesNotMatch(name, /[\\:\u0000-\u001f]/, name);
+      assert.equal(name, name.normalize("NFC"));
+    }
+    assert.equal(new Set(names).size, 6);
+    assert.ok(names.includes("blogas/%2E%2E/%2E%2E/evil-backslash.txt"), names.join(" "));
+    // Chromium gives each backslash as "/": the drive letter is what is left to escape.
+    assert.ok(names.includes("blogas/C%3A/Windows/x.txt"), names.join(" "));
+    assert.ok(names.includes("blogas/tab%09here.txt"), names.join(" "));
+    assert.ok(names.includes(nfc) && names.includes(`blogas/${nfc}`), names.join(" "));
+    assert.ok(names.includes(`blogas/${nfc.replace(".txt", " (2).txt")}`), names.join(" "));
+    // Each renamed file says so in its row.
+    const renamed = await page.$$eval("#files tbody tr", (trs) =>
+      trs.filter((tr) => tr.dataset.name !== tr.dataset.path).map((tr) => [tr.dataset.name, tr.querySelector(".saved-as")?.textContent]));
+    assert.equal(renamed.length, 5);
+    for (const [name, said] of renamed) assert.equal(said, `in the zip as ${name}`);
+    assert.equal(rows.length, 6);
+    unpackedSafely(zip);
+    assert.deepEqual(errors, []);
+  });
+
+  // unzip extracts into a fresh folder and nothing lands outside it.
+  function unpackedSafely(zip) {
+    const into = mkdtempSync(join(scratch, "unzip-"));
+    const inner = join(into, "inner");
+    mkdirSync(inner);
+    execFileSync("unzip", ["-q", zip, "-d", inner]);
+    assert.deepEqual(readdirSync(into), ["inner"]);
+  }
 
   test("a mojibake file is repaired unless read as the user chose", async () => {
     const { page, errors } = await openPage();

@@ -63,7 +63,7 @@ void AddCharsetLine(ReportText& report, CharsetId id, const CharsetScore& charse
 ReportText ReportCharsets(const ByteHistogram& histogram, const LetterOwnership& ownership,
                           bool wholeFile) {
   ReportText report;
-  CharsetScores scores = ScoreCharsets(histogram, ownership);
+  const CharsetScores scores = ScoreCharsets(histogram, ownership);
   if (scores.total == 0) {
     LineBuilder(NextLine(report))
         .Text(wholeFile ? "No Lithuanian letters found"
@@ -78,21 +78,11 @@ ReportText ReportCharsets(const ByteHistogram& histogram, const LetterOwnership&
       .Text("Seen characters");
 
   bool anyExclusive = false;
-  for (;;) {
-    std::uint64_t best = 0;
-    CharsetId chosen = 0;
-    for (CharsetId id = FirstEightBitCharset; id < CharsetCount; ++id) {
-      if (scores.perCharset[id].score > best) {
-        best = scores.perCharset[id].score;
-        chosen = id;
-      }
-    }
-    if (best == 0) {
-      break;
-    }
-    AddCharsetLine(report, chosen, scores.perCharset[chosen], scores.total, histogram);
-    scores.perCharset[chosen].score = 0;
-    anyExclusive = anyExclusive || scores.perCharset[chosen].exclusive;
+  const RankedCharsets ranked = RankCharsets(scores);
+  for (std::size_t i = 0; i < ranked.count; ++i) {
+    const CharsetId id = ranked.ids[i];
+    AddCharsetLine(report, id, scores.perCharset[id], scores.total, histogram);
+    anyExclusive = anyExclusive || scores.perCharset[id].exclusive;
   }
   if (scores.anyUnique) {
     LineBuilder(NextLine(report))

@@ -58,4 +58,24 @@ CharsetScores ScoreCharsets(const ByteHistogram& histogram, const LetterOwnershi
   return scores;
 }
 
+RankedCharsets RankCharsets(const CharsetScores& scores) {
+  RankedCharsets ranked;
+  std::array<bool, CharsetCount> listed{};
+  for (;;) {
+    std::uint64_t best = 0;
+    CharsetId chosen = 0;
+    for (CharsetId id = FirstEightBitCharset; id < CharsetCount; ++id) {
+      if (!listed[id] && scores.perCharset[id].score > best) {
+        best = scores.perCharset[id].score;
+        chosen = id;
+      }
+    }
+    if (best == 0) {
+      return ranked;
+    }
+    listed[chosen] = true;
+    ranked.ids[ranked.count++] = chosen;
+  }
+}
+
 }  // namespace korvane::core

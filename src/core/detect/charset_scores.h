@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "charset/charset_registry.h"
@@ -25,6 +26,14 @@ struct CharsetScores {
 };
 
 CharsetScores ScoreCharsets(const ByteHistogram& histogram, const LetterOwnership& ownership);
+
+// The entries with a score above 0 in the order the report lists them: the highest score first,
+// the lower entry on a tie.
+struct RankedCharsets {
+  std::array<CharsetId, CharsetCount> ids{};
+  std::size_t count = 0;
+};
+RankedCharsets RankCharsets(const CharsetScores& scores);
 
 // score * 100 / total, truncated, exact for every 64-bit score <= total; total must not be 0.
 unsigned Percentage(std::uint64_t score, std::uint64_t total);

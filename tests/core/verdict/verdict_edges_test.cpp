@@ -23,6 +23,7 @@ namespace {
 
 using korvane::core::CodePageId;
 using korvane::core::NoCodePage;
+using korvane::core::NoLanguage;
 using korvane::core::VerdictKind;
 namespace core = korvane::core;
 
@@ -123,6 +124,11 @@ TEST(VerdictEdges, CounterEvidenceUpToAQuarterOfALetterEach) {
   EXPECT_EQ(eightWithFour.page, core::Cp775);
   EXPECT_EQ(eightWithFour.runnerUp, core::Iso8859_13);
   EXPECT_EQ(kindWith(eight, 5).kind, VerdictKind::Unclear);
+  // The same bound where the readings of the language decide: three bytes alone as words, read
+  // as capitals of ISO-8859-13 with as much doubt as the bound allows, still make a page.
+  const core::Verdict capitals = Decide("\xC1 \xC9 \xC1\n");
+  EXPECT_EQ(capitals.kind, VerdictKind::CodePage);
+  EXPECT_EQ(capitals.page, core::Iso8859_13);
 }
 
 // A page verdict needs a confidence of 80: at 80 the page is named, at 79 it is not, for
@@ -147,6 +153,29 @@ TEST(VerdictEdges, AnotherLanguageIsNamedFromFourNatsBetter) {
       {"и ходили\n", core::Windows1251, VerdictKind::CodePage, core::Windows1251, core::Russian,
        95},
       {"i że\n", core::Windows1250, VerdictKind::NoLetters, NoCodePage, core::Lithuanian, 0},
+  }};
+  ExpectRows(rows);
+}
+
+// Another language is named only where at most one in ten of the high letters is foreign to it:
+// Latvian with one German ä among its letters is Latvian; Russian in CP866, which reads better
+// as Windows-1251 text with letters Russian lacks, is named no page.
+TEST(VerdictEdges, AnotherLanguageIsNamedOnlyByItsOwnLetters) {
+  constexpr std::array<Row, 2> rows{{
+      {"Mēs Käse Mēs dārzā, ēd Ķēniņš\n", core::Cp775, VerdictKind::CodePage, core::Cp775,
+       core::Latvian, 99},
+      {"сыра. сыра. Вчера\n", core::Cp866, VerdictKind::Unclear, core::Windows1251, NoLanguage, 0},
+  }};
+  ExpectRows(rows);
+}
+
+// A reading in a page its language is seldom written in (Latvian in KOI8-R) loses 24 eighths of
+// a nat (3 nats). These two sit one eighth from that edge, each on its side: at 23 the German
+// words would be named German (too short), at 25 the Latvian line would have no letters.
+TEST(VerdictEdges, APageALanguageIsSeldomWrittenInCostsThreeNats) {
+  constexpr std::array<Row, 2> rows{{
+      {"i Gänse\n", core::Iso8859_1, VerdictKind::NoLetters, NoCodePage, core::Lithuanian, 0},
+      {"un tek ēd\n", core::Cp775, VerdictKind::TooShort, core::Windows1252, NoLanguage, 0},
   }};
   ExpectRows(rows);
 }

@@ -4,7 +4,10 @@
 /* global createKorvaneWasm, korvaneBind, KorvaneZip */
 "use strict";
 
+// A module that cannot start (no WebAssembly: turned off, or a JIT-less engine) is said once,
+// as is any failure at work: the page tells the user and starts a fresh worker.
 const korvaneReady = createKorvaneWasm().then(korvaneBind);
+korvaneReady.catch(() => self.postMessage({ type: "failed", stage: "start", noWasm: typeof WebAssembly !== "object" }));
 // Read from a file at a time: large enough that the module's calls cost nothing, small enough
 // that memory stays flat.
 const READ_PIECE = 1 << 20;
@@ -135,9 +138,12 @@ async function detectQueued(korvane, items) {
   if (detecting) return;
   detecting = true;
   lastPost = Date.now();
-  while (detectQueue.length > 0) await detectOne(korvane, detectQueue.shift());
-  postVerdict(null, true);
-  detecting = false;
+  try {
+    while (detectQueue.length > 0) await detectOne(korvane, detectQueue.shift());
+    postVerdict(null, true);
+  } finally {
+    detecting = false;
+  }
 }
 
 async function previewAs(korvane, { id, file, charset }) {
@@ -202,7 +208,20 @@ async function convertAll(korvane, { items, archiveName }) {
 }
 
 self.onmessage = async ({ data }) => {
-  const korvane = await korvaneReady;
+  let korvane;
+  try {
+    korvane = await korvaneReady;
+  } catch {
+    return; // said once, above
+  }
+  try {
+    await handle(korvane, data);
+  } catch (error) {
+    self.postMessage({ type: "failed", stage: "work", step: data.type, detail: String(error?.message ?? error) });
+  }
+};
+
+async function handle(korvane, data) {
   switch (data.type) {
     case "hello":
       self.postMessage({
@@ -222,4 +241,4 @@ self.onmessage = async ({ data }) => {
       await convertAll(korvane, data);
       break;
   }
-};
+}

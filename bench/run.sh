@@ -2,12 +2,17 @@
 # Times vrk side by side with cat, dd, iconv, tr, enca and uchardet on the same Lithuanian text,
 # checks that the converted bytes agree and that detection names the right charset first, and
 # prints one table of times and ratios against the speed targets.
-# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR] [-k KORVANE]
+# Usage: bench/run.sh [-s MIB] [-v VRK] [-d DIR] [-k KORVANE] [-r REGEX | -w FILE]
 #   -s MIB      corpus size in MiB (default 256; 1024 for the 1 GiB conversion target)
 #   -v VRK      the binary to time (default build/release/vrk)
 #   -d DIR      scratch folder for the corpus and outputs (default ${TMPDIR:-/tmp}/vrk-bench)
 #   -k KORVANE  an earlier korvane build, whose conversion of the corpus in place the current one
 #               must not be slower than
+#   -r REGEX    time and print only the rows whose key matches (the checks run all the same):
+#               the first word after measure or measure_process below, rss for the peak
+#               memory rows, repair for --repair's, instructions for the instruction counts;
+#               e.g. -r '^(catone|trueprocess|korvane(version|detectfile|convertfile))$'
+#   -w FILE     also writes the table into FILE between its markers (docs/performance.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -16,15 +21,20 @@ mib=256
 vrk=build/release/vrk
 dir=${TMPDIR:-/tmp}/vrk-bench
 baseline=
-while getopts "s:v:d:k:" option; do
+only=
+write_to=
+while getopts "s:v:d:k:r:w:" option; do
   case $option in
     s) mib=$OPTARG ;;
     v) vrk=$OPTARG ;;
     d) dir=$OPTARG ;;
     k) baseline=$(realpath "$OPTARG") ;;
-    *) sed -n '5,11p' "$0" >&2; exit 2 ;;
+    r) only=$OPTARG ;;
+    w) write_to=$(realpath "$OPTARG") ;;
+    *) sed -n '5,16p' "$0" >&2; exit 2 ;;
   esac
 done
+[ -z "$only" ] || [ -z "$write_to" ] || { echo "bench: -w writes a whole table, not -r's rows" >&2; exit 2; }
 vrk=$(realpath "$vrk")
 # korvane is timed beside vrk when it was built (it is left out without CLI11 and nlohmann-json).
 korvane=$(dirname "$vrk")/korvane
@@ -130,8 +140,10 @@ cp small.orig/f00000 one.txt
 times=()  # "label|command-index" rows are kept in the order measured
 status_ignored=()  # (-i) for commands whose status says something other than failure
 declare -A median
+wanted() { [[ $1 =~ $only ]]; }  # key: is the row asked for (all are without -r)?
 measure() {  # key runs command [prepare]: the median of hyperfine's runs, in seconds
   local key=$1 runs=$2 command=$3 prepare=${4:-}
+  wanted "$key" || return 0
   local options=(--style none --warmup 1 --runs "$runs" --export-csv "$key.csv" "${status_ignored[@]}")
   [ -n "$prepare" ] && options+=(--prepare "$prepare")
   hyperfine "${options[@]}" "$command" >/dev/null 2>&1
@@ -140,6 +152,7 @@ measure() {  # key runs command [prepare]: the median of hyperfine's runs, in se
 }
 # One process per run, started without a shell (hyperfine -N), many runs: process start-up.
 measure_process() {  # key command [prepare]
+  wanted "$1" || return 0
   local prepare=()
   [ -n "${3:-}" ] && prepare=(--prepare "$3")
   hyperfine -N --style none --warmup 20 --runs 300 --export-csv "$1.csv" "${prepare[@]}" "$2" \
@@ -231,19 +244,23 @@ rss() {  # peak resident KiB of vrk reading N copies of a MiB of the corpus from
 rss_file() {  # the kernel's peak resident KiB for vrk detecting a regular file, threads and all
   /usr/bin/time -f %M "$vrk" "$1" 2>&1 >/dev/null | tail -n 1
 }
-rss_filter_small=$(rss 1 -c 775 lat7 -)
-rss_filter_large=$(rss 1024 -c 775 lat7 -)
-rss_detect_small=$(rss 1 -)
-rss_detect_large=$(rss 1024 -)
-rss_threads=$(rss_file "$F")
+if wanted rss; then
+  rss_filter_small=$(rss 1 -c 775 lat7 -)
+  rss_filter_large=$(rss 1024 -c 775 lat7 -)
+  rss_detect_small=$(rss 1 -)
+  rss_detect_large=$(rss 1024 -)
+  rss_threads=$(rss_file "$F")
+fi
 rss_of() {  # binary copies args...: rss of another binary (rss reads $vrk)
   local vrk=$1
   shift
   rss "$@"
 }
-if [ -x "$korvane" ]; then
+if [ -x "$korvane" ] && wanted rss; then
   rss_korvane_small=$(rss_of "$korvane" 1 convert --to utf-8 -)
   rss_korvane_large=$(rss_of "$korvane" 1024 convert --to utf-8 -)
+fi
+if [ -x "$korvane" ] && wanted repair; then
   # The corpus's CP775 bytes read as CP437 and saved as UTF-8, repaired back in place.
   iconv -f CP437 -t UTF-8 "$F" >mojibake.txt
   mojibake_kib=$(($(stat -c %s mojibake.txt) >> 10))
@@ -253,10 +270,13 @@ if [ -x "$korvane" ]; then
 fi
 
 echo
+# The table, kept for -w as it is printed.
+{
 echo "| work | command | median s | ratio | target | met |"
 echo "|---|---|---:|---:|---|---|"
 row() {  # key work ratio-text target-text met
   local key=$1
+  [ -n "${median[$key]:-}" ] || return 0  # not measured (-r)
   local command
   for entry in "${times[@]}"; do
     [ "${entry%%|*}" = "$key" ] && command=${entry#*|}
@@ -275,10 +295,12 @@ meets() { awk -v r="$1" -v op="$2" -v t="$3" \
   'BEGIN { ok = op == "<=" ? r <= t : r >= t; print ok ? "yes" : "NO" }'; }
 target() {  # key work numerator-key denominator-key op limit label
   local r
+  [ -n "${median[$3]:-}" ] && [ -n "${median[$4]:-}" ] || return 0
   r=$(ratio "${median[$3]}" "${median[$4]}")
   row "$1" "$2" "${r}x $6" "$5 $7" "$(meets "$r" "$5" "$7")"
 }
 versus() {  # key work numerator-key denominator-key label: a ratio without a target
+  [ -n "${median[$3]:-}" ] && [ -n "${median[$4]:-}" ] || return 0
   row "$1" "$2" "$(ratio "${median[$3]}" "${median[$4]}")x $5" "" ""
 }
 declare -A names=([corpus]="prose" [ascii]="pure ASCII" [half]="half letters" [letters]="all letters")
@@ -319,21 +341,20 @@ row catsmall "cat, 10,000 x 2 KiB" "" "" ""
 target detectsmall "vrk detection, 10,000 x 2 KiB" detectsmall catsmall "<=" "of cat" "1.0"
 target convertsmall "vrk in place, 10,000 x 2 KiB" convertsmall catsmall "<=" "of cat" "1.0"
 rss_row() {  # work small large
+  [ -n "$2" ] || return 0
   local difference=$(($3 - $2))
   printf '| %s | peak RSS 1 MiB / 1 GiB | %s / %s KiB | %+d KiB | within 100 KiB | %s |\n' \
     "$1" "$2" "$3" "$difference" "$([ "${difference#-}" -le 100 ] && echo yes || echo NO)"
 }
-rss_row "vrk filter" "$rss_filter_small" "$rss_filter_large"
-rss_row "vrk detection" "$rss_detect_small" "$rss_detect_large"
-printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
+rss_row "vrk filter" "${rss_filter_small:-}" "${rss_filter_large:-}"
+rss_row "vrk detection" "${rss_detect_small:-}" "${rss_detect_large:-}"
+[ -z "${rss_threads:-}" ] || printf '| vrk detection with threads | peak RSS, %s MiB file | %s KiB | | a few MiB | %s |\n' \
   "$mib" "$rss_threads" "$([ "$rss_threads" -le 8192 ] && echo yes || echo NO)"
 if [ -x "$korvane" ]; then
   target iconv8 "iconv to UTF-8 against korvane" iconv8 korvanefilter ">=" "of korvane" "5"
-  row korvanefilter "korvane to UTF-8, filter" \
-    "$(ratio "${median[korvanefilter]}" "${median[cat.corpus]}")x of cat" "" ""
+  versus korvanefilter "korvane to UTF-8, filter" korvanefilter cat.corpus "of cat"
   # In place the new file is flushed to disk (fsync) before it replaces the old one.
-  row korvaneutf8 "korvane to UTF-8, in place" \
-    "$(ratio "${median[korvaneutf8]}" "${median[cat.corpus]}")x of cat" "" ""
+  versus korvaneutf8 "korvane to UTF-8, in place" korvaneutf8 cat.corpus "of cat"
   target korvanedetectsmall "korvane detect -r, 10,000 x 2 KiB" korvanedetectsmall catsmall "<=" \
     "of cat" "2"
   row rgsmall "ripgrep over the same tree" "" "" ""
@@ -357,8 +378,8 @@ if [ -x "$korvane" ]; then
     target korvaneutf8 "korvane to UTF-8 in place against the earlier build" korvaneutf8 \
       korvanebaseline "<=" "of the earlier" "1.05"
   fi
-  rss_row "korvane filter to UTF-8" "$rss_korvane_small" "$rss_korvane_large"
-  printf '| korvane --repair in place | peak RSS, %s KiB mojibake file | %s KiB | | the file + 16 MiB | %s |\n' \
+  rss_row "korvane filter to UTF-8" "${rss_korvane_small:-}" "${rss_korvane_large:-}"
+  [ -z "${rss_repair:-}" ] || printf '| korvane --repair in place | peak RSS, %s KiB mojibake file | %s KiB | | the file + 16 MiB | %s |\n' \
     "$mojibake_kib" "$rss_repair" "$([ "$rss_repair" -le $((mojibake_kib + 16384)) ] && echo yes || echo NO)"
   row trueprocess "true, a process" "" "" ""
   target korvaneversion "korvane --version, a process" korvaneversion trueprocess "<=" "of true" \
@@ -368,7 +389,19 @@ if [ -x "$korvane" ]; then
   versus korvaneconvertfile "korvane convert --to utf-8, one 2 KiB file in place a process" \
     korvaneconvertfile catone "of cat"
 fi
-if [ -x "$korvane" ] && command -v valgrind >/dev/null; then
+} >"$dir/table.md"
+cat "$dir/table.md"
+if [ -n "$write_to" ]; then
+  # The lines between the markers are the table of this run.
+  awk -v table="$dir/table.md" '
+    /^<!-- bench\/run.sh table -->$/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    /^<!-- end of the bench\/run.sh table -->$/ { skip = 0 }
+    !skip' "$write_to" >"$dir/written.md"
+  grep -q "^<!-- end of the bench/run.sh table -->$" "$dir/written.md" ||
+    { echo "bench: $write_to has no table markers" >&2; exit 2; }
+  cp "$dir/written.md" "$write_to"
+fi
+if [ -x "$korvane" ] && wanted instructions && command -v valgrind >/dev/null; then
   # The same work counted in instructions, against the baselines the test suite holds it to.
   echo
   echo "Instructions (callgrind), against bench/instruction-baselines.txt:"

@@ -265,10 +265,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   options.command = detect->parsed() ? Command::Detect : Command::Convert;
   if (options.command == Command::Convert) {
-    options.to = *FindCharsetName(to, false);
-    options.from = *FindCharsetName(from, true);
     options.toName = to;
     options.fromName = from;
+    options.fromVerdict = FindCharsetName(from, true)->kind == CharsetKind::Auto;
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
       return parsed;

@@ -26,11 +26,10 @@ struct Options {
   bool repair = false;
   bool splitLinks = false;  // a file with several names is converted under the name met
   TidyChoice tidy;          // DOS leftovers dropped or set in the output
-  CharsetName to;
-  CharsetName from;  // Auto unless --from names a charset
-  // The names as typed, for the library's plan.
+  // The charset names as typed, checked, for the library's plan to take.
   std::string toName;
   std::string fromName;
+  bool fromVerdict = true;  // unless --from names a charset
   std::string backupSuffix;
 };
 

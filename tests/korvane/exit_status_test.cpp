@@ -2,6 +2,7 @@
 // when some are left as they were and nothing failed, 2 after an error or a usage mistake.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class KorvaneExitStatus : public korvane_test::ScratchFolderTest {
     WriteFile("box.txt", *Iconv("Lentelė: ╔═╗\n", "UTF-8", "CP775"));
     WriteFile("kept.txt.orig", "already here\n");
     WriteFile("kept.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    WriteFile("linked.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    std::filesystem::create_hard_link(PathOf("linked.txt"), PathOf("linked-too.txt"));
+    WriteFile("made.txt", SampleText(kPages[5]));
+    WriteFile("made.txt~", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
   }
 };
 
@@ -60,6 +65,9 @@ TEST_F(KorvaneExitStatus, EachRowOfTheTable) {
       {"convert: a binary file met in a walk", {"convert", "-r", "-t", "utf-8", "tree"}, 1},
       {"convert: no mapping", {"convert", "-f", "cp775", "-t", "iso-8859-13", "box.txt"}, 1},
       {"convert: a backup already there", {"convert", "-t", "utf-8", "-b", ".orig", "kept.txt"}, 1},
+      {"convert: a file with two names", {"convert", "-t", "utf-8", "linked.txt"}, 1},
+      {"convert: --split-links", {"convert", "--split-links", "-t", "utf-8", "linked.txt"}, 0},
+      {"convert: a backup, named", {"convert", "-t", "utf-8", "made.txt~", "made.txt"}, 0},
       {"convert: a file not found", {"convert", "-t", "utf-8", "missing.txt"}, 2},
       {"convert: an error outweighs a refusal",
        {"convert", "-t", "utf-8", "unclear.txt", "missing.txt"},

@@ -296,6 +296,28 @@ TEST_F(KorvaneReplaceRules, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnythi
   }
 }
 
+// When the rename still fails after the backup was made, what the run made goes: the backup (a
+// link or a copy), its mark on the original and the temporary.
+TEST_F(KorvaneReplaceRules, WhatAFailedRenameLeavesBehindIsRemoved) {
+  ONLY_ON_POSIX_HOST("the fault shim");
+#ifndef KORVANE_FAULT_SHIM
+  GTEST_SKIP() << "the fault shim reaches only a native build";
+#else
+  for (const char* calls : {"renameat", "renameat,link,linkat"}) {
+    SCOPED_TRACE(calls);
+    Clear();
+    WriteFile("d/a.txt", bytes_);
+    const auto result =
+        Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}, Faulting({}, calls, EPERM));
+    EXPECT_EQ(result.status, 2) << result;
+    EXPECT_EQ(result.err, "korvane: d/a.txt: cannot replace it: Operation not permitted\n");
+    EXPECT_EQ(Listing("d"), (std::set<std::string>{"a.txt"}));
+    EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+    EXPECT_EQ(Attribute("d/a.txt", "user.korvane.backup"), "");
+  }
+#endif
+}
+
 // A security label (security.*) and a trusted.* attribute go to the new file and to a backup
 // copied; a run that may not set them (a user without CAP_SYS_ADMIN, or the system refusing)
 // leaves the file as it is: a file that lost a restrictive label would be open to more.
@@ -403,12 +425,14 @@ TEST_F(KorvaneReplaceRules, ARerunWhateverItsSuffixLeavesTheBackups) {
       const auto result = Run(args);
       EXPECT_EQ(result.status, 0) << result;
       for (const File& file : archive) {
-        // By content, a backup already in the target needs nothing, and says so.
+        // By content (on Windows always: it keeps no marks), a backup already in the target
+        // needs nothing, and says so.
         const std::string backup =
             Walked(file.name) + ".orig: a backup of " + Walked(file.name) + ", skipped\n";
         const std::string already = Walked(file.name) + ".orig: already ";
         EXPECT_TRUE(result.out.find(backup) != std::string::npos ||
-                    (!marks && result.out.find(already) != std::string::npos))
+                    ((!marks || korvane_test::kWindowsBinary) &&
+                     result.out.find(already) != std::string::npos))
             << result;
         EXPECT_EQ(ReadFile(file.name + ".orig"), file.bytes);
       }
@@ -480,6 +504,14 @@ TEST_F(KorvaneReplaceRules, ABackupLeftByAKilledRunDoesNotBlockTheFile) {
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}), 1,
                       "d/a.txt: backup d/a.txt.orig already exists, not converted\n"));
   EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+  // Nor is a copy of the bytes that another user put there taken for the user's backup.
+  if (::geteuid() == 0) {
+    WriteFile("d/a.txt.orig", bytes_);
+    Own("d/a.txt.orig", kOtherUser);
+    EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}), 1,
+                        "d/a.txt: backup d/a.txt.orig already exists, not converted\n"));
+    EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
+  }
 #endif
 }
 

@@ -33,8 +33,8 @@ class KorvaneStagedRace : public korvane_test::ScratchFolderTest {
 
   // The run on one thread (the steps count the calls of one thread's order), its steps staged.
   korvane_test::RunResult RunStaged(std::vector<std::string> args,
-                                    const std::vector<PauseStep>& steps,
-                                    const FailedCall& fault = {}) const {
+                                    [[maybe_unused]] const std::vector<PauseStep>& steps,
+                                    [[maybe_unused]] const FailedCall& fault = {}) const {
     korvane_test::RunOptions options;
 #ifdef KORVANE_FAULT_SHIM
     options.environment = korvane_test::StagedEntries(KORVANE_FAULT_SHIM, steps, fault);

@@ -118,6 +118,7 @@ class KorvaneStreams : public korvane_test::ScratchFolderTest {
 #define NEEDS_SHIM()
 #else
 #define NEEDS_SHIM() GTEST_SKIP() << "the fault shim reaches only a native build"
+#define KORVANE_FAULT_SHIM ""  // never preloaded: each use follows NEEDS_SHIM
 #endif
 
 // Started with standard output or error closed, a run's own lines never land in a file it

@@ -1,5 +1,8 @@
 // korvane.hpp over the C API: handles, views, and which failures are values and which throw.
+#include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -95,6 +98,46 @@ TEST(CppHeader, DetectorInPiecesGivesTheWholeVerdictAndReport) {
   detector.Reset();
   detector.Feed("plain");
   EXPECT_EQ(detector.Finish().kind, KORVANE_VERDICT_ASCII);
+}
+
+// Repair, the plan and the first difference: results as values, arguments no call could mean
+// as Error.
+TEST(CppHeader, RepairPlanAndDifferenceAreValues) {
+  const std::string cp775 = Convert(korvane::Utf8, KORVANE_CP775, Text);
+  const std::string mojibake = Convert(KORVANE_CP437, korvane::Utf8, cp775);
+  const std::array<int, 2> chain = {KORVANE_CP775, KORVANE_CP437};
+  std::string out = "kept ";
+  EXPECT_EQ(korvane::Repair(mojibake, chain, out), KORVANE_OK);
+  EXPECT_EQ(out, "kept " + std::string(Text));
+  // Not exact: the status, and out as it was.
+  EXPECT_EQ(korvane::Repair(mojibake + "\xEF\xBF\xBD", chain, out), KORVANE_ERROR_NO_MAPPING);
+  EXPECT_EQ(out, "kept " + std::string(Text));
+  EXPECT_THROW(static_cast<void>(korvane::Repair(mojibake, std::span(chain).first(1), out)),
+               korvane::Error);
+
+  const korvane::Verdict verdict = korvane::Detect(cp775 + " " + cp775 + " " + cp775);
+  ASSERT_EQ(verdict.kind, KORVANE_VERDICT_CODEPAGE);
+  const std::optional<korvane::Plan> plan = korvane::PlanFor(verdict, nullptr, "lat7");
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->action, KORVANE_PLAN_CONVERT);
+  EXPECT_EQ(plan->source, verdict.codepage);
+  EXPECT_EQ(plan->target, KORVANE_ISO_8859_13);
+  EXPECT_TRUE(plan->Chain().empty());
+  EXPECT_EQ(korvane::PlanFor(verdict, "ebcdic-lt", nullptr), std::nullopt);
+  EXPECT_THROW(static_cast<void>(korvane::PlanFor(verdict, nullptr, nullptr, 64)), korvane::Error);
+
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(cp775.data()),
+                                             cp775.size());
+  const std::span<const unsigned char> word =
+      korvane::FirstDifference(bytes, KORVANE_CP775, KORVANE_CP770);
+  ASSERT_FALSE(word.empty());
+  EXPECT_EQ(word.data(), bytes.data());  // "Žąsys", the first word
+  EXPECT_TRUE(korvane::FirstDifference(bytes, KORVANE_CP775, KORVANE_CP775).empty());
+
+  const korvane::Report report = korvane::ReportOf(cp775);
+  ASSERT_FALSE(report.Rows().empty());
+  EXPECT_EQ(report.Line(0).entry, report.Rows()[0].entry);
+  EXPECT_THROW(static_cast<void>(report.Line(report.Rows().size())), korvane::Error);
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ case $kind in
   other-sticky) owner=1234 mode=1777 ;;
   *) echo "run_unprivileged.sh: unknown kind of folder: $kind" >&2; exit 2 ;;
 esac
-# The parent is nobody's, for what a test keeps beside its folder (the fault search's log).
-parent=$(mktemp -d "${TMPDIR:-/tmp}/korvane-unprivileged.XXXXXX")
+# The parent is nobody's, for what a test keeps beside its folder (the fault search's log); in
+# /tmp, which nobody can reach whatever TMPDIR the caller has.
+parent=$(mktemp -d /tmp/korvane-unprivileged.XXXXXX)
 trap 'rm -rf "$parent"' EXIT
 chown 65534:65534 "$parent"
 mkdir "$parent/scratch"

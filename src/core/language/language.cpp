@@ -1,11 +1,50 @@
 #include "language/language.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <limits>
 
 #include "kernels/high_bytes.h"
 #include "verdict/page_readings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane::core {
+
+namespace {
+
+#if defined(__SSE2__)
+// InputSymbols of 16 bytes at once: a high byte is 27 on from 0x80, an ASCII letter 1 to 26 in
+// either case, anything else 0.
+__m128i SymbolsOf(__m128i bytes) {
+  const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
+  return _mm_or_si128(
+      _mm_and_si128(_mm_add_epi8(fromA, _mm_set1_epi8(1)), letter),
+      _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8(0x80 - AsciiSymbolCount)), high));
+}
+
+// The pair index of each of 16 bytes with the byte before it (previous for the first).
+void PairIndexes(const std::uint8_t* bytes, std::uint8_t previous, std::uint16_t* indexes) {
+  const __m128i symbols = SymbolsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  const __m128i before =
+      _mm_or_si128(_mm_slli_si128(symbols, 1), _mm_cvtsi32_si128(static_cast<int>(previous)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i row = _mm_set1_epi16(static_cast<short>(InputSymbolCount));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes),
+                   _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(before, zero), row),
+                                 _mm_unpacklo_epi8(symbols, zero)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(indexes + 8),
+                   _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(before, zero), row),
+                                 _mm_unpackhi_epi8(symbols, zero)));
+}
+#endif
+
+}  // namespace
 
 void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
   const std::size_t room = LanguageSampleLimit - counts.sampled;
@@ -14,7 +53,20 @@ void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
   // Every pair is counted, a run of edges too: weighing leaves edge after edge out, as the
   // tables count a run of edges as one.
   std::uint8_t previous = counts.previous;
-  for (std::size_t i = 0; i < take; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(InputSymbolCount * InputSymbolCount <= 0x10000);
+  constexpr std::size_t Step = 16;
+  for (; i + Step <= take; i += Step) {
+    std::array<std::uint16_t, Step> indexes;
+    PairIndexes(data + i, previous, indexes.data());
+    for (const std::uint16_t index : indexes) {
+      ++counts.pairs[index];
+    }
+    previous = InputSymbols[data[i + Step - 1]];
+  }
+#endif
+  for (; i < take; ++i) {
     const std::uint8_t symbol = InputSymbols[data[i]];
     ++counts.pairs[previous * InputSymbolCount + symbol];
     previous = symbol;
@@ -30,9 +82,9 @@ void FeedLanguage(LanguageCounts& counts, std::span<const std::uint8_t> bytes) {
       hold(data[start + static_cast<std::size_t>(std::countr_zero(mask))]);
     }
   }
-  for (std::size_t i = start; i < take; ++i) {
-    if (data[i] >= 0x80) {
-      hold(data[i]);
+  for (std::size_t k = start; k < take; ++k) {
+    if (data[k] >= 0x80) {
+      hold(data[k]);
     }
   }
 }
@@ -130,30 +182,23 @@ struct Neighbourhood {
   }
 };
 
-// The pairs of one high byte with ASCII symbols on either side. What they weigh under a page
-// depends only on the character the page reads the byte as, so the pages reading it alike are
-// weighed once, and each language's symbol for it once for all the characters it stands for.
-void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, PageSet leaders,
-                      std::size_t high) {
-  const std::size_t symbol = AsciiSymbolCount + high;
+// The counts of one high byte beside ASCII symbols, before it and after it.
+struct BesideAscii {
   Neighbourhood before;
   Neighbourhood after;
-  for (std::size_t ascii = 0; ascii < AsciiSymbolCount; ++ascii) {
-    before.Add(ascii, counts.pairs[ascii * InputSymbolCount + symbol]);
-    after.Add(ascii, counts.pairs[symbol * InputSymbolCount + ascii]);
-  }
-  if (before.edges + before.letters + after.edges + after.letters == 0) {
-    return;  // only beside other high bytes
-  }
-  // Read only once summed.
-  std::array<std::array<std::int64_t, SymbolCount>, LanguageCount> sums;
-  std::array<std::array<std::uint64_t, 2>, LanguageCount> summed{};
-  const auto sumOf = [&](std::size_t language, std::uint8_t y) {
-    std::uint64_t& known = summed[language][y >> 6U];
-    if (((known >> (y & 63U)) & 1U) != 0) {
-      return sums[language][y];
+
+  BesideAscii(const LanguageCounts& counts, std::size_t high) {
+    const std::size_t symbol = AsciiSymbolCount + high;
+    for (std::size_t ascii = 0; ascii < AsciiSymbolCount; ++ascii) {
+      before.Add(ascii, counts.pairs[ascii * InputSymbolCount + symbol]);
+      after.Add(ascii, counts.pairs[symbol * InputSymbolCount + ascii]);
     }
-    known |= std::uint64_t{1} << (y & 63U);
+  }
+
+  bool Empty() const { return before.edges + before.letters + after.edges + after.letters == 0; }
+
+  // What these pairs weigh in a language where the byte is the symbol y.
+  std::int64_t Sum(std::size_t language, std::uint8_t y) const {
     const auto& follows = LanguageTables[language].follows;
     const auto& ascii = AsciiLanguageSymbols[language];
     // Edges in a row are one edge, as the tables count them.
@@ -166,8 +211,32 @@ void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, Page
     for (std::size_t k = 0; k < after.size; ++k) {
       sum += static_cast<std::int64_t>(after.counts[k]) * follows[y][ascii[after.symbols[k]]];
     }
-    sums[language][y] = sum;
     return sum;
+  }
+};
+
+// The pairs of one high byte with ASCII symbols on either side. What they weigh under a page
+// depends only on the character the page reads the byte as, so the pages reading it alike are
+// weighed once, and each language's symbol for it once for all the characters it stands for.
+void WeighBesideAscii(LanguageScores& scores, const LanguageCounts& counts, PageSet leaders,
+                      std::size_t high) {
+  const std::size_t symbol = AsciiSymbolCount + high;
+  const BesideAscii beside(counts, high);
+  if (beside.Empty()) {
+    return;  // only beside other high bytes
+  }
+  const Neighbourhood& before = beside.before;
+  const Neighbourhood& after = beside.after;
+  // Read only once summed.
+  std::array<std::array<std::int64_t, SymbolCount>, LanguageCount> sums;
+  std::array<std::array<std::uint64_t, 2>, LanguageCount> summed{};
+  const auto sumOf = [&](std::size_t language, std::uint8_t y) {
+    std::uint64_t& known = summed[language][y >> 6U];
+    if (((known >> (y & 63U)) & 1U) == 0) {
+      known |= std::uint64_t{1} << (y & 63U);
+      sums[language][y] = beside.Sum(language, y);
+    }
+    return sums[language][y];
   };
   const std::uint64_t beforeAll = before.edges + before.letters;
   for (PageSet left = leaders; left != 0;) {
@@ -245,16 +314,13 @@ void WeighHighPairs(LanguageScores& scores, std::span<const HighPair> pairs,
   }
 }
 
-}  // namespace
+struct AsciiWeights {
+  std::array<std::int64_t, LanguageCount> score{};
+  std::uint64_t letters = 0;
+};
 
-LanguageScores WeighLanguages(const LanguageCounts& counts,
-                              const std::array<bool, CodePageCount>& excluded) {
-  LanguageScores scores;
-  const Weighed weighed = WeighedPages(counts, excluded);
-  const PageList& leaders = weighed.leaders;
-  // Pairs of ASCII symbols score the same under every page: weighed once, added to each.
-  std::array<std::int64_t, LanguageCount> asciiScore{};
-  std::uint64_t asciiLetters = 0;
+AsciiWeights WeighAscii(const LanguageCounts& counts) {
+  AsciiWeights weights;
   for (std::size_t first = 0; first < AsciiSymbolCount; ++first) {
     for (std::size_t second = 0; second < AsciiSymbolCount; ++second) {
       const std::uint16_t n = counts.pairs[first * InputSymbolCount + second];
@@ -262,42 +328,150 @@ LanguageScores WeighLanguages(const LanguageCounts& counts,
         continue;
       }
       for (std::size_t language = 0; language < LanguageCount; ++language) {
-        asciiScore[language] +=
+        weights.score[language] +=
             static_cast<std::int64_t>(n) *
             LanguageTables[language].follows[AsciiLanguageSymbols[language][first]]
                                             [AsciiLanguageSymbols[language][second]];
       }
-      asciiLetters += second != 0 ? n : 0U;
+      weights.letters += second != 0 ? n : 0U;
     }
   }
-  for (std::size_t p = 0; p < leaders.count; ++p) {
-    const CodePageId page = leaders.pages[p];
-    for (std::size_t language = 0; language < LanguageCount; ++language) {
-      scores.score[page][language] += asciiScore[language];
-    }
-    scores.letters[page] += asciiLetters;
-  }
-  // Pairs with a high byte: only the high bytes the sample holds have any.
-  std::array<std::uint8_t, 128> held{};
-  std::size_t heldCount = 0;
+  return weights;
+}
+
+struct HeldBytes {
+  std::array<std::uint8_t, 128> bytes{};
+  std::size_t count = 0;
+};
+
+HeldBytes HeldBytesOf(const LanguageCounts& counts) {
+  HeldBytes held;
   for (std::size_t half = 0; half < 2; ++half) {
     for (std::uint64_t bits = counts.highBytes[half]; bits != 0; bits &= bits - 1) {
-      const std::size_t high = 64 * half + static_cast<std::size_t>(std::countr_zero(bits));
-      held[heldCount++] = static_cast<std::uint8_t>(high);
-      WeighBesideAscii(scores, counts, weighed.leaderSet, high);
+      held.bytes[held.count++] =
+          static_cast<std::uint8_t>(64 * half + static_cast<std::size_t>(std::countr_zero(bits)));
     }
+  }
+  return held;
+}
+
+// For each language and high byte, the symbols some page reads the byte as.
+using SymbolSet = std::array<std::uint64_t, 2>;
+
+constexpr std::array<std::array<SymbolSet, 128>, LanguageCount> BuildSymbolsRead() {
+  std::array<std::array<SymbolSet, 128>, LanguageCount> sets{};
+  for (std::size_t language = 0; language < LanguageCount; ++language) {
+    for (std::size_t b = 0; b < 128; ++b) {
+      for (std::size_t page = 0; page < CodePageCount; ++page) {
+        const std::uint8_t y = PageLanguageSymbols[page][language][AsciiSymbolCount + b];
+        sets[language][b][y >> 6U] |= std::uint64_t{1} << (y & 63U);
+      }
+    }
+  }
+  return sets;
+}
+constexpr std::array<std::array<SymbolSet, 128>, LanguageCount> SymbolsRead = BuildSymbolsRead();
+
+constexpr bool NoPairWeighsAboveZero() {
+  for (const LanguageTable& table : LanguageTables) {
+    for (const auto& row : table.follows) {
+      for (const std::int8_t weight : row) {
+        if (weight > 0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+// A bound may take a pair of high bytes at nothing.
+static_assert(NoPairWeighsAboveZero());
+
+}  // namespace
+
+bool OtherLanguageMayReadBetter(const LanguageCounts& counts, CodePageId page, LanguageId language,
+                                std::int64_t margin) {
+  const AsciiWeights ascii = WeighAscii(counts);
+  std::array<std::int64_t, LanguageCount> bound = ascii.score;
+  std::int64_t exact = ascii.score[language];
+  const HeldBytes held = HeldBytesOf(counts);
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const std::size_t high = held.bytes[i];
+    const BesideAscii beside(counts, high);
+    if (beside.Empty()) {
+      continue;
+    }
+    exact += beside.Sum(language, PageLanguageSymbols[page][language][AsciiSymbolCount + high]);
+    // Another language: each byte as the page reading it best there, whichever that is.
+    for (std::size_t other = 0; other < LanguageCount; ++other) {
+      if (other == language) {
+        continue;
+      }
+      std::int64_t best = std::numeric_limits<std::int64_t>::min();
+      for (std::size_t half = 0; half < 2; ++half) {
+        for (std::uint64_t ys = SymbolsRead[other][high][half]; ys != 0; ys &= ys - 1) {
+          const auto y =
+              static_cast<std::uint8_t>(64 * half + static_cast<std::size_t>(std::countr_zero(ys)));
+          best = std::max(best, beside.Sum(other, y));
+        }
+      }
+      bound[other] += best;
+    }
+  }
+  // Pairs of high bytes weigh nothing in the bound, and exactly under the page.
+  const std::uint8_t* const symbols = PageLanguageSymbols[page][language].data() + AsciiSymbolCount;
+  const auto& follows = LanguageTables[language].follows;
+  const KindTable& kinds = PageKinds[page];
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const std::uint8_t first = held.bytes[i];
+    const std::uint16_t* const row =
+        counts.pairs.data() + (AsciiSymbolCount + first) * InputSymbolCount + AsciiSymbolCount;
+    for (std::size_t j = 0; j < held.count; ++j) {
+      const std::uint8_t second = held.bytes[j];
+      const std::uint16_t n = row[second];
+      // Edges in a row are one edge, as the tables count them.
+      if (n != 0 && (kinds[first] & kinds[second] & EdgeKind) == 0) {
+        exact += static_cast<std::int64_t>(n) * follows[symbols[first]][symbols[second]];
+      }
+    }
+  }
+  for (std::size_t other = 0; other < LanguageCount; ++other) {
+    if (other != language && bound[other] >= exact + margin) {
+      return true;
+    }
+  }
+  return false;
+}
+
+LanguageScores WeighLanguages(const LanguageCounts& counts,
+                              const std::array<bool, CodePageCount>& excluded) {
+  LanguageScores scores;
+  const Weighed weighed = WeighedPages(counts, excluded);
+  const PageList& leaders = weighed.leaders;
+  // Pairs of ASCII symbols score the same under every page: weighed once, added to each.
+  const AsciiWeights ascii = WeighAscii(counts);
+  for (std::size_t p = 0; p < leaders.count; ++p) {
+    const CodePageId page = leaders.pages[p];
+    scores.score[page] = ascii.score;
+    scores.letters[page] = ascii.letters;
+  }
+  // Pairs with a high byte: only the high bytes the sample holds have any.
+  const HeldBytes held = HeldBytesOf(counts);
+  for (std::size_t i = 0; i < held.count; ++i) {
+    WeighBesideAscii(scores, counts, weighed.leaderSet, held.bytes[i]);
   }
   std::array<HighPair, HighPairPiece> pairs{};
   std::size_t pairCount = 0;
-  for (std::size_t i = 0; i < heldCount; ++i) {
-    const std::uint16_t* const row =
-        counts.pairs.data() + (AsciiSymbolCount + held[i]) * InputSymbolCount + AsciiSymbolCount;
-    for (std::size_t j = 0; j < heldCount; ++j) {
-      const std::uint16_t n = row[held[j]];
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const std::uint16_t* const row = counts.pairs.data() +
+                                     (AsciiSymbolCount + held.bytes[i]) * InputSymbolCount +
+                                     AsciiSymbolCount;
+    for (std::size_t j = 0; j < held.count; ++j) {
+      const std::uint16_t n = row[held.bytes[j]];
       if (n == 0) {
         continue;
       }
-      pairs[pairCount++] = {held[i], held[j], n};
+      pairs[pairCount++] = {held.bytes[i], held.bytes[j], n};
       if (pairCount == pairs.size()) {
         WeighHighPairs(scores, pairs, leaders);
         pairCount = 0;

@@ -189,4 +189,11 @@ struct LanguageScores {
 LanguageScores WeighLanguages(const LanguageCounts& counts,
                               const std::array<bool, CodePageCount>& excluded);
 
+// Whether some page may read the sample as another language by margin or more (in eighths of a
+// nat) better than page reads it as language: each other language bounded from above, each
+// byte taken as the page reading it best there, against the page's exact score. False means no
+// page does; true, that only weighing can tell.
+bool OtherLanguageMayReadBetter(const LanguageCounts& counts, CodePageId page, LanguageId language,
+                                std::int64_t margin);
+
 }  // namespace korvane::core

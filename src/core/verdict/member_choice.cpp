@@ -193,7 +193,7 @@ long MemberScore(const VerdictCounts& counts, CodePageId page) {
     }
   }
   // Pairs of bytes every member reads alike weigh the same under each, and so cancel.
-  for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
     const auto first = static_cast<std::size_t>(std::countr_zero(rows));
     for (std::size_t second = 0; second < CharacterClassCount; ++second) {
       const std::uint64_t n = counts.pairs[page][first * CharacterClassCount + second];

@@ -33,7 +33,7 @@ class Run {
   const Value* end() const { return values_.data() + size_; }
 
  private:
-  std::array<Value, MojibakeSampleLimit> values_{};
+  std::array<Value, MojibakeSampleLimit> values_;  // read only below size_
   std::size_t size_ = 0;
 };
 
@@ -186,7 +186,6 @@ MojibakeChain FindMojibake(std::span<const std::uint8_t> utf8) {
   if (!DecodeUtf8(utf8, text)) {
     return {};
   }
-  const Reading original = Read(text);
   Candidate best;
   Bytes bytes;
   Bytes again;
@@ -214,7 +213,9 @@ MojibakeChain FindMojibake(std::span<const std::uint8_t> utf8) {
       }
     }
   }
-  if (best.chain.length == 0 || best.score < original.score + RepairMargin) {
+  // How the text reads as it is matters only against a reading undone: most UTF-8 is no wrong
+  // reading of anything, and is read once or not at all.
+  if (best.chain.length == 0 || best.score < Read(text).score + RepairMargin) {
     return {};
   }
   return best.chain;

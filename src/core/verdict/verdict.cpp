@@ -90,7 +90,7 @@ Evidence Weigh(const VerdictCounts& counts, const ByteHistogram& histogram, Code
       evidence.doubt += weight < 0 ? -weight * count : 0;
     }
   }
-  for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
     const auto first = static_cast<std::size_t>(std::countr_zero(rows));
     for (std::size_t second = 0; second < CharacterClassCount; ++second) {
       const std::uint64_t n = counts.pairs[page][first * CharacterClassCount + second];
@@ -361,6 +361,14 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   std::array<bool, CodePageCount> excluded{};
   for (CodePageId page = 0; page < CodePageCount; ++page) {
     excluded[page] = HasPage(pageReadings.undefined, page);
+  }
+  if (lithuanian.kind == VerdictKind::CodePage &&
+      !OtherLanguageMayReadBetter(counts.language, static_cast<CodePageId>(lithuanian.page),
+                                  Lithuanian, OtherLanguageMargin)) {
+    // Decided, and no page can read the text as another language well enough to be named: the
+    // weighing below would leave the verdict as it is.
+    lithuanian.language = Lithuanian;
+    return lithuanian;
   }
   const LanguageScores scores = WeighLanguages(counts.language, excluded);
   const Readings readings = ReadingsOf(scores, pageReadings, excluded, -1, false);

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace korvane::core {
@@ -29,11 +31,6 @@ constexpr std::array<Neighbour, 256> Neighbours = BuildNeighbours();
 constexpr bool IsRareLetter(std::uint8_t b) {
   const auto lower = static_cast<std::uint8_t>(b | 0x20U);
   return lower == 'w' || lower == 'q' || lower == 'x';
-}
-
-constexpr bool IsOddControl(std::uint8_t b) {
-  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
-         b != 0x1B;
 }
 
 // s or c, which Lithuanian words never have before z ("sz", "cz": Polish and Hungarian spelling).
@@ -89,6 +86,38 @@ void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step, bool& afte
     counts.nulBytes += b == 0 ? 1U : 0U;
     counts.controlBytes += IsOddControl(b) ? 1U : 0U;
   }
+#elif defined(__wasm_simd128__)
+  std::uint64_t low = 0;
+  std::uint64_t sOrC = 0;
+  std::uint64_t z = 0;
+  const auto mask = [](v128_t lanes) {
+    return std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(lanes))};
+  };
+  for (std::size_t v = 0; v < HighScanStep / 16; ++v) {
+    const v128_t chunk = wasm_v128_load(step + 16 * v);
+    // Signed compare: high bytes are negative, and drop out through the second mask.
+    const v128_t below = wasm_v128_andnot(wasm_i8x16_lt(chunk, wasm_i8x16_splat(0x20)),
+                                          wasm_i8x16_lt(chunk, wasm_i8x16_splat(0)));
+    const v128_t folded = wasm_v128_or(chunk, wasm_i8x16_splat(0x20));
+    const v128_t rare = wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(folded, wasm_i8x16_splat('w')),
+                                                  wasm_i8x16_eq(folded, wasm_i8x16_splat('q'))),
+                                     wasm_i8x16_eq(folded, wasm_i8x16_splat('x')));
+    const v128_t sc = wasm_v128_or(wasm_i8x16_eq(folded, wasm_i8x16_splat('s')),
+                                   wasm_i8x16_eq(folded, wasm_i8x16_splat('c')));
+    const auto shift = static_cast<unsigned>(16 * v);
+    low |= mask(below) << shift;
+    sOrC |= mask(sc) << shift;
+    z |= mask(wasm_i8x16_eq(folded, wasm_i8x16_splat('z'))) << shift;
+    counts.rareLetters += static_cast<unsigned>(std::popcount(mask(rare)));
+  }
+  counts.rareLetters +=
+      static_cast<unsigned>(std::popcount(((sOrC << 1U) | (afterSOrC ? 1U : 0U)) & z));
+  afterSOrC = (sOrC >> 63U) != 0;
+  for (; low != 0; low &= low - 1) {
+    const std::uint8_t b = step[std::countr_zero(low)];
+    counts.nulBytes += b == 0 ? 1U : 0U;
+    counts.controlBytes += IsOddControl(b) ? 1U : 0U;
+  }
 #else
   for (std::size_t k = 0; k < HighScanStep; ++k) {
     CountAsciiByte(counts, step[k], afterSOrC);
@@ -121,7 +150,6 @@ void StepUtf8(VerdictCounts& counts, std::uint8_t b, bool afterHigh) {
 void CountContext(VerdictCounts& counts, std::uint8_t b, Neighbour before, Neighbour after) {
   ++counts.contexts[b - 0x80U][ContextIndex(before, after)];
   counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << ContextIndex(before, after);
-  counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
 }
 
 void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
@@ -129,7 +157,6 @@ void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
     const auto a = static_cast<std::size_t>(ClassTables[page][first]);
     const auto c = static_cast<std::size_t>(ClassTables[page][second]);
     ++counts.pairs[page][a * CharacterClassCount + c];
-    counts.pairRows[page] |= static_cast<std::uint16_t>(1U << a);
   }
 }
 
@@ -145,9 +172,10 @@ void Defer(VerdictCounts& counts, std::uint8_t b, Neighbour before, bool afterBl
   counts.deferredBefore = before;
 }
 
-// One high byte at bytes[i]: the byte before it is known (in bytes or the last piece), the one
-// after it perhaps not yet.
-void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, std::size_t i) {
+// One high byte at bytes[i] near an edge of the piece: the byte before it is known (in bytes or
+// the last piece), the one after it perhaps not yet.
+void CountHighByteNearEdge(VerdictCounts& counts, std::span<const std::uint8_t> bytes,
+                           std::size_t i) {
   const std::uint8_t b = bytes[i];
   const bool hasBefore = i > 0 || counts.anyByte;
   const std::uint8_t before = i > 0 ? bytes[i - 1] : counts.lastByte;
@@ -160,22 +188,6 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   StepUtf8(counts, b, afterHigh);
   if (afterHigh) {
     CountPair(counts, before, b);
-  }
-  if (i >= 2 && i + 2 < bytes.size()) {
-    // Inside the piece, without branches: a blank (a Separator, 0) with a digit beyond it is a
-    // BlankDigit.
-    const auto blankDigit = [](std::uint8_t near, std::uint8_t far) {
-      return (near == ' ' && far >= '0' && far <= '9' ? 1U : 0U) *
-             static_cast<unsigned>(Neighbour::BlankDigit);
-    };
-    const unsigned left =
-        static_cast<unsigned>(Neighbours[before]) + blankDigit(before, bytes[i - 2]);
-    const unsigned right =
-        static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
-    ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
-    counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << (left * NeighbourCount + right);
-    counts.highBytes[(b >> 6U) & 1U] |= std::uint64_t{1} << (b & 63U);
-    return;
   }
   Neighbour left = hasBefore ? Neighbours[before] : Neighbour::Edge;
   if (before == ' ' && hasBefore && (i >= 2 || counts.size + i >= 2)) {
@@ -190,6 +202,49 @@ void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes, s
   } else {
     Defer(counts, b, left, true);
   }
+}
+
+// One high byte at bytes[i], two bytes or more from either edge of the piece as most are.
+inline void CountHighByte(VerdictCounts& counts, std::span<const std::uint8_t> bytes,
+                          std::size_t i) {
+  if (i < 2 || i + 2 >= bytes.size()) {
+    CountHighByteNearEdge(counts, bytes, i);
+    return;
+  }
+  const std::uint8_t b = bytes[i];
+  const std::uint8_t before = bytes[i - 1];
+  const bool afterHigh = before >= 0x80;
+  if (counts.utf8Valid) {
+    // ASCII between a lead byte and its continuation is caught here: the continuation does not
+    // follow a high byte.
+    if (counts.utf8Due > 0 && !afterHigh) {
+      counts.utf8Valid = false;
+    }
+    StepUtf8(counts, b, afterHigh);
+  }
+  if (afterHigh) {
+    CountPair(counts, before, b);
+  }
+  // Without branches: a blank (a Separator, 0) with a digit beyond it is a BlankDigit.
+  const auto blankDigit = [](std::uint8_t near, std::uint8_t far) {
+    return (near == ' ' && far >= '0' && far <= '9' ? 1U : 0U) *
+           static_cast<unsigned>(Neighbour::BlankDigit);
+  };
+  const unsigned left =
+      static_cast<unsigned>(Neighbours[before]) + blankDigit(before, bytes[i - 2]);
+  const unsigned right =
+      static_cast<unsigned>(Neighbours[bytes[i + 1]]) + blankDigit(bytes[i + 1], bytes[i + 2]);
+  ++counts.contexts[b - 0x80U][left * NeighbourCount + right];
+  counts.heldContexts[b - 0x80U] |= std::uint64_t{1} << (left * NeighbourCount + right);
+}
+
+// The high bytes whose contexts hold a count (bit b - 0x80).
+std::array<std::uint64_t, 2> CountedHighBytes(const VerdictCounts& counts) {
+  std::array<std::uint64_t, 2> held{};
+  for (std::size_t b = 0; b < 128; ++b) {
+    held[b >> 6U] |= (counts.heldContexts[b] != 0 ? std::uint64_t{1} : 0U) << (b & 63U);
+  }
+  return held;
 }
 
 }  // namespace
@@ -254,23 +309,25 @@ void FinishVerdictCounts(VerdictCounts& counts) {
     counts.utf8Valid = false;
     counts.utf8Due = 0;
   }
+  counts.highBytes = CountedHighBytes(counts);
 }
 
 void ResetVerdictCounts(VerdictCounts& counts) {
+  // What feeding wrote, finished or not.
+  counts.highBytes = CountedHighBytes(counts);
   for (std::size_t b = 0; b < 128; ++b) {
-    if (HoldsHighByte(counts, b)) {
+    if (counts.heldContexts[b] != 0) {
       counts.contexts[b].fill(0);
       counts.heldContexts[b] = 0;
     }
   }
-  for (std::size_t page = 0; page < MemberPageCount; ++page) {
-    for (unsigned rows = counts.pairRows[page]; rows != 0; rows &= rows - 1) {
+  for (CodePageId page = 0; page < MemberPageCount; ++page) {
+    for (unsigned rows = PairRowsOf(counts, page); rows != 0; rows &= rows - 1) {
       std::fill_n(counts.pairs[page].begin() +
                       static_cast<std::ptrdiff_t>(static_cast<std::size_t>(std::countr_zero(rows)) *
                                                   CharacterClassCount),
                   CharacterClassCount, std::uint64_t{0});
     }
-    counts.pairRows[page] = 0;
   }
   // Language pairs start with an ASCII symbol or a high byte of the sample.
   LanguageCounts& language = counts.language;

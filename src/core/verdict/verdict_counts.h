@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,20 +43,19 @@ constexpr std::size_t ContextIndex(Neighbour before, Neighbour after) {
   return static_cast<std::size_t>(before) * NeighbourCount + static_cast<std::size_t>(after);
 }
 
-static_assert(CharacterClassCount <= 16, "a row of pairs per bit of a 16-bit set");
+static_assert(CharacterClassCount <= 32, "a row of pairs per bit of a set");
 using ClassPairCounts = std::array<std::uint64_t, CharacterClassCount * CharacterClassCount>;
 
 struct VerdictCounts {
   // [byte - 0x80][ContextIndex(before, after)]
   std::array<std::array<std::uint64_t, ContextCount>, 128> contexts{};
-  // Which rows of contexts hold any count (bit b - 0x80): a short input leaves most empty.
+  // Which rows of contexts hold any count (bit b - 0x80), once finished: a short input leaves
+  // most empty.
   std::array<std::uint64_t, 2> highBytes{};
   // For each row, which contexts hold any count (bit ContextIndex): most of a row stays empty.
   std::array<std::uint64_t, 128> heldContexts{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
   std::array<ClassPairCounts, MemberPageCount> pairs{};
-  // For each page, which rows of its pairs (bit: the first class) hold any count.
-  std::array<std::uint16_t, MemberPageCount> pairRows{};
   std::uint64_t size = 0;
   std::uint64_t nulBytes = 0;
   std::uint64_t controlBytes = 0;  // below 0x20 other than tab, line and page ends, EOF, ESC
@@ -83,9 +83,28 @@ struct VerdictCounts {
   bool operator==(const VerdictCounts&) const = default;
 };
 
+// A control byte text does not hold: below 0x20 other than tab, line and page ends, EOF, ESC.
+constexpr bool IsOddControl(std::uint8_t b) {
+  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
+         b != 0x1B;
+}
+
 // Whether the input holds the high byte 0x80 + b.
 constexpr bool HoldsHighByte(const VerdictCounts& counts, std::size_t b) {
   return ((counts.highBytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
+}
+
+// The rows of a page's pairs (bit: the first class) that may hold a count: the classes of the
+// high bytes the input holds.
+constexpr unsigned PairRowsOf(const VerdictCounts& counts, CodePageId page) {
+  unsigned rows = 0;
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::uint64_t bits = counts.highBytes[half]; bits != 0; bits &= bits - 1) {
+      const std::size_t b = 64 * half + static_cast<std::size_t>(std::countr_zero(bits));
+      rows |= 1U << static_cast<unsigned>(ClassTables[page][b + 0x80]);
+    }
+  }
+  return rows;
 }
 
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes);

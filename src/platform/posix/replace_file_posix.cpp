@@ -783,6 +783,13 @@ bool SameFileBeside(const OpenedInput& input, std::string_view name) {
          static_cast<std::uint64_t>(st.st_ino) == input.stamp.inode;
 }
 
+bool OwnedAlike(File original, File copy) {
+  struct stat one {};
+  struct stat other {};
+  return ::fstat(Descriptor(original), &one) == 0 && ::fstat(Descriptor(copy), &other) == 0 &&
+         (other.st_uid == one.st_uid || other.st_uid == ::geteuid());
+}
+
 bool MayRewrite(const OpenedInput& input) {
   struct stat st {};
   if (::fstat(Descriptor(input.file), &st) != 0 || st.st_uid == ::geteuid()) {

@@ -334,7 +334,9 @@ TreeEntry LinkEntry(TreeEntry entry, const HeldFolder* root) {
   }
   if (error != 0) {
     entry.kind = EntryKind::Error;
-    entry.error = "a symbolic link to nothing: " + ErrorText(error);
+    // A name given says only why it cannot be reached, as for any name.
+    entry.error =
+        root != nullptr ? "a symbolic link to nothing: " + ErrorText(error) : ErrorText(error);
     return entry;
   }
   if (S_ISDIR(st.st_mode)) {

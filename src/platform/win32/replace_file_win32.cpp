@@ -249,12 +249,20 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
   replacement.shownName = std::string(shownName);
   replacement.stamp = input.stamp;
   replacement.dryRun = dryRun;
-  if (dryRun) {
-    return 0;
-  }
   const std::string& target = input.name;
   const auto slash = target.find_last_of("\\/:");
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  if (dryRun) {
+    // The folder opened for adding a file, as the temporary's creation will need; nothing made.
+    HANDLE handle =
+        CreateFileW(WideName(folder.empty() ? "." : folder).c_str(), FILE_ADD_FILE, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return LastError();
+    }
+    CloseHandle(handle);
+    return 0;
+  }
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   for (unsigned attempt = 0;; ++attempt) {
     const std::uint64_t seed =
@@ -411,6 +419,10 @@ bool SameFileBeside(const OpenedInput& input, std::string_view name) {
                     stamp.inode == input.stamp.inode;
   CloseHandle(Handle(file));
   return same;
+}
+
+bool OwnedAlike(File /*original*/, File /*copy*/) {
+  return true;
 }
 
 // Windows has no sticky folders, immutable or append-only flags; a name longer than a folder

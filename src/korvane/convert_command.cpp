@@ -509,8 +509,7 @@ class ConvertRun {
         std::span(reinterpret_cast<const unsigned char*>(names.data()), names.size()),  // NOLINT
         false);
     const std::string from = options_.namesFrom.empty() ? "auto" : options_.namesFrom;
-    const std::optional<korvane::Plan> plan =
-        korvane::PlanFor(verdict, from.c_str(), "utf-8", 0);
+    const std::optional<korvane::Plan> plan = korvane::PlanFor(verdict, from.c_str(), "utf-8", 0);
     if (!plan || plan->action != KORVANE_PLAN_CONVERT) {
       std::string words = "names not UTF-8: " + VerdictName(verdict) + " (" +
                           VerdictDetail(verdict) + "), nothing renamed";
@@ -525,8 +524,7 @@ class ConvertRun {
         words += "; \"" + differ->first + "\" in " + std::string(CodepageName(verdict.runner_up)) +
                  ", \"" + differ->second + "\" in " + std::string(CodepageName(verdict.rival));
       }
-      report_.Error("", words + "; name their code page with --names-from CHARSET",
-                    Outcome::Left);
+      report_.Error("", words + "; name their code page with --names-from CHARSET", Outcome::Left);
       return;
     }
     const Encoding page{plan->source};
@@ -574,8 +572,7 @@ class ConvertRun {
   void EmitName(const korvane::platform::TreeEntry& entry, const std::string& name,
                 const std::string& words, Outcome outcome) {
     Emit(report_.Render(
-        RecordType::Name, outcome, entry.path, 0,
-        [&] { return Shown(entry.path) + ": " + words; },
+        RecordType::Name, outcome, entry.path, 0, [&] { return Shown(entry.path) + ": " + words; },
         [&] {
           return nlohmann::ordered_json{
               {"action", outcome == Outcome::Done ? "renamed" : "left"},

@@ -71,8 +71,7 @@ void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>
 
 // Like WalkTree, and each folder below the root is visited too (kind Folder, target holding it),
 // after the names in it: renaming names as they come never moves a folder before its names.
-void WalkTreeAndFolders(const TreeEntry& root,
-                        const std::function<void(const TreeEntry&)>& visit);
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit);
 
 // Renames the entry's own name (never what a link leads to), in the folder that lists it, to
 // `name` there, never replacing anything: 0, EEXIST when the name is taken, or the error for

@@ -20,14 +20,24 @@ namespace {
 using korvane_test::Iconv;
 
 // Names with a dot are files, the others folders holding an ASCII-named file.
-const std::vector<std::string> kTree = {
-    "laiškas.txt",  "žąsys",         "ąžuolas.txt",
-    "Šiauliai",     "mėnulis.txt",   "ūkis.txt",
-    "čia.txt",      "ežeras",        "ataskaita už gruodį.doc",
-    "sąskaita.xls", "išlaidos.txt",  "pažyma.doc",
-    "įsakymas.txt", "mokėjimai",     "sutartis su Žukausku.doc",
-    "darbuotojų sąrašas.txt",        "Vilniaus gatvė.txt",
-    "kelionė į Klaipėdą.txt"};
+const std::vector<std::string> kTree = {"laiškas.txt",
+                                        "žąsys",
+                                        "ąžuolas.txt",
+                                        "Šiauliai",
+                                        "mėnulis.txt",
+                                        "ūkis.txt",
+                                        "čia.txt",
+                                        "ežeras",
+                                        "ataskaita už gruodį.doc",
+                                        "sąskaita.xls",
+                                        "išlaidos.txt",
+                                        "pažyma.doc",
+                                        "įsakymas.txt",
+                                        "mokėjimai",
+                                        "sutartis su Žukausku.doc",
+                                        "darbuotojų sąrašas.txt",
+                                        "Vilniaus gatvė.txt",
+                                        "kelionė į Klaipėdą.txt"};
 constexpr const char* kText = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą.\n";
 constexpr const char* kInside = "vidus.txt";
 
@@ -175,8 +185,7 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
             "code page with --names-from CHARSET\n");
   EXPECT_EQ(Listing(), (std::set<std::string>{"laiškai", "laiškai/" + letter}));
 
-  const auto named =
-      Run({"convert", "-t", "utf-8", "--names-from", "cp775", "laiškai/" + letter});
+  const auto named = Run({"convert", "-t", "utf-8", "--names-from", "cp775", "laiškai/" + letter});
   EXPECT_EQ(named.status, 0) << named;
   EXPECT_NE(named.out.find("laiškai/" + letter + ": renamed to laiškas.txt, cp775 -> utf-8\n"),
             std::string::npos)

@@ -602,8 +602,7 @@ void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>
   WalkFolder(root.target, root.path, *root.target, visit, false);
 }
 
-void WalkTreeAndFolders(const TreeEntry& root,
-                        const std::function<void(const TreeEntry&)>& visit) {
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
   if (!root.target) {
     WalkTree(root, visit);
     return;

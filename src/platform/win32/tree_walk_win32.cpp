@@ -148,8 +148,7 @@ void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>
 }
 
 // Names here are Unicode already: nothing renames them (the program refuses --names).
-void WalkTreeAndFolders(const TreeEntry& root,
-                        const std::function<void(const TreeEntry&)>& visit) {
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
   WalkTree(root, visit);
 }
 

@@ -57,6 +57,7 @@ class KorvaneSync : public korvane_test::ScratchFolderTest {
   // Steps that leave a mark flushN beside the tree at the Nth flush, for N up to the count.
   static std::vector<PauseStep> CountingSteps() {
     std::vector<PauseStep> steps;
+    steps.reserve(kCountedFlushes);
     for (int n = 0; n < kCountedFlushes; ++n) {
       steps.push_back({.call = kFlushCalls, .nth = n, .run = "touch flush" + std::to_string(n)});
     }

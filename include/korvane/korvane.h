@@ -374,8 +374,10 @@ typedef enum korvane_plan_reason {
   KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
                                         no-letters, mojibake unrepaired, or a kind this library does
                                         not know): the caller must name one */
-  KORVANE_PLAN_REASON_UTF8 = 5       /* refused: the input is UTF-8, which read as the code page
+  KORVANE_PLAN_REASON_UTF8 = 5,      /* refused: the input is UTF-8, which read as the code page
                                         named (source) would be encoded twice */
+  KORVANE_PLAN_REASON_NOT_UTF8 = 6   /* refused: UTF-8 named as the source and the target, and the
+                                        input is not valid UTF-8 (it would pass unchanged) */
 } korvane_plan_reason;
 
 /* Flags of korvane_plan. KORVANE_PLAN_WITH_REPAIR: a mojibake verdict is planned as a repair.

@@ -150,7 +150,7 @@ function korvaneBind(wasm) {
   // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
   // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
   const ACTIONS = ["convert", "repair", "nothing", "refuse"];
-  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "not-utf-8"];
   function plan(verdict, options = {}) {
     const kind = kindNames.indexOf(verdict.kind);
     const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;

@@ -30,6 +30,7 @@ enum class PlanReason : std::uint8_t {
   Binary,     // refused: not text
   Undecided,  // refused: the verdict names no source; one must be named
   Utf8,       // refused: already UTF-8, which read as the page named would be encoded twice
+  NotUtf8,    // refused: read as UTF-8 into UTF-8, but the whole input is not valid UTF-8
 };
 
 // What a plan needs of the verdict.

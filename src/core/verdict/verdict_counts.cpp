@@ -33,11 +33,6 @@ constexpr bool IsRareLetter(std::uint8_t b) {
   return lower == 'w' || lower == 'q' || lower == 'x';
 }
 
-constexpr bool IsOddControl(std::uint8_t b) {
-  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
-         b != 0x1B;
-}
-
 // s or c, which Lithuanian words never have before z ("sz", "cz": Polish and Hungarian spelling).
 constexpr bool IsSOrC(std::uint8_t b) {
   const auto lower = static_cast<std::uint8_t>(b | 0x20U);

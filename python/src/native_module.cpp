@@ -151,8 +151,8 @@ py::tuple Chain(const korvane_verdict& verdict) {
 // What the bytes declare of their charset: (label or None, the page it means or None, where,
 // whether the verdict follows it), or None.
 py::object Declared(const korvane_verdict& verdict) {
-  static constexpr std::array<const char*, 7> kSources = {
-      "", "mark", "meta", "http-equiv", "xml", "css", "mail"};
+  static constexpr std::array<const char*, 7> kSources = {"",    "mark", "meta", "http-equiv",
+                                                          "xml", "css",  "mail"};
   if (verdict.declared_source <= KORVANE_DECLARED_NOWHERE ||
       static_cast<std::size_t>(verdict.declared_source) >= kSources.size()) {
     return py::none();
@@ -164,11 +164,9 @@ py::object Declared(const korvane_verdict& verdict) {
                                                           : py::object(py::str(label)),
       verdict.declared == KORVANE_DECLARED_NONE
           ? py::object(py::none())
-          : py::object(py::str(verdict.declared == KORVANE_UTF8
-                                   ? "utf-8"
-                                   : CodepageName(verdict.declared))),
-      kSources[static_cast<std::size_t>(verdict.declared_source)],
-      verdict.declared_followed != 0);
+          : py::object(py::str(verdict.declared == KORVANE_UTF8 ? "utf-8"
+                                                                : CodepageName(verdict.declared))),
+      kSources[static_cast<std::size_t>(verdict.declared_source)], verdict.declared_followed != 0);
 }
 
 py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
@@ -186,8 +184,8 @@ py::bytes RewriteDeclaration(const py::buffer& data) {
   std::string out(bytes.size() + 20, '\0');
   std::size_t produced = 0;
   int changed = 0;
-  const korvane_status status = korvane_declaration_rewrite(
-      bytes.data(), bytes.size(), out.data(), out.size(), &produced, &changed);
+  const korvane_status status = korvane_declaration_rewrite(bytes.data(), bytes.size(), out.data(),
+                                                            out.size(), &produced, &changed);
   if (status != KORVANE_OK) {
     ThrowStatus(status, korvane_status_text(status));
   }
@@ -284,8 +282,8 @@ py::tuple Plan(const py::buffer& data, const std::string& target, bool repair) {
   }
   // Text is text: a declaration that a conversion could not rewrite does not keep it from
   // being read.
-  const bool sourced = plan.action != KORVANE_PLAN_REFUSE ||
-                       plan.reason == KORVANE_PLAN_REASON_DECLARATION;
+  const bool sourced =
+      plan.action != KORVANE_PLAN_REFUSE || plan.reason == KORVANE_PLAN_REASON_DECLARATION;
   return py::make_tuple(static_cast<int>(plan.action), static_cast<int>(plan.reason),
                         sourced ? py::object(py::str(CodepageName(plan.source))) : py::none(),
                         plan.ascii_only != 0, korvane_verdict_kind_name(verdict.kind),

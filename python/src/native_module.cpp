@@ -190,7 +190,7 @@ py::bytes RewriteDeclaration(const py::buffer& data) {
     ThrowStatus(status, korvane_status_text(status));
   }
   out.resize(produced);
-  return py::bytes(out);
+  return {out};
 }
 
 py::tuple Detect(const py::buffer& data) {

@@ -118,6 +118,9 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
     case KORVANE_PLAN_REASON_UTF8:
       plan.words = "already utf-8, not converted from " + NameOf(plan.from);
       break;
+    case KORVANE_PLAN_REASON_NOT_UTF8:
+      plan.words = "not valid UTF-8, not converted";
+      break;
     case KORVANE_PLAN_REASON_DECLARATION:
       plan.words = VerdictName(verdict) + ", not converted: its declaration of " +
                    DeclaredWords(verdict) + " cannot be rewritten safely (" +

@@ -182,9 +182,10 @@ function korvaneBind(wasm) {
   // The library's plan for a verdict (of detect()): what korvane convert does with the input,
   // from options.from (the verdict's when left out or "auto") to options.to (UTF-8), a mojibake
   // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
-  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
+  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8", "declaration",
+  // "not-utf-8").
   const ACTIONS = ["convert", "repair", "nothing", "refuse"];
-  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "declaration"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "declaration", "not-utf-8"];
   function plan(verdict, options = {}) {
     const kind = kindNames.indexOf(verdict.kind);
     const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;

@@ -68,6 +68,7 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
         path,
       );
       assert.deepEqual(verdict.candidates, expected.candidates.map(({ charset, percent }) => ({ charset, percent })), path);
+      assert.deepEqual(verdict.declared, expected.declared, path);
     }
     assert.ok(kinds.size >= 5, `kinds met: ${[...kinds]}`);
   });
@@ -75,7 +76,7 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
   test("the converted bytes", () => {
     for (const [path, bytes] of filesUnder(folder)) {
       const verdict = korvane.detect(bytes);
-      if (verdict.charset === null) {
+      if (verdict.charset === null || korvane.plan(verdict).action === "refuse") {
         assert.deepEqual(converted.get(path), bytes, `${path} is left as it was`);
         continue;
       }

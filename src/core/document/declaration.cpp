@@ -634,11 +634,15 @@ Rewrite RewriteDeclarationToUtf8(std::span<const unsigned char> in, std::span<un
   std::array<const Found*, 4> places{};
   std::size_t count = 0;
   if (allowed) {
+    // At most four, put in place one by one (std::sort's unrolled insertion trips GCC's
+    // array-bounds warning on so small an array).
     for (const Found& found : reading.found) {
-      places[count++] = &found;
+      std::size_t at = count++;
+      for (; at > 0 && places[at - 1]->offset > found.offset; --at) {
+        places[at] = places[at - 1];
+      }
+      places[at] = &found;
     }
-    std::sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(count),
-              [](const Found* a, const Found* b) { return a->offset < b->offset; });
   }
   std::size_t from = 0;
   std::size_t to = 0;

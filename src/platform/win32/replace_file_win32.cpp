@@ -121,6 +121,11 @@ std::string FinalPath(HANDLE handle) {
   return Utf8Name(view);
 }
 
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsBelow(const std::string& path, std::string_view folder) {
   if (folder.empty()) {
     return true;
@@ -334,9 +339,12 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     error = LastError();
   }
   if (error != 0) {
-    DeleteFileW(temporary.c_str());
-    if (backedUp) {
-      DeleteFileW(backup.c_str());
+    if (DeleteFileW(temporary.c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      replacement.leftover = BaseName(replacement.temporary);
+    }
+    // A program that opened the file since without delete sharing holds this name too.
+    if (backedUp && DeleteFileW(backup.c_str()) == 0) {
+      replacement.leftover = BaseName(std::string(backupName));
     }
     ReleaseSignals();
     Unregister();
@@ -425,9 +433,25 @@ bool OwnedAlike(File /*original*/, File /*copy*/) {
   return true;
 }
 
-// Windows has no sticky folders, immutable or append-only flags; a name longer than a folder
-// entry is the one obstacle it shares.
-Obstacle ReplaceObstacle(const OpenedInput& /*input*/, std::string_view backupName) {
+// Windows has no sticky folders, immutable or append-only flags. What refuses the rename over the
+// file is looked for before the backup link is made: the system would refuse to remove that
+// link again too (it shares the file's read-only mark and its opens).
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(Handle(input.file), &information) != 0 &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Obstacle::ReadOnly;
+  }
+  // The access the rename over it needs, as any other program's open lets it.
+  HANDLE probe = CreateFileW(WideName(input.name).c_str(), DELETE, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return Obstacle::InUse;
+    }
+  } else {
+    CloseHandle(probe);
+  }
   constexpr std::size_t kLongestName = 255;  // UTF-16 units
   const auto slash = backupName.find_last_of("\\/:");
   const std::string_view base =

@@ -11,8 +11,9 @@ namespace korvane::platform {
 std::wstring WideName(std::string_view utf8);
 std::string Utf8Name(std::wstring_view wide);
 
-// The arguments of wmain in UTF-8, as argc and argv for a program that takes bytes; argv ends
-// with a null pointer and lives as long as this object.
+// The arguments of wmain in UTF-8, as argc and argv for a program that takes bytes, wildcards
+// outside quotes expanded (command_line_wildcards.h); argv ends with a null pointer and lives as
+// long as this object.
 class Utf8CommandLine {
  public:
   Utf8CommandLine(int argc, const wchar_t* const* argv);

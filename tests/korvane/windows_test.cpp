@@ -1,0 +1,186 @@
+// What Windows leaves to the program itself: wildcards on the command line, which cmd hands on
+// as typed, and the files that refuse a rename over them there (the read-only attribute, a
+// program holding the file open without delete sharing). Skipped for a POSIX build, where the
+// shell expands the wildcards and neither refusal exists.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "sample_text.h"
+#include "scratch_folder.h"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace {
+
+using korvane_test::Iconv;
+using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
+using korvane_test::SampleText;
+
+constexpr const char* kWindowsOnly = "the shell expands wildcards and renames over any file on POSIX";
+
+class KorvaneWindows : public korvane_test::ScratchFolderTest {
+ protected:
+  const std::string text_ = SampleText(kPages[5]);
+  const std::string cp775_ = *Iconv(text_, "UTF-8", "CP775");
+
+  // The arguments and the host's names in UTF-8, as on any desktop today.
+  korvane_test::RunResult Run(const std::vector<std::string>& args) const {
+    korvane_test::RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return ScratchFolderTest::Run(args, options);
+  }
+
+  // The names a detect run printed, in order.
+  static std::vector<std::string> NamesOf(const korvane_test::RunResult& result) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < result.out.size()) {
+      const std::size_t end = result.out.find('\n', at);
+      const std::string line = result.out.substr(at, end - at);
+      names.push_back(line.substr(0, line.find('\t')));
+      at = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    return names;
+  }
+};
+
+TEST_F(KorvaneWindows, WildcardsStandForTheNamesOfTheirFolder) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const char* name : {"b.txt", "a.txt", "c.TXT", "ąžuolas.txt", "a.txtx", ".paslėptas.txt",
+                           "sub/f.txt", "sub/g.dat", "du žodžiai/h.txt"}) {
+    WriteFile(name, cp775_);
+  }
+  struct Case {
+    std::string argument;
+    std::vector<std::string> names;
+  };
+  // Sorted; the folder part as typed; a name starting with a dot is hidden, as `dir` and the
+  // shell leave it out; `*.txt` is not `*.txtx`, whatever an 8.3 name would match.
+  const std::vector<Case> cases = {
+      {"*.txt", {"a.txt", "b.txt", "c.TXT", "ąžuolas.txt"}},
+      {"?.TXT", {"a.txt", "b.txt", "c.TXT"}},
+      {"sub\\*", {"sub\\f.txt", "sub\\g.dat"}},
+      {"sub/*.txt", {"sub/f.txt"}},
+      {"ą*", {"ąžuolas.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const auto detected = Run({"detect", c.argument});
+    EXPECT_EQ(detected.status, 0) << detected;
+    EXPECT_EQ(NamesOf(detected), c.names) << detected;
+  }
+  // Every file given, each once, however many patterns name it.
+  const auto both = Run({"detect", "a*", "*.TXT"});
+  EXPECT_EQ(NamesOf(both), (std::vector<std::string>{"a.txt", "a.txtx", "a.txt", "b.txt", "c.TXT",
+                                                     "ąžuolas.txt"}))
+      << both;
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "*.txt"}), 0,
+                      "a.txt: cp775 -> utf-8\nb.txt: cp775 -> utf-8\nc.TXT: cp775 -> utf-8\n"
+                      "ąžuolas.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(SameBytes(text_, ReadFile("ąžuolas.txt")));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("a.txtx")));
+}
+
+TEST_F(KorvaneWindows, APatternMatchingNothingOrQuotedIsAName) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("du žodžiai/h.txt", cp775_);
+  WriteFile("a.txt", cp775_);
+  // Nothing matches: said as for a name that is not there.
+  const auto none = Run({"detect", "nieko*.txt"});
+  EXPECT_EQ(none.status, 2) << none;
+  EXPECT_EQ(none.out, "") << none;
+  EXPECT_EQ(none.err.rfind("korvane: nieko*.txt: ", 0), 0u) << none;
+  // An argument with a blank reaches the program quoted: the `*` in it stays a letter.
+  const auto quoted = Run({"detect", "du žodžiai/*.txt"});
+  EXPECT_EQ(quoted.status, 2) << quoted;
+  EXPECT_EQ(quoted.out, "") << quoted;
+  EXPECT_EQ(quoted.err.rfind("korvane: du žodžiai/*.txt: ", 0), 0u) << quoted;
+  const auto literal = Run({"detect", "du žodžiai/h.txt"});
+  EXPECT_EQ(NamesOf(literal), std::vector<std::string>{"du žodžiai/h.txt"}) << literal;
+  // A wildcard in a folder's part is not expanded: only the last component is.
+  const auto folderPart = Run({"detect", "d*/h.txt"});
+  EXPECT_EQ(folderPart.status, 2) << folderPart;
+}
+
+TEST_F(KorvaneWindows, AReadOnlyFileIsLeftAsItIs) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  const std::vector<std::vector<std::string>> runs = {
+      {"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"},
+      {"convert", "--to", "utf-8", "laiškas.txt"},
+      {"convert", "-n", "--to", "utf-8", "-b", ".senas", "laiškas.txt"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[2]);
+    Clear();
+    WriteFile("laiškas.txt", cp775_, 0444);
+    EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: read-only, not converted\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_EQ(ModeOf("laiškas.txt"), 0444u);
+    EXPECT_EQ(Listing(), std::set<std::string>{"laiškas.txt"});
+  }
+}
+
+#ifdef KORVANE_HOLD_OPEN
+// The Windows name of a path below "/": Wine's drive Z:.
+std::string DosPath(const std::filesystem::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("laiškas.txt", cp775_);
+  MakeFolder("signals");
+  ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+  ::setenv("WINEDEBUG", "-all", 1);
+  const std::string launcher = KORVANE_LAUNCHER;
+  const std::string helper = KORVANE_HOLD_OPEN;
+  const std::string held = DosPath(PathOf("laiškas.txt"));
+  const std::string ready = DosPath(PathOf("signals/ready"));
+  const std::string release = DosPath(PathOf("signals/release"));
+  std::vector<char*> argv = {const_cast<char*>(launcher.c_str()),  // NOLINT
+                             const_cast<char*>(helper.c_str()),    // NOLINT
+                             const_cast<char*>(held.c_str()),      // NOLINT
+                             const_cast<char*>(ready.c_str()),     // NOLINT
+                             const_cast<char*>(release.c_str()),   // NOLINT
+                             nullptr};
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  pid_t holder = 0;
+  ASSERT_EQ(::posix_spawn(&holder, launcher.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  while (!Exists("signals/ready")) {
+    ASSERT_EQ(::waitpid(holder, &status, WNOHANG), 0) << "the holder ended early: " << status;
+    ::usleep(10'000);
+  }
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"};
+    if (dryRun) {
+      args.insert(args.begin() + 1, "-n");
+    }
+    EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: open in another program, not converted\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_EQ(RegularFiles(), (std::set<std::string>{"laiškas.txt", "signals/ready"}));
+  }
+  WriteFile("signals/release", "");
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Nothing was left behind to refuse the next run.
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
+                      "laiškas.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+}
+#endif
+
+}  // namespace

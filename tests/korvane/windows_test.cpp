@@ -26,7 +26,8 @@ using korvane_test::Printed;
 using korvane_test::SameBytes;
 using korvane_test::SampleText;
 
-constexpr const char* kWindowsOnly = "the shell expands wildcards and renames over any file on POSIX";
+constexpr const char* kWindowsOnly =
+    "the shell expands wildcards and renames over any file on POSIX";
 
 class KorvaneWindows : public korvane_test::ScratchFolderTest {
  protected:
@@ -79,10 +80,10 @@ TEST_F(KorvaneWindows, WildcardsStandForTheNamesOfTheirFolder) {
     EXPECT_EQ(detected.status, 0) << detected;
     EXPECT_EQ(NamesOf(detected), c.names) << detected;
   }
-  // Every file given, each once, however many patterns name it.
+  // Each pattern stands for its own names, as in the shell: a file two of them match comes twice.
   const auto both = Run({"detect", "a*", "*.TXT"});
-  EXPECT_EQ(NamesOf(both), (std::vector<std::string>{"a.txt", "a.txtx", "a.txt", "b.txt", "c.TXT",
-                                                     "ąžuolas.txt"}))
+  EXPECT_EQ(NamesOf(both),
+            (std::vector<std::string>{"a.txt", "a.txtx", "a.txt", "b.txt", "c.TXT", "ąžuolas.txt"}))
       << both;
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "*.txt"}), 0,
                       "a.txt: cp775 -> utf-8\nb.txt: cp775 -> utf-8\nc.TXT: cp775 -> utf-8\n"
@@ -127,6 +128,38 @@ TEST_F(KorvaneWindows, AReadOnlyFileIsLeftAsItIs) {
     EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
     EXPECT_EQ(ModeOf("laiškas.txt"), 0444u);
     EXPECT_EQ(Listing(), std::set<std::string>{"laiškas.txt"});
+  }
+}
+
+// Folders past the 260 characters of a plain Windows path: walked, read and replaced there, the
+// names printed as given.
+TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const std::size_t length : {300U, 1000U}) {
+    SCOPED_TRACE(length);
+    Clear();
+    std::string folder = "gilus";
+    for (int part = 0; folder.size() < length; ++part) {
+      folder += "/šakelė-" + std::to_string(part) + std::string(40, 'a');
+    }
+    const std::string file = folder + "/laiškas.txt";
+    WriteFile(file, cp775_);
+    WriteFile("kitas.txt", cp775_);  // in the current folder, never in the deep one's listing
+    const std::string shown = korvane_test::Walked(file);
+    const auto detected = Run({"detect", "-r", "gilus"});
+    EXPECT_EQ(detected.status, 0) << detected;
+    EXPECT_EQ(detected.err, "") << detected;
+    EXPECT_EQ(detected.out.rfind(shown + "\tcp775\t", 0), 0u) << detected;
+    EXPECT_EQ(NamesOf(detected), std::vector<std::string>{shown}) << detected;
+    EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "-b", ".senas", "gilus"}), 0,
+                        shown + ": cp775 -> utf-8\n"));
+    EXPECT_TRUE(SameBytes(text_, ReadFile(file)));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file + ".senas")));
+    // Named on the command line, in the form Windows users type.
+    EXPECT_TRUE(Printed(Run({"convert", "--from", "utf-8", "--to", "cp775", shown}), 0,
+                        shown + ": utf-8 -> cp775\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file)));
+    EXPECT_EQ(RegularFiles(), (std::set<std::string>{file, file + ".senas", "kitas.txt"}));
   }
 }
 

@@ -26,8 +26,11 @@ std::size_t LastComponent(std::wstring_view text) {
 
 std::wstring Upper(std::wstring_view text) {
   std::wstring upper(text);
+  // The case the file system ignores, without the locale's special cases.
   if (!upper.empty()) {
-    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                  static_cast<int>(text.size()), upper.data(), static_cast<int>(upper.size()),
+                  nullptr, nullptr, 0);
   }
   return upper;
 }

@@ -32,6 +32,36 @@ std::string Utf8Name(std::wstring_view wide) {
   return utf8;
 }
 
+std::wstring SystemPath(std::string_view utf8) {
+  std::wstring wide = WideName(utf8);
+  if (wide.empty() || wide.starts_with(L"\\\\?\\")) {
+    return wide;
+  }
+  // A relative name is long when the current folder's path before it is.
+  std::wstring full(wide.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) {
+      return wide;
+    }
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length + 1);
+  }
+  // A folder's path leaves room for an 8.3 name below it.
+  constexpr std::size_t kPlainLimit = MAX_PATH - 12;
+  if (full.size() < kPlainLimit) {
+    return wide;
+  }
+  if (full.starts_with(L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
 Utf8CommandLine::Utf8CommandLine(int argc, const wchar_t* const* argv) {
   arguments_.reserve(static_cast<std::size_t>(argc));
   if (argc > 0) {

@@ -177,8 +177,7 @@ TEST_F(DosNamesTest, WildcardsAreTheNamesTheyMatch) {
                       Header(k775, kLatin7) + SavedAs("a.txt", "a.bak") +
                           SavedAs("b.txt", "b.bak") + SavedAs("C.TXT", "C.bak")));
   EXPECT_EQ(RegularFiles(), (std::set<std::string>{"a.txt", "a.bak", "b.txt", "b.bak", "C.TXT",
-                                                   "C.bak", "a.txtx", ".hidden.txt",
-                                                   "sub/d.txt"}));
+                                                   "C.bak", "a.txtx", ".hidden.txt", "sub/d.txt"}));
   EXPECT_TRUE(SameBytes(kConverted, ReadFile("C.TXT")));
   EXPECT_TRUE(SameBytes(kOriginal, ReadFile("a.txtx")));
   EXPECT_TRUE(SameBytes(kOriginal, ReadFile("sub/d.txt")));

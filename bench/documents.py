@@ -78,6 +78,60 @@ def xml_document(page, label):
     return f'<?xml version="1.0" encoding="{label}"?>\n<dokumentas>\n{items}\n</dokumentas>\n'
 
 
+ENGLISH = (
+    "Thank you for the notes you sent last week. We read them at the meeting and agreed to "
+    "print the guide again in the spring, with the new pictures and the index you asked for. "
+    "Please send the last chapters by the end of the month so that we can check them in time. "
+)
+
+
+def utf8_css(sheet):
+    return re.sub(r'^@charset "[^"]*";', '@charset "UTF-8";', sheet, count=1)
+
+
+def utf8_mail(message):
+    head, _, body = message.partition("\n\n")
+    return re.sub(r"charset=[A-Za-z0-9_-]+", "charset=utf-8", head, count=1) + "\n\n" + body
+
+
+def css_sheet(page, label):
+    text = text_of(page)
+    if len(text) < 2:
+        return None
+    rules = "\n".join(
+        f'.p{i}::before {{ content: "{t[:60]}"; }}' for i, t in enumerate(text[:6])
+    )
+    return f'@charset "{label}";\n/* {text[0]} */\n{rules}\n'
+
+
+def mail_message(page, label, encoding="8bit", signed=False):
+    text = text_of(page)
+    if len(text) < 2:
+        return None
+    body = (ENGLISH * 6 + "\n\nVytautas \u0160aulys\n") if signed else "\n\n".join(text[:8])
+    return (
+        "From: Ona <ona@example.com>\nTo: Jonas <jonas@example.com>\nSubject: Pastabos\n"
+        f"MIME-Version: 1.0\nContent-Type: text/plain; charset={label}\n"
+        f"Content-Transfer-Encoding: {encoding}\n\n{body}\n"
+    )
+
+
+def mostly_english(page, label):
+    text = text_of(page)
+    if not text:
+        return None
+    words = " ".join(text)[:200]
+    return (
+        '<html><head>\n<meta http-equiv="Content-Type" content="text/html; charset='
+        + label
+        + '">\n<title>Notes</title></head>\n<body><p>'
+        + ENGLISH * 4
+        + "</p>\n<p>"
+        + words
+        + "</p></body></html>\n"
+    )
+
+
 def encodable(text, codec):
     try:
         text.encode(codec)
@@ -94,23 +148,39 @@ def make(pages, work):
         if not encodable(page, "cp1257") or not encodable(page, "iso8859_13"):
             continue
         stem = path.stem
+        mail = mail_message(page, "windows-1257")
+        quoted = mail_message(page, "windows-1257", "quoted-printable")
+        signed = mail_message(page, "windows-1257", signed=True)
+        sheet = css_sheet(page, "windows-1257")
+        # (class, document, its codec, what it should become: None to be left as it is)
         variants = [
-            ("html declared windows-1257", declared(page, "windows-1257"), "cp1257"),
-            ("html declared iso-8859-13", declared(page, "ISO-8859-13"), "iso8859_13"),
-            ("html declared iso-8859-1 over windows-1257", declared(page, "iso-8859-1"), "cp1257"),
-            ("html undeclared windows-1257", undeclared(page), "cp1257"),
-            ("short html declared windows-1257", short_page(page, "windows-1257"), "cp1257"),
-            ("xml declared windows-1257", xml_document(page, "windows-1257"), "cp1257"),
+            ("html declared windows-1257", declared(page, "windows-1257"), "cp1257", utf8_declared),
+            ("html declared iso-8859-13", declared(page, "ISO-8859-13"), "iso8859_13",
+             utf8_declared),
+            ("html declared iso-8859-1 over windows-1257", declared(page, "iso-8859-1"), "cp1257",
+             utf8_declared),
+            ("html undeclared windows-1257", undeclared(page), "cp1257", utf8_declared),
+            ("short html declared windows-1257", short_page(page, "windows-1257"), "cp1257",
+             utf8_declared),
+            ("xml declared windows-1257", xml_document(page, "windows-1257"), "cp1257",
+             utf8_declared),
+            ("mostly english html declared windows-1257", mostly_english(page, "windows-1257"),
+             "cp1257", utf8_declared),
+            ("css declared windows-1257", sheet, "cp1257", utf8_css),
+            ("mail windows-1257 8bit", mail, "cp1257", utf8_mail),
+            ("english letter signed, mail windows-1257", signed, "cp1257", utf8_mail),
+            ("mail quoted-printable (to be left)", quoted, "cp1257", None),
         ]
-        for kind, document, codec in variants:
-            if document is None:
-                continue
+        for kind, document, codec, becomes in variants:
+            if document is None or (kind.startswith("english letter") and made and any(
+                    k == kind for _, k, _ in made)):
+                continue  # one signed letter is enough: its text is the same for every page
             folder = work / re.sub(r"[^a-z0-9]+", "-", kind)
             folder.mkdir(exist_ok=True)
             name = folder / f"{stem}.html"
             data = document.encode(codec)
             name.write_bytes(data)
-            wants = {utf8_declared(document).encode("utf-8")}
+            wants = {becomes(document).encode("utf-8") if becomes else data}
             if data.isascii():
                 wants.add(data)  # ASCII is UTF-8 already: left as it is, or its declaration told
             made.append((name, kind, wants))
@@ -153,7 +223,8 @@ def main():
                 tally[kind]["right"] += 1
             elif record.get("action") == "converted":
                 # Converted: the text right and only the declaration stale, or the text wrong.
-                stale = utf8_declared(got.decode("utf-8", "replace")).encode() == want
+                text = got.decode("utf-8", "replace")
+                stale = any(f(text).encode() == want for f in (utf8_declared, utf8_css, utf8_mail))
                 tally[kind]["stale declaration" if stale else "wrong"] += 1
             else:
                 tally[kind]["left"] += 1

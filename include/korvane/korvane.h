@@ -277,6 +277,34 @@ typedef enum korvane_verdict_kind {
 /* The most readings a verdict lists in its chain. @since 1.0 */
 #define KORVANE_VERDICT_MAX_CHAIN 4
 
+/* Where an input declares its charset, as the program that opens it reads it: a UTF-8 byte order
+ * mark; in a web page a <meta charset> or <meta http-equiv="Content-Type"> within its first 1,024
+ * bytes; an XML prolog's encoding; CSS's @charset; a mail message's Content-Type. Only the first
+ * 2,048 bytes of an input are looked at. New values may appear. @since 1.1 */
+typedef enum korvane_declaration_source {
+  KORVANE_DECLARED_NOWHERE = 0,
+  KORVANE_DECLARED_BY_MARK = 1,
+  KORVANE_DECLARED_IN_META = 2,
+  KORVANE_DECLARED_IN_HTTP_EQUIV = 3,
+  KORVANE_DECLARED_IN_XML_PROLOG = 4,
+  KORVANE_DECLARED_IN_CSS = 5,
+  KORVANE_DECLARED_IN_MAIL = 6
+} korvane_declaration_source;
+
+/* A verdict's declared when the input declares nothing, or a charset this library has no page
+ * for (declared_source tells which). @since 1.1 */
+#define KORVANE_DECLARED_NONE (-2)
+
+/* Why a declaration may not be rewritten on conversion. @since 1.1 */
+#define KORVANE_DECLARATION_REWRITABLE 0
+#define KORVANE_DECLARATION_CONFLICTING 1 /* a second declaration names another charset */
+#define KORVANE_DECLARATION_ENCODED                          \
+  2 /* a mail message with quoted-printable or base64 parts, \
+       or with several parts */
+
+/* The room for a declaration's label in a verdict, NUL included. @since 1.1 */
+#define KORVANE_DECLARED_LABEL_SIZE 32
+
 /* The verdict on an input. @since 1.0 */
 typedef struct korvane_verdict {
   size_t struct_size; /* set by the caller: KORVANE_VERDICT_INIT */
@@ -294,9 +322,25 @@ typedef struct korvane_verdict {
                                            KORVANE_UTF8) it went through, the original first */
   int rival; /* for unclear and too-short, a page that reads the bytes otherwise than runner_up,
                 or -1 @since 1.0 */
+  /* What the input declares of its own charset. A web page or XML document is judged by the text
+   * a reader sees (not tags, URLs, comments, scripts); its declaration decides between readings
+   * the text cannot tell apart, and is not followed where the text reads otherwise. @since 1.1 */
+  int declared; /* the code page (or KORVANE_UTF8) the declaration means, as a browser or parser
+                   maps its label ("iso-8859-1" in a web page is windows-1252), or
+                   KORVANE_DECLARED_NONE */
+  int declared_source;   /* a korvane_declaration_source; KORVANE_DECLARED_NOWHERE for none */
+  int declared_followed; /* non-zero when the verdict reads the input as declared */
+  int declared_block;    /* KORVANE_DECLARATION_REWRITABLE, or why a conversion must not rewrite
+                            it */
+  char declared_label[KORVANE_DECLARED_LABEL_SIZE]; /* the label as written, cut to fit */
 } korvane_verdict;
-#define KORVANE_VERDICT_INIT \
-  { sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1 }
+#define KORVANE_VERDICT_INIT                                                                  \
+  {                                                                                           \
+    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1,           \
+        KORVANE_DECLARED_NONE, KORVANE_DECLARED_NOWHERE, 0, KORVANE_DECLARATION_REWRITABLE, { \
+      0                                                                                       \
+    }                                                                                         \
+  }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
  * "too-short", "mojibake"; "unknown" for a value this library does not know. Never NULL. Takes any
@@ -367,15 +411,17 @@ typedef enum korvane_plan_action {
 /* Why, for the programs to word. New reasons may appear: treat one you do not know as a refusal
  * when the action is KORVANE_PLAN_REFUSE. @since 1.1 */
 typedef enum korvane_plan_reason {
-  KORVANE_PLAN_REASON_NONE = 0,      /* converted or repaired */
-  KORVANE_PLAN_REASON_ASCII = 1,     /* nothing: no byte above 0x7F, the same text in any target */
-  KORVANE_PLAN_REASON_SAME = 2,      /* nothing: already in the target (UTF-8 included) */
-  KORVANE_PLAN_REASON_BINARY = 3,    /* refused: NUL bytes or other signs of non-text */
-  KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
-                                        no-letters, mojibake unrepaired, or a kind this library does
-                                        not know): the caller must name one */
-  KORVANE_PLAN_REASON_UTF8 = 5       /* refused: the input is UTF-8, which read as the code page
-                                        named (source) would be encoded twice */
+  KORVANE_PLAN_REASON_NONE = 0,       /* converted or repaired */
+  KORVANE_PLAN_REASON_ASCII = 1,      /* nothing: no byte above 0x7F, the same text in any target */
+  KORVANE_PLAN_REASON_SAME = 2,       /* nothing: already in the target (UTF-8 included) */
+  KORVANE_PLAN_REASON_BINARY = 3,     /* refused: NUL bytes or other signs of non-text */
+  KORVANE_PLAN_REASON_UNDECIDED = 4,  /* refused: the verdict names no source (unclear, too-short,
+                                         no-letters, mojibake unrepaired, or a kind this library does
+                                         not know): the caller must name one */
+  KORVANE_PLAN_REASON_UTF8 = 5,       /* refused: the input is UTF-8, which read as the code page
+                                         named (source) would be encoded twice */
+  KORVANE_PLAN_REASON_DECLARATION = 6 /* refused: the input declares its charset where it cannot
+                                         be rewritten safely (the verdict's declared_block) */
 } korvane_plan_reason;
 
 /* Flags of korvane_plan. KORVANE_PLAN_WITH_REPAIR: a mojibake verdict is planned as a repair.
@@ -399,13 +445,15 @@ typedef struct korvane_plan {
   int source_entry;    /* the entry the source was named by (its member is source), or -1 */
   size_t chain_length; /* for KORVANE_PLAN_REPAIR, the readings to undo */
   int chain[KORVANE_VERDICT_MAX_CHAIN]; /* as the verdict gave them, the original first */
+  int rewrite_declaration; /* non-zero when the input declares its charset and the output must
+                              declare the target instead: pass the start of the output (at least
+                              its first KORVANE_DECLARATION_WINDOW bytes, or all of it) through
+                              korvane_declaration_rewrite before writing it @since 1.1 */
 } korvane_plan;
 #define KORVANE_PLAN_INIT                                                                          \
   {                                                                                                \
     sizeof(korvane_plan), KORVANE_PLAN_REFUSE, KORVANE_PLAN_REASON_UNDECIDED, -1, -1, 0, 0, -1, 0, \
-    {                                                                                              \
-      0                                                                                            \
-    }                                                                                              \
+        {0}, 0                                                                                     \
   }
 
 /* What to do with an input, given its verdict, the source charset (NULL or "auto": the
@@ -416,6 +464,20 @@ typedef struct korvane_plan {
  * follow. KORVANE_ERROR_UNKNOWN_CHARSET for a name that denotes nothing. @since 1.1 */
 KORVANE_API korvane_status korvane_plan_for(const korvane_verdict* verdict, const char* source,
                                             const char* target, unsigned flags, korvane_plan* plan);
+
+/* How far into a converted output a declaration to rewrite may stand. @since 1.1 */
+#define KORVANE_DECLARATION_WINDOW 6144
+
+/* A converted output's start (UTF-8, as a plan with rewrite_declaration wrote it) with its
+ * declaration naming UTF-8, in the declaration only: charset=utf-8, encoding="UTF-8",
+ * @charset "UTF-8";. Writes the whole input, rewritten or not, to out and sets *produced and
+ * *changed (non-zero when a label was rewritten; 0 when there is none to rewrite, or the
+ * declarations conflict); in and out must not overlap. Up to four labels, each growing by 5 bytes
+ * at most: in_size + 20 bytes always suffice; KORVANE_OUTPUT_FULL with *produced the size needed
+ * when out is too small. @since 1.1 */
+KORVANE_API korvane_status korvane_declaration_rewrite(const void* in, size_t in_size, void* out,
+                                                       size_t out_capacity, size_t* produced,
+                                                       int* changed);
 
 /* Where two code pages first read the same bytes differently, within the first 4 KiB: the byte
  * range [*start, *end) of the word around it, bounded where both readings have a blank or a

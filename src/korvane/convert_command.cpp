@@ -61,6 +61,7 @@ struct Plan {
   std::string words;      // what the per-file line says when nothing is converted
   bool tidyOnly = false;  // already in the target: converted only for the line ends or the mark
   bool dropMark = false;  // a UTF-8 byte order mark at the start is left out
+  bool rewriteDeclaration = false;  // the output's declaration is to name the target
 };
 
 // A file already in the target is passed through when DOS leftovers are to be tidied.
@@ -93,6 +94,7 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
   plan.from = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.source};
   plan.to = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.target};
   plan.dropMark = decided.drop_mark != 0;
+  plan.rewriteDeclaration = decided.rewrite_declaration != 0;
   switch (decided.action) {
     case KORVANE_PLAN_CONVERT:
       plan.action = Action::Convert;
@@ -115,6 +117,14 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
       break;
     case KORVANE_PLAN_REASON_UTF8:
       plan.words = "already utf-8, not converted from " + NameOf(plan.from);
+      break;
+    case KORVANE_PLAN_REASON_DECLARATION:
+      plan.words = VerdictName(verdict) + ", not converted: its declaration of " +
+                   DeclaredWords(verdict) + " cannot be rewritten safely (" +
+                   (verdict.declared_block == KORVANE_DECLARATION_ENCODED
+                        ? "a mail message with encoded or several parts"
+                        : "declarations that disagree") +
+                   ")";
       break;
     default:
       plan.words = AskForFrom(verdict);
@@ -140,9 +150,27 @@ std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, co
   return in;
 }
 
+// The first piece converted, with its declaration naming the target where the plan says so;
+// `changed` tells whether it did.
+std::span<const unsigned char> Declared(std::span<const unsigned char> out,
+                                        std::vector<unsigned char>& room, bool& changed) {
+  room.resize(out.size() + 20);
+  std::size_t produced = 0;
+  int rewritten = 0;
+  if (korvane_declaration_rewrite(out.data(), out.size(), room.data(), room.size(), &produced,
+                                  &rewritten) != KORVANE_OK) {
+    return out;
+  }
+  changed = rewritten != 0;
+  return {room.data(), produced};
+}
+
 // The words of a conversion done: the pair, and how many characters --substitute replaced.
-std::string DoneWords(const Plan& plan, std::uint64_t substitutions) {
+std::string DoneWords(const Plan& plan, std::uint64_t substitutions, bool declarationChanged) {
   std::string words = NameOf(plan.from) + " -> " + NameOf(plan.to);
+  if (declarationChanged) {
+    words += ", declaration changed";
+  }
   if (substitutions > 0) {
     words += ", " + std::to_string(substitutions) +
              (substitutions == 1 ? " character substituted" : " characters substituted");
@@ -186,6 +214,8 @@ struct Worker {
   std::uint64_t substitutions = 0;  // made in the file in hand
   std::string tidied;               // the DOS leftovers changed in it, in words
   bool tidyChanged = false;
+  bool declarationChanged = false;
+  std::vector<unsigned char> declared;  // the first piece with its declaration rewritten
 };
 
 // One entry of the run in the order it is reported: a record made on the main thread (a name
@@ -678,8 +708,9 @@ class ConvertRun {
             ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
             : Transcode(worker, input.file, plan, replacement, failure);
     std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
-                       : plan.tidyOnly               ? (plan.from.IsAscii() ? "ascii" : plan.words)
-                                                     : DoneWords(plan, worker.substitutions);
+                       : plan.tidyOnly
+                           ? (plan.from.IsAscii() ? "ascii" : plan.words)
+                           : DoneWords(plan, worker.substitutions, worker.declarationChanged);
     if (!worker.tidied.empty()) {
       done += ", " + worker.tidied;
     }
@@ -822,6 +853,7 @@ class ConvertRun {
     };
     Plan pair = plan;
     pair.to = to;
+    pair.dropMark = plan.from.IsUtf8() && !to.IsUtf8();
     const bool asItIs = plan.from.codepage == to.codepage;
     Transcoder transcoder(plan.from, to, options_.substitute);
     for (bool start = true;; start = false) {
@@ -951,13 +983,17 @@ class ConvertRun {
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
     worker.tidyChanged = false;
+    worker.declarationChanged = false;
     bool start = true;
     for (;;) {
       if (Stopping()) {
         failure = StopWords();
         return {};
       }
-      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
+      // The declaration is rewritten in the first piece, which must hold it whole.
+      const korvane::platform::ReadResult piece =
+          start && plan.rewriteDeclaration ? ReadFull(file, worker.in)
+                                           : korvane::platform::ReadBlock(file, worker.in);
       if (piece.error != 0) {
         failure = "cannot read: " + ErrorText(piece.error);
         return {};
@@ -972,6 +1008,7 @@ class ConvertRun {
         return stop;
       }
       std::span<const unsigned char> in(worker.in.data(), piece.count);
+      const bool first = start;
       if (start) {
         in = WithoutMark(in, plan);
         start = false;
@@ -980,6 +1017,9 @@ class ConvertRun {
       const Stop stop = transcoder.Feed(in, out);
       if (stop.kind != StopKind::None) {
         return stop;
+      }
+      if (first && plan.rewriteDeclaration) {
+        out = Declared(out, worker.declared, worker.declarationChanged);
       }
       if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
         return {};
@@ -1152,12 +1192,18 @@ class ConvertRun {
       }
       return error == 0;
     };
+    bool firstPiece = true;
     for (;;) {
       std::span<const unsigned char> out;
       Stop stop = transcoder.Feed(piece, out);
       if (stop.kind == StopKind::None && last) {
         stop = transcoder.Finish();
       }
+      if (firstPiece && plan.rewriteDeclaration) {
+        bool changed = false;
+        out = Declared(out, workers_[0]->declared, changed);
+      }
+      firstPiece = false;
       if (!write(tidy.Feed(out)) ||
           (stop.kind == StopKind::None && last && !write(tidy.Finish()))) {
         return;

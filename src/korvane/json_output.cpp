@@ -88,6 +88,28 @@ nlohmann::ordered_json ConvertJson(const ConvertFacts& facts, std::string_view w
   return object;
 }
 
+// What the input declares of its charset, or null: the label as written (null for a byte order
+// mark), the page it means (null for one korvane has no table for), where it stands, and whether
+// the verdict reads the input so.
+nlohmann::ordered_json DeclaredJson(const InputVerdict& verdict) {
+  static constexpr std::array<std::string_view, 7> kSources = {"",    "mark", "meta", "http-equiv",
+                                                               "xml", "css",  "mail"};
+  if (verdict.declared_source <= KORVANE_DECLARED_NOWHERE ||
+      static_cast<std::size_t>(verdict.declared_source) >= kSources.size()) {
+    return nullptr;
+  }
+  nlohmann::ordered_json object;
+  object["label"] = verdict.declared_source == KORVANE_DECLARED_BY_MARK
+                        ? nlohmann::ordered_json(nullptr)
+                        : nlohmann::ordered_json(DeclaredWords(verdict));
+  object["charset"] = verdict.declared == KORVANE_DECLARED_NONE
+                          ? nlohmann::ordered_json(nullptr)
+                          : nlohmann::ordered_json(std::string(CodepageName(verdict.declared)));
+  object["source"] = std::string(kSources[static_cast<std::size_t>(verdict.declared_source)]);
+  object["followed"] = verdict.declared_followed != 0;
+  return object;
+}
+
 nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   nlohmann::ordered_json object;
   object["verdict"] = VerdictName(verdict);
@@ -120,6 +142,7 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
     chain.push_back(std::string(CodepageName(verdict.chain[i])));
   }
   object["chain"] = chain;
+  object["declared"] = DeclaredJson(verdict);
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

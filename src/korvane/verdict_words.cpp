@@ -1,5 +1,6 @@
 #include "verdict_words.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "charset_names.h"
@@ -43,7 +44,39 @@ std::string VerdictName(const InputVerdict& verdict) {
   return korvane_verdict_kind_name(verdict.kind);
 }
 
+std::string DeclaredWords(const InputVerdict& verdict) {
+  if (verdict.declared_label[0] != '\0') {
+    return {verdict.declared_label,
+            ::strnlen(verdict.declared_label, sizeof verdict.declared_label)};
+  }
+  return verdict.declared == KORVANE_DECLARED_NONE ? "a charset"
+                                                   : std::string(CodepageName(verdict.declared));
+}
+
+std::string DeclaredDetail(const InputVerdict& verdict) {
+  if (verdict.declared_source == KORVANE_DECLARED_NOWHERE ||
+      verdict.declared_source == KORVANE_DECLARED_BY_MARK) {
+    return "";
+  }
+  const bool named =
+      verdict.kind == KORVANE_VERDICT_CODEPAGE || verdict.kind == KORVANE_VERDICT_UTF8;
+  if (verdict.declared_followed != 0) {
+    return verdict.kind == KORVANE_VERDICT_CODEPAGE ? ", as declared" : "";
+  }
+  if (named) {
+    return ", declared " + DeclaredWords(verdict) + ", reads as " + VerdictName(verdict);
+  }
+  if (verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_TOO_SHORT) {
+    return ", declared " + DeclaredWords(verdict) + ", which the text does not bear out";
+  }
+  return "";
+}
+
 std::string VerdictDetail(const InputVerdict& verdict) {
+  return KindDetail(verdict) + DeclaredDetail(verdict);
+}
+
+std::string KindDetail(const InputVerdict& verdict) {
   switch (verdict.kind) {
     case KORVANE_VERDICT_ASCII:
       return "no byte above 0x7F";

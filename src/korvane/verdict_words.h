@@ -15,6 +15,14 @@ std::string VerdictName(const InputVerdict& verdict);
 // lacks.
 std::string VerdictDetail(const InputVerdict& verdict);
 
+// VerdictDetail without what the input declares of itself.
+std::string KindDetail(const InputVerdict& verdict);
+
+// What the input declares as it wrote it ("iso-8859-1"), and what VerdictDetail adds of it:
+// ", declared iso-8859-1, reads as windows-1257" where the text reads otherwise.
+std::string DeclaredWords(const InputVerdict& verdict);
+std::string DeclaredDetail(const InputVerdict& verdict);
+
 // A mojibake verdict's readings, the original first: "cp775 read as cp437".
 std::string ChainText(const InputVerdict& verdict);
 

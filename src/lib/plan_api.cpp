@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "codepage/code_pages.h"
+#include "document/declaration.h"
 #include "korvane/korvane.h"
 #include "plan/conversion_plan.h"
 #include "plan/first_difference.h"
@@ -21,7 +22,9 @@ using korvane::core::SideKind;
 
 constexpr std::size_t FirstVerdictSize =
     offsetof(korvane_verdict, chain) + sizeof(korvane_verdict::chain);
-constexpr std::size_t FirstPlanSize = sizeof(korvane_plan);
+constexpr std::size_t FirstPlanSize = offsetof(korvane_plan, rewrite_declaration);
+constexpr std::size_t DeclaredVerdictSize =
+    offsetof(korvane_verdict, declared_block) + sizeof(korvane_verdict::declared_block);
 
 bool IsAuto(std::string_view name) {
   return name.size() == 4 && std::equal(name.begin(), name.end(), "auto", [](char a, char b) {
@@ -94,6 +97,8 @@ korvane_plan_reason PublicReason(korvane::core::PlanReason reason) {
       return KORVANE_PLAN_REASON_BINARY;
     case korvane::core::PlanReason::Utf8:
       return KORVANE_PLAN_REASON_UTF8;
+    case korvane::core::PlanReason::Declaration:
+      return KORVANE_PLAN_REASON_DECLARATION;
     case korvane::core::PlanReason::Undecided:
       break;
   }
@@ -138,6 +143,13 @@ korvane_status korvane_plan_for(const korvane_verdict* verdict, const char* sour
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
   read.page = verdict->codepage;
+  // A verdict from a caller built before declarations were read says nothing of one.
+  if (verdict->struct_size >= DeclaredVerdictSize) {
+    read.declaresOther = verdict->declared_source != KORVANE_DECLARED_NOWHERE &&
+                         verdict->declared_source != KORVANE_DECLARED_BY_MARK &&
+                         verdict->declared != KORVANE_UTF8;
+    read.declarationBlocked = verdict->declared_block != KORVANE_DECLARATION_REWRITABLE;
+  }
   const korvane::core::ConversionPlan decided = korvane::core::PlanConversion(read, request);
   korvane_plan filled = KORVANE_PLAN_INIT;
   filled.action = PublicAction(decided.action);
@@ -147,11 +159,31 @@ korvane_status korvane_plan_for(const korvane_verdict* verdict, const char* sour
   filled.ascii_only = decided.asciiOnly ? 1 : 0;
   filled.drop_mark = decided.dropMark ? 1 : 0;
   filled.source_entry = decided.sourceEntry;
+  filled.rewrite_declaration = decided.rewriteDeclaration ? 1 : 0;
   if (decided.action == korvane::core::PlanAction::Repair) {
     filled.chain_length = verdict->chain_length;
     std::copy_n(verdict->chain, verdict->chain_length, filled.chain);
   }
   korvane::lib::Deliver(filled, *plan);
+  return KORVANE_OK;
+}
+
+korvane_status korvane_declaration_rewrite(const void* in, size_t in_size, void* out,
+                                           size_t out_capacity, size_t* produced, int* changed) {
+  if ((in == nullptr && in_size > 0) || (out == nullptr && out_capacity > 0) ||
+      produced == nullptr || changed == nullptr) {
+    return KORVANE_ERROR_INVALID_ARGUMENT;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(in);
+  const korvane::core::Rewrite rewrite = korvane::core::RewriteDeclarationToUtf8(
+      in_size == 0 ? std::span<const unsigned char>() : std::span(bytes, in_size),
+      out_capacity == 0 ? std::span<unsigned char>()
+                        : std::span(static_cast<unsigned char*>(out), out_capacity));
+  *produced = rewrite.size;
+  if (!rewrite.written) {
+    return KORVANE_OUTPUT_FULL;
+  }
+  *changed = rewrite.changed ? 1 : 0;
   return KORVANE_OK;
 }
 

@@ -11,15 +11,15 @@
 #include "korvane/korvane.h"
 #include "language/language.h"
 #include "sized_struct.h"
+#include "verdict/document_counts.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
 
 struct korvane_detector {
-  korvane::core::VerdictCounts counts;
-  bool finished = false;
+  korvane::core::DocumentCounts counts;
 };
 
-static_assert(sizeof(korvane::core::VerdictCounts) + 4096 <= KORVANE_DETECT_STACK_BYTES,
+static_assert(sizeof(korvane::core::DocumentCounts) + 4096 <= KORVANE_DETECT_STACK_BYTES,
               "korvane_detect keeps a detector's counts on the stack: raise the stated bound "
               "or move them off the stack");
 
@@ -50,15 +50,58 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
   return KORVANE_VERDICT_UNCLEAR;
 }
 
-void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) {
-  const korvane::core::Verdict decided = korvane::core::DecideVerdict(counts);
+int PublicSource(korvane::core::DeclarationSource source) {
+  using korvane::core::DeclarationSource;
+  switch (source) {
+    case DeclarationSource::None:
+      return KORVANE_DECLARED_NOWHERE;
+    case DeclarationSource::ByteOrderMark:
+      return KORVANE_DECLARED_BY_MARK;
+    case DeclarationSource::MetaCharset:
+      return KORVANE_DECLARED_IN_META;
+    case DeclarationSource::MetaHttpEquiv:
+      return KORVANE_DECLARED_IN_HTTP_EQUIV;
+    case DeclarationSource::XmlProlog:
+      return KORVANE_DECLARED_IN_XML_PROLOG;
+    case DeclarationSource::CssCharset:
+      return KORVANE_DECLARED_IN_CSS;
+    case DeclarationSource::MailContentType:
+      return KORVANE_DECLARED_IN_MAIL;
+  }
+  return KORVANE_DECLARED_NOWHERE;
+}
+
+void FillDeclared(const korvane::core::Verdict& decided, korvane_verdict& filled) {
+  using korvane::core::DeclaredCharset;
+  const korvane::core::Declaration& declared = decided.document.declaration;
+  filled.declared_source = PublicSource(declared.source);
+  filled.declared = declared.charset.kind == DeclaredCharset::Kind::Utf8   ? KORVANE_UTF8
+                    : declared.charset.kind == DeclaredCharset::Kind::Page ? declared.charset.page
+                                                                           : KORVANE_DECLARED_NONE;
+  if (declared.source == korvane::core::DeclarationSource::None) {
+    filled.declared = KORVANE_DECLARED_NONE;
+  }
+  filled.declared_followed = decided.declarationFollowed ? 1 : 0;
+  filled.declared_block = decided.document.block == korvane::core::RewriteBlock::Conflicting
+                              ? KORVANE_DECLARATION_CONFLICTING
+                          : decided.document.block == korvane::core::RewriteBlock::Encoded
+                              ? KORVANE_DECLARATION_ENCODED
+                              : KORVANE_DECLARATION_REWRITABLE;
+  static_assert(sizeof(filled.declared_label) == sizeof(decided.declaredLabel));
+  for (std::size_t i = 0; i + 1 < sizeof(filled.declared_label); ++i) {
+    filled.declared_label[i] = decided.declaredLabel[i];
+  }
+}
+
+void Fill(const korvane::core::DocumentCounts& counts, korvane_verdict& verdict) {
+  const korvane::core::Verdict decided = korvane::core::DecideDocument(counts);
   korvane_verdict filled{};
   filled.kind = PublicKind(decided.kind);
   filled.codepage = decided.page;
   filled.confidence = decided.confidence;
   filled.runner_up = decided.runnerUp;
   filled.runner_up_confidence = decided.runnerUpConfidence;
-  filled.input_size = counts.size;
+  filled.input_size = counts.text.size;
   // The tags are literals in a constant table, so each view ends with a NUL.
   filled.language =
       decided.language >= 0
@@ -71,6 +114,7 @@ void Fill(const korvane::core::VerdictCounts& counts, korvane_verdict& verdict) 
   for (std::size_t i = 0; i < decided.chain.length; ++i) {
     filled.chain[i] = decided.chain.pages[i];
   }
+  FillDeclared(decided, filled);
   korvane::lib::Deliver(filled, verdict);
 }
 
@@ -133,15 +177,15 @@ korvane_status korvane_detect(const void* data, size_t size, unsigned flags,
   const std::span<const std::uint8_t> whole = Bytes(data, size);
   const std::span<const std::uint8_t> bytes =
       (flags & KORVANE_DETECT_PREFIX) != 0 ? korvane::core::WholeCharacters(whole) : whole;
-  korvane::core::VerdictCounts counts;
-  korvane::core::FeedVerdict(counts, bytes);
-  korvane::core::FinishVerdictCounts(counts);
-  if (bytes.size() < whole.size() && (counts.highBytes[0] | counts.highBytes[1]) == 0) {
+  korvane::core::DocumentCounts counts;
+  korvane::core::FeedDocument(counts, bytes);
+  korvane::core::FinishDocument(counts);
+  if (bytes.size() < whole.size() && !korvane::core::HoldsAnyHighByte(counts)) {
     // Only ASCII before the cut: there is no UTF-8 to spare, and the high bytes cut off are
     // what makes the input no ASCII.
-    korvane::core::ResetVerdictCounts(counts);
-    korvane::core::FeedVerdict(counts, whole);
-    korvane::core::FinishVerdictCounts(counts);
+    korvane::core::ResetDocument(counts);
+    korvane::core::FeedDocument(counts, whole);
+    korvane::core::FinishDocument(counts);
   }
   Fill(counts, *verdict);
   return KORVANE_OK;
@@ -167,16 +211,15 @@ korvane_status korvane_detector_reset(korvane_detector* detector) {
   if (detector == nullptr) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  korvane::core::ResetVerdictCounts(detector->counts);
-  detector->finished = false;
+  korvane::core::ResetDocument(detector->counts);
   return KORVANE_OK;
 }
 
 korvane_status korvane_detector_feed(korvane_detector* detector, const void* data, size_t size) {
-  if (detector == nullptr || detector->finished || (data == nullptr && size > 0)) {
+  if (detector == nullptr || detector->counts.finished || (data == nullptr && size > 0)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  korvane::core::FeedVerdict(detector->counts, Bytes(data, size));
+  korvane::core::FeedDocument(detector->counts, Bytes(data, size));
   return KORVANE_OK;
 }
 
@@ -184,19 +227,16 @@ korvane_status korvane_detector_finish(korvane_detector* detector, korvane_verdi
   if (detector == nullptr || !korvane::lib::Fits(verdict, FirstVerdictSize)) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  if (!detector->finished) {
-    korvane::core::FinishVerdictCounts(detector->counts);
-    detector->finished = true;
-  }
+  korvane::core::FinishDocument(detector->counts);
   Fill(detector->counts, *verdict);
   return KORVANE_OK;
 }
 
 korvane_status korvane_detector_report(const korvane_detector* detector, korvane_report* report) {
-  if (detector == nullptr || !detector->finished) {
+  if (detector == nullptr || !detector->counts.finished) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  return korvane::lib::FillReport(korvane::core::HistogramOf(detector->counts), report);
+  return korvane::lib::FillReport(korvane::core::HistogramOf(detector->counts.text), report);
 }
 
 size_t korvane_detector_memory_size(void) {

@@ -1,9 +1,10 @@
 // Files for the korvane program: replacing a file safely. The file is reached only through the
 // folder that holds it (kept open, see tree_walk.h), so a link or folder swapped during the run
 // never steers the replace elsewhere. The new content goes to a temporary file beside the target
-// (created exclusively, given the target's owner, mode, ACL and user attributes), is flushed to
-// disk and renamed over the target in one step, so the target is always either the old content
-// or the new one; just before the rename the name must still be the file that was read, unchanged.
+// (created exclusively, given the target's owner, mode, ACL, user and security attributes), is
+// flushed to disk and renamed over the target in one step, so the target is always either the old
+// content or the new one; just before the rename the name must still be the file that was read,
+// unchanged. What would refuse the replace is found before anything is made (ReplaceObstacle).
 // An interrupt or termination signal while a temporary exists removes it (and a backup link made
 // for it) before the process ends.
 #pragma once

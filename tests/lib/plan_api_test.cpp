@@ -1,6 +1,7 @@
 // The conversion plan through the C API: one table of verdicts and names against what to do,
 // the arguments it refuses, the word two readings first differ at, and the ASCII-only converter
 // a plan's ascii_only asks for.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,3 +200,73 @@ TEST(PlanApi, AnAsciiOnlyConverterStopsAtTheFirstHighByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A converted page's start through the rewrite: the bytes it gives, or "" when it changed none.
+std::string Rewritten(const std::string& in) {
+  std::string out(in.size() + 20, '\0');
+  std::size_t produced = 0;
+  int changed = -1;
+  EXPECT_EQ(korvane_declaration_rewrite(in.data(), in.size(), out.data(), out.size(), &produced,
+                                        &changed),
+            KORVANE_OK);
+  out.resize(produced);
+  EXPECT_EQ(changed != 0, out != in) << in;
+  return changed != 0 ? out : "";
+}
+
+}  // namespace
+
+TEST(PlanApi, ADeclarationIsRewrittenWithTheBytesOrTheFileIsLeft) {
+  korvane_verdict verdict = VerdictOf(KORVANE_VERDICT_CODEPAGE, KORVANE_WINDOWS_1257);
+  verdict.declared = KORVANE_WINDOWS_1257;
+  verdict.declared_source = KORVANE_DECLARED_IN_META;
+  korvane_plan plan = KORVANE_PLAN_INIT;
+  ASSERT_EQ(korvane_plan_for(&verdict, nullptr, "utf-8", 0, &plan), KORVANE_OK);
+  EXPECT_EQ(plan.action, KORVANE_PLAN_CONVERT);
+  EXPECT_NE(plan.rewrite_declaration, 0);
+  // Into a code page the declaration is not rewritten (a UTF-8 label only).
+  ASSERT_EQ(korvane_plan_for(&verdict, nullptr, "cp775", 0, &plan), KORVANE_OK);
+  EXPECT_EQ(plan.rewrite_declaration, 0);
+  // One that cannot be rewritten safely leaves the file, with its reason.
+  verdict.declared_block = KORVANE_DECLARATION_ENCODED;
+  ASSERT_EQ(korvane_plan_for(&verdict, nullptr, "utf-8", 0, &plan), KORVANE_OK);
+  EXPECT_EQ(plan.action, KORVANE_PLAN_REFUSE);
+  EXPECT_EQ(plan.reason, KORVANE_PLAN_REASON_DECLARATION);
+  // A verdict from a caller built before declarations were read says nothing of one.
+  verdict.struct_size = offsetof(korvane_verdict, declared);
+  ASSERT_EQ(korvane_plan_for(&verdict, nullptr, "utf-8", 0, &plan), KORVANE_OK);
+  EXPECT_EQ(plan.action, KORVANE_PLAN_CONVERT);
+  EXPECT_EQ(plan.rewrite_declaration, 0);
+  // Declared UTF-8 already, or by a byte order mark: nothing to rewrite.
+  verdict.struct_size = sizeof verdict;
+  verdict.declared_block = KORVANE_DECLARATION_REWRITABLE;
+  verdict.declared = KORVANE_UTF8;
+  ASSERT_EQ(korvane_plan_for(&verdict, nullptr, "utf-8", 0, &plan), KORVANE_OK);
+  EXPECT_EQ(plan.rewrite_declaration, 0);
+}
+
+TEST(PlanApi, TheRewriteChangesTheDeclarationOnly) {
+  EXPECT_EQ(Rewritten("<html><head><meta charset=\"windows-1257\"><p>charset=windows-1257</p>"),
+            "<html><head><meta charset=\"utf-8\"><p>charset=windows-1257</p>");
+  EXPECT_EQ(Rewritten("<?xml version=\"1.0\" encoding='cp1257'?>\n<a>encoding='cp1257'</a>"),
+            "<?xml version=\"1.0\" encoding='UTF-8'?>\n<a>encoding='cp1257'</a>");
+  EXPECT_EQ(Rewritten("@charset \"l1\";\nb { content: \"@charset\" }"),
+            "@charset \"UTF-8\";\nb { content: \"@charset\" }");
+  EXPECT_EQ(Rewritten("<meta charset=\"utf-8\">"), "");
+  EXPECT_EQ(Rewritten("plain words, charset=windows-1257"), "");
+  // Two declarations that disagree: neither is touched.
+  EXPECT_EQ(Rewritten("<meta charset=\"windows-1257\"><meta charset=\"koi8-r\">"), "");
+  // Too little room: nothing written, and the size it needs.
+  const std::string in = "<meta charset=\"l1\">";
+  std::string out(in.size(), '\0');
+  std::size_t produced = 0;
+  int changed = 0;
+  EXPECT_EQ(korvane_declaration_rewrite(in.data(), in.size(), out.data(), out.size(), &produced,
+                                        &changed),
+            KORVANE_OUTPUT_FULL);
+  EXPECT_EQ(produced, in.size() + 3);
+  EXPECT_EQ(korvane_declaration_rewrite(nullptr, 0, nullptr, 0, nullptr, &changed),
+            KORVANE_ERROR_INVALID_ARGUMENT);
+}

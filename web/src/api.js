@@ -290,17 +290,33 @@ function korvaneBind(wasm) {
     }
     const converter = new Converter({ ...options, from });
     try {
-      const head = converter.push(bytes);
-      const tail = converter.finish();
-      if (tail.length === 0) return head;
-      const joined = new Uint8Array(head.length + tail.length);
-      joined.set(head);
-      joined.set(tail, head.length);
-      return joined;
+      return convertWhole(converter, bytes);
     } catch (error) {
       converter.free();
       throw error;
     }
+  }
+
+  // All the output of bytes through a converter, each piece copied once out of the module's
+  // memory, into one buffer: sized from the first piece's output (exactly, for an input of one
+  // piece), grown by half when the rest comes out longer, and handed back as a view of the
+  // bytes written.
+  function convertWhole(converter, bytes) {
+    let result = new Uint8Array(0);
+    let size = 0;
+    converter.push(bytes, (out) => {
+      if (size + out.length > result.length) {
+        const estimate =
+          size === 0 ? Math.ceil((out.length / Math.min(bytes.length, PIECE)) * bytes.length * 1.01) : 0;
+        const grown = new Uint8Array(Math.max(size + out.length, estimate, Math.ceil(result.length * 1.5)));
+        grown.set(result.subarray(0, size));
+        result = grown;
+      }
+      result.set(out, size);
+      size += out.length;
+    });
+    converter.finish();
+    return size === result.length ? result : result.subarray(0, size);
   }
 
   async function detectStream(source) {

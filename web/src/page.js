@@ -1,6 +1,6 @@
 // The page: files in, a verdict for each, a zip of UTF-8 files out. The bytes are read and
 // converted only in the worker (KORVANE_WORKER_SOURCE); this script keeps the table.
-/* global KORVANE_WORKER_SOURCE */
+/* global KORVANE_WORKER_SOURCE, KorvaneZip */
 (() => {
   "use strict";
 
@@ -48,6 +48,7 @@
         "no mapping": "a character the target lacks",
         "invalid UTF-8": "bytes that are not UTF-8",
         "truncated UTF-8": "UTF-8 cut off at the end",
+        "not read": "not read, the converter stopped",
       },
       at: (what, offset) => `${what} at byte ${offset}`,
       reading: (n, total) => `Reading ${n} of ${total} files…`,
@@ -56,7 +57,12 @@
       nothing: "No file to download.",
       downloaded: (name) => `Downloaded ${name}.`,
       failedStart: "The converter could not start in this browser.",
+      noWasm: "This browser runs no WebAssembly (a setting or a policy may have turned it off), so the files cannot be read here.",
+      died: "The converter stopped unexpectedly. Files it had not read are left out: pick them again, or clear the list.",
+      failedStep: (step) => `Something went wrong while ${step}. Nothing was downloaded: try again, or clear the list.`,
+      steps: { detect: "reading the files", convert: "making the download", preview: "making the preview", hello: "starting" },
       more: (count, left) => `Show ${count} more (${left} not shown; all are converted)`,
+      savedAs: (name) => `in the zip as ${name}`,
     },
     lt: {
       title: "Korvane: seni lietuviški failai į UTF-8",
@@ -100,6 +106,7 @@
         "no mapping": "ženklas, kurio neturi tikslo koduotė",
         "invalid UTF-8": "baitai, kurie nėra UTF-8",
         "truncated UTF-8": "UTF-8 nutrūksta pabaigoje",
+        "not read": "neperskaitytas, keitiklis sustojo",
       },
       at: (what, offset) => `${what}, ${offset} baitas`,
       reading: (n, total) => `Skaitoma ${n} iš ${total} failų…`,
@@ -107,8 +114,13 @@
       ready: (n, converted) => `Failų: ${n}, perrašyti: ${converted}.`,
       nothing: "Nėra ko atsisiųsti.",
       downloaded: (name) => `Atsisiųsta: ${name}.`,
-      failedStart: "Šioje naršyklėje perrašymo paleisti nepavyko.",
+      failedStart: "Šioje naršyklėje keitiklio paleisti nepavyko.",
+      noWasm: "Ši naršyklė nevykdo „WebAssembly“ (galbūt jį išjungė nustatymas ar taisyklė), todėl failų čia perskaityti negalima.",
+      died: "Keitiklis netikėtai sustojo. Failai, kurių jis neperskaitė, praleidžiami: pasirinkite juos iš naujo arba išvalykite sąrašą.",
+      failedStep: (step) => `Įvyko klaida ${step}. Nieko neatsisiųsta: bandykite dar kartą arba išvalykite sąrašą.`,
+      steps: { detect: "skaitant failus", convert: "ruošiant atsisiuntimą", preview: "ruošiant peržiūrą", hello: "paleidžiant" },
       more: (count, left) => `Rodyti dar ${count} (nerodoma ${left}; perrašomi visi)`,
+      savedAs: (name) => `ZIP archyve vadinsis ${name}`,
     },
   };
 
@@ -125,13 +137,62 @@
 
   let language = (navigator.language || "en").toLowerCase().startsWith("lt") ? "lt" : "en";
   let charsets = [];
-  let entries = []; // { id, file, path, verdict, plans, override, row, failed }
+  let entries = []; // { id, file, path, name, verdict, plans, override, row, failed }
+  let byId = new Map(); // the entries by id; ids are never reused, so a cleared file's late verdict finds none
+  let nextId = 0;
+  let names = new Set(); // the entries' names in the zip, each once
   let detecting = 0;
   let statusWords = null; // the last status, said again in the other language
 
-  const worker = new Worker(URL.createObjectURL(new Blob([KORVANE_WORKER_SOURCE], { type: "text/javascript" })));
-  worker.onerror = () => say(() => w().failedStart);
   const w = () => words[language];
+  // The worker, started again after it fails at work; cannot says why it cannot start at all.
+  let worker = null;
+  let started = false;
+  let cannot = null;
+  let converting = false;
+
+  function startWorker() {
+    started = false;
+    try {
+      worker = new Worker(URL.createObjectURL(new Blob([KORVANE_WORKER_SOURCE], { type: "text/javascript" })));
+    } catch {
+      failed({ stage: "start" });
+      return;
+    }
+    worker.onmessage = onWorkerMessage;
+    worker.onerror = (event) => {
+      event.preventDefault();
+      failed({ stage: started ? "died" : "start" });
+    };
+    worker.onmessageerror = () => failed({ stage: "died" });
+    worker.postMessage({ type: "hello" });
+  }
+
+  // A failure of the worker: at start it stays (the pickers then say so again); at work the
+  // worker is started afresh, the files it had not read marked, and the page goes on.
+  function failed({ stage, step, noWasm, detail }) {
+    status.title = detail ?? "";
+    worker?.terminate();
+    worker = null;
+    if (stage === "start") {
+      // The module may fail before it can say why; the page's engine runs the worker's too.
+      cannot = noWasm || typeof WebAssembly !== "object" ? "noWasm" : "failedStart";
+      document.body.dataset.ready = "failed";
+    }
+    for (const entry of entries) {
+      if (entry.verdict === null && entry.failed === null) {
+        entry.failed = { status: "not read" };
+        renderRow(entry, true);
+      }
+    }
+    detecting = 0;
+    converting = false;
+    progress.value = 0;
+    const words = () => (cannot !== null ? w()[cannot] : stage === "died" ? w().died : w().failedStep(w().steps[step] ?? step));
+    say(words);
+    download.disabled = cannot !== null || !entries.some((entry) => ["convert", "repair", "keep"].includes(planFor(entry)?.action));
+    if (cannot === null) startWorker();
+  }
 
   function say(make) {
     statusWords = make;
@@ -219,7 +280,7 @@
       entry.override = select.value === "" ? null : select.value;
       entry.failed = null;
       const shown = shownCharset(entry);
-      worker.postMessage({ type: "preview", id: entry.id, file: entry.file, charset: shown });
+      worker?.postMessage({ type: "preview", id: entry.id, file: entry.file, charset: shown });
       renderRow(entry, true);
       sayReady();
     });
@@ -238,7 +299,9 @@
     row.dataset.plan = plan ? plan.action : "";
     const cells = row.children;
     cells[0].dataset.label = w().file;
-    cells[0].textContent = entry.path;
+    row.dataset.name = entry.name;
+    cells[0].replaceChildren(entry.path);
+    if (entry.name !== entry.path) cells[0].append(element("div", { className: "saved-as", textContent: w().savedAs(entry.name) }));
     cells[1].dataset.label = w().verdict;
     cells[1].replaceChildren(
       element("div", { className: "verdict", textContent: verdict ? verdictWords(verdict) : "…" }),
@@ -320,24 +383,48 @@
     more.textContent = w().more(Math.min(left, ROWS_AT_ONCE), entries.length - rowsShown);
   }
 
+  // The name of a path in the zip: its components made safe (KorvaneZip.entryName), then made
+  // unique with " (2)", " (3)"… before the extension where another file has it (the same file
+  // picked twice, or names equal in NFC).
+  function uniqueName(path) {
+    const safe = KorvaneZip.entryName(path);
+    let name = safe;
+    const slash = safe.lastIndexOf("/");
+    const dot = safe.lastIndexOf(".");
+    const stem = dot > slash + 1 ? safe.slice(0, dot) : safe;
+    const extension = dot > slash + 1 ? safe.slice(dot) : "";
+    for (let n = 2; names.has(name); ++n) name = `${stem} (${n})${extension}`;
+    names.add(name);
+    return name;
+  }
+
   function addFiles(found) {
     if (found.length === 0) return;
-    const start = entries.length;
-    const added = found.map(({ file, path }, index) => ({
-      id: start + index, file, path, verdict: null, plans: null, override: null, row: null, failed: null,
+    const added = found.map(({ file, path }) => ({
+      id: nextId++, file, path, name: uniqueName(path), verdict: null, plans: null, override: null, row: null, failed: null,
     }));
     entries = entries.concat(added);
+    for (const entry of added) byId.set(entry.id, entry);
+    if (cannot !== null) {
+      for (const entry of added) entry.failed = { status: "not read" };
+    }
     if (rowsShown < ROWS_AT_ONCE) showRows(ROWS_AT_ONCE - rowsShown);
     else showRows(0);
     table.classList.remove("hidden");
     $("#actions").classList.remove("hidden");
+    if (cannot !== null) {
+      showRows(0);
+      for (const entry of added) renderRow(entry, true);
+      say(() => w()[cannot]);
+      return;
+    }
     detecting += added.length;
     download.disabled = true;
     say(() => w().reading(entries.length - detecting, entries.length));
     // In parts: handing a worker a thousand files in one message holds this thread a while.
     const send = (from) => {
       const part = added.slice(from, from + FILES_PER_MESSAGE);
-      worker.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
+      worker?.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
       if (from + FILES_PER_MESSAGE < added.length) setTimeout(() => send(from + FILES_PER_MESSAGE), 0);
     };
     send(0);
@@ -373,16 +460,20 @@
   }
 
   function archiveName() {
-    const tops = new Set(entries.map((entry) => entry.path.split("/")[0]));
-    const single = tops.size === 1 && entries[0].path.includes("/") ? [...tops][0] : "korvane";
+    const tops = new Set(entries.map((entry) => entry.name.split("/")[0]));
+    const single = tops.size === 1 && entries[0].name.includes("/") ? [...tops][0] : "korvane";
     return `${single}-utf-8.zip`;
   }
 
-  worker.onmessage = ({ data }) => {
+  function onWorkerMessage({ data }) {
     switch (data.type) {
       case "ready":
+        started = true;
         charsets = data.charsets;
         document.body.dataset.ready = "true";
+        break;
+      case "failed":
+        failed(data);
         break;
       case "progress":
         progress.max = Math.max(1, data.total);
@@ -390,7 +481,8 @@
         break;
       case "verdicts":
         for (const result of data.verdicts) {
-          const entry = entries[result.id];
+          const entry = byId.get(result.id);
+          if (entry === undefined) continue;
           if (result.error) entry.failed = result.error;
           else {
             const { verdict, plans, preview, readings } = result;
@@ -404,7 +496,7 @@
         else say(() => w().reading(entries.length - detecting, entries.length));
         break;
       case "preview": {
-        const entry = entries[data.id];
+        const entry = byId.get(data.id);
         if (entry && shownCharset(entry) === data.charset) {
           entry.preview = data.text;
           renderRow(entry, true);
@@ -413,9 +505,10 @@
       }
       case "converted":
         for (const result of data.results) {
-          if (result.error) {
-            entries[result.id].failed = result.error;
-            renderRow(entries[result.id], true);
+          const entry = byId.get(result.id);
+          if (result.error && entry !== undefined) {
+            entry.failed = result.error;
+            renderRow(entry, true);
           }
         }
         if (data.blob === null) {
@@ -428,33 +521,43 @@
           setTimeout(() => URL.revokeObjectURL(link.href), 60000);
           say(() => w().downloaded(data.name));
         }
+        converting = false;
         download.disabled = false;
         break;
     }
-  };
+  }
 
   download.addEventListener("click", () => {
     const items = [];
     for (const entry of entries) {
       const plan = planFor(entry);
-      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.path, from: plan.from });
-      else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null, repair: true });
-      else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.path, from: null });
+      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from });
+      else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null, repair: true });
+      else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null });
     }
     if (items.length === 0) {
       say(() => w().nothing);
       return;
     }
     download.disabled = true;
+    converting = true;
     progress.value = 0;
     say(() => w().converting);
-    worker.postMessage({ type: "convert", items, archiveName: archiveName() });
+    worker?.postMessage({ type: "convert", items, archiveName: archiveName() });
   });
 
   more.addEventListener("click", () => showRows(ROWS_AT_ONCE));
   $("#clear").addEventListener("click", () => {
-    if (detecting > 0) return;
+    // The worker still at work on the old list is started afresh: its queue goes with it.
+    if ((detecting > 0 || converting) && worker !== null) {
+      worker.terminate();
+      startWorker();
+    }
+    detecting = 0;
+    converting = false;
     entries = [];
+    byId = new Map();
+    names = new Set();
     rowsShown = 0;
     readAtClear = bytesRead;
     queuedAtClear = bytesQueued;
@@ -486,5 +589,5 @@
   languageChoice.addEventListener("change", () => setLanguage(languageChoice.value));
 
   setLanguage(language);
-  worker.postMessage({ type: "hello" });
+  startWorker();
 })();

@@ -4,7 +4,10 @@
 /* global createKorvaneWasm, korvaneBind, KorvaneZip */
 "use strict";
 
+// A module that cannot start (no WebAssembly: turned off, or a JIT-less engine) is said once,
+// as is any failure at work: the page tells the user and starts a fresh worker.
 const korvaneReady = createKorvaneWasm().then(korvaneBind);
+korvaneReady.catch(() => self.postMessage({ type: "failed", stage: "start", noWasm: typeof WebAssembly !== "object" }));
 // Read from a file at a time: large enough that the module's calls cost nothing, small enough
 // that memory stays flat.
 const READ_PIECE = 1 << 20;
@@ -12,7 +15,27 @@ const READ_PIECE = 1 << 20;
 const PREVIEW_BYTES = 4096;
 const PREVIEW_LINES = 8;
 
-async function* piecesOf(file) {
+// Files of a piece or less are read this many ahead, all at once: each read is a call out of the
+// worker that takes the browser a while, and waiting for one at a time left the worker idle for
+// most of a folder of small files.
+const READ_AHEAD = 16;
+
+// Starts reading the small files among the next READ_AHEAD items (each item's read kept on it).
+function readAhead(items, from = 0) {
+  for (const item of items.slice(from, from + READ_AHEAD)) {
+    if (item.read === undefined && item.file.size <= READ_PIECE) {
+      item.read = item.file.arrayBuffer();
+      item.read.catch(() => {}); // a failed read is reported when its file's turn comes
+    }
+  }
+}
+
+async function* piecesOf(file, read) {
+  if (read !== undefined) {
+    const bytes = new Uint8Array(await read);
+    if (bytes.length > 0) yield bytes;
+    return;
+  }
   for (let start = 0; start < file.size; start += READ_PIECE) {
     const piece = file.slice(start, Math.min(file.size, start + READ_PIECE));
     yield new Uint8Array(await piece.arrayBuffer());
@@ -100,11 +123,11 @@ function plansOf(korvane, verdict) {
   return plans;
 }
 
-async function detectOne(korvane, { id, file }) {
+async function detectOne(korvane, { id, file, read }) {
   const detector = new korvane.Detector();
   let head = new Uint8Array(0);
   try {
-    for await (const piece of piecesOf(file)) {
+    for await (const piece of piecesOf(file, read)) {
       if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
       detector.push(piece);
       bytesRead += piece.length;
@@ -135,9 +158,15 @@ async function detectQueued(korvane, items) {
   if (detecting) return;
   detecting = true;
   lastPost = Date.now();
-  while (detectQueue.length > 0) await detectOne(korvane, detectQueue.shift());
-  postVerdict(null, true);
-  detecting = false;
+  try {
+    while (detectQueue.length > 0) {
+      readAhead(detectQueue);
+      await detectOne(korvane, detectQueue.shift());
+    }
+    postVerdict(null, true);
+  } finally {
+    detecting = false;
+  }
 }
 
 async function previewAs(korvane, { id, file, charset }) {
@@ -153,7 +182,12 @@ async function convertAll(korvane, { items, archiveName }) {
   const zip = new KorvaneZip.Writer();
   const results = [];
   let single = null;
-  for (const { id, file, path, from, repair } of items) {
+  for (const [index, item] of items.entries()) {
+    const { id, file, path, from, repair } = item;
+    readAhead(items, index);
+    // Taken off the item, so that each file's bytes go once converted.
+    const read = item.read;
+    item.read = null;
     // Each piece of output becomes a Blob part as it comes: the one copy made of it.
     const out = [];
     let crc = 0;
@@ -167,7 +201,7 @@ async function convertAll(korvane, { items, archiveName }) {
     try {
       if (repair) {
         // Undoing a chain of readings takes the whole text at once (such files are small).
-        keep(korvane.convert(new Uint8Array(await file.arrayBuffer()), { repair: true }));
+        keep(korvane.convert(new Uint8Array(await (read ?? file.arrayBuffer())), { repair: true }));
         progress(file.size);
         results.push({ id, converted: true });
         if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
@@ -175,7 +209,7 @@ async function convertAll(korvane, { items, archiveName }) {
         continue;
       }
       converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
-      for await (const piece of piecesOf(file)) {
+      for await (const piece of piecesOf(file, read)) {
         if (converter === null) keep(piece);
         else converter.push(piece, keep);
         progress(piece.length);
@@ -202,7 +236,20 @@ async function convertAll(korvane, { items, archiveName }) {
 }
 
 self.onmessage = async ({ data }) => {
-  const korvane = await korvaneReady;
+  let korvane;
+  try {
+    korvane = await korvaneReady;
+  } catch {
+    return; // said once, above
+  }
+  try {
+    await handle(korvane, data);
+  } catch (error) {
+    self.postMessage({ type: "failed", stage: "work", step: data.type, detail: String(error?.message ?? error) });
+  }
+};
+
+async function handle(korvane, data) {
   switch (data.type) {
     case "hello":
       self.postMessage({
@@ -222,4 +269,4 @@ self.onmessage = async ({ data }) => {
       await convertAll(korvane, data);
       break;
   }
-};
+}

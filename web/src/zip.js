@@ -1,7 +1,8 @@
 // A zip writer of stored entries (no compression: the files are text the user wants back as
 // they are, and the archive is only a way to download a folder), names in UTF-8, CRC-32 of each.
 // Entries are added as lists of Blob parts, so no file is joined in memory; the result is a
-// list of parts for a Blob. Sizes stay under 4 GiB (no zip64).
+// list of parts for a Blob. Entries past 4 GiB, offsets past 4 GiB and more than 65,535 entries
+// take the zip64 records.
 // eslint-disable-next-line no-unused-vars
 const KorvaneZip = (() => {
   "use strict";
@@ -28,66 +29,125 @@ const KorvaneZip = (() => {
     };
   }
 
+  // Characters a component of an entry's name may not hold as they are: "\" and ":" (a folder
+  // or a drive to some unzip tools), "/" and the controls (C0, DEL, C1).
+  const UNSAFE = /[\\/:\u0000-\u001f\u007f-\u009f]/u;
+  const UNSAFE_ALL = new RegExp(UNSAFE.source, "gu");
+  const percent = (character) =>
+    [...new TextEncoder().encode(character)].map((byte) => `%${byte.toString(16).toUpperCase().padStart(2, "0")}`).join("");
+
+  // A component of a path as an entry may hold it: in NFC, "." and ".." and each unsafe
+  // character written as the %XX of its UTF-8 bytes (visible, and nothing an unzip tool obeys).
+  function safeComponent(component) {
+    const nfc = component.normalize("NFC");
+    if (nfc === "." || nfc === "..") return nfc.replaceAll(".", "%2E");
+    return nfc.replace(UNSAFE_ALL, percent);
+  }
+
+  // The entry name of a path ("/" between folders) with every component made safe; empty
+  // components (a leading or doubled "/") are dropped.
+  function entryName(path) {
+    const components = path.split("/").filter((component) => component !== "");
+    return components.length === 0 ? "%00" : components.map(safeComponent).join("/");
+  }
+
+  // Why a name cannot be an entry's, or null when it can.
+  function unsafeName(name) {
+    if (typeof name !== "string" || name === "") return "an empty name";
+    if (name.startsWith("/")) return "a name from the root";
+    if (name !== name.normalize("NFC")) return "a name not in NFC";
+    for (const component of name.split("/")) {
+      if (component === "") return "an empty component";
+      if (component === "." || component === "..") return `a '${component}' component`;
+      if (UNSAFE.test(component)) return "a backslash, colon or control character";
+    }
+    return null;
+  }
+
+  const MAX32 = 0xffffffff;
+
+  // A little-endian record of the given field sizes (2, 4 or 8 bytes) and values.
+  function record(fields) {
+    const view = new DataView(new ArrayBuffer(fields.reduce((sum, [size]) => sum + size, 0)));
+    let at = 0;
+    for (const [size, value] of fields) {
+      if (size === 2) view.setUint16(at, value, true);
+      else if (size === 4) view.setUint32(at, value, true);
+      else view.setBigUint64(at, BigInt(value), true);
+      at += size;
+    }
+    return new Uint8Array(view.buffer);
+  }
+
   class Writer {
     constructor() {
       this.parts = [];
       this.directory = [];
+      this.directorySize = 0;
       this.offset = 0;
       this.count = 0;
+      this.names = new Set();
     }
 
-    // name: the path inside the archive, '/' between folders; parts: what a Blob takes (the
-    // bytes themselves), of size bytes with that CRC-32 (see crc32).
+    // name: the path inside the archive, '/' between folders (see entryName; an unsafe or
+    // repeated name is refused); parts: what a Blob takes (the bytes themselves), of size bytes
+    // with that CRC-32 (see crc32).
     add(name, parts, size, crc, modified = new Date()) {
+      const why = unsafeName(name);
+      if (why !== null) throw new RangeError(`an entry cannot have ${why}: ${JSON.stringify(name)}`);
+      if (this.names.has(name)) throw new RangeError(`two entries named ${JSON.stringify(name)}`);
       const nameBytes = new TextEncoder().encode(name);
-      if (size >= 0xffffffff || this.offset + size >= 0xffffffff) throw new RangeError("the archive would pass 4 GiB");
+      if (nameBytes.length > 0xffff) throw new RangeError("an entry's name is longer than 65,535 bytes");
+      this.names.add(name);
       const { time, date } = dosTime(modified);
-      const local = new DataView(new ArrayBuffer(30));
-      local.setUint32(0, 0x04034b50, true);
-      local.setUint16(4, 20, true); // version needed: 2.0
-      local.setUint16(6, 0x0800, true); // names in UTF-8
-      local.setUint16(8, 0, true); // stored
-      local.setUint16(10, time, true);
-      local.setUint16(12, date, true);
-      local.setUint32(14, crc, true);
-      local.setUint32(18, size, true);
-      local.setUint32(22, size, true);
-      local.setUint16(26, nameBytes.length, true);
-      local.setUint16(28, 0, true);
-      const central = new DataView(new ArrayBuffer(46));
-      central.setUint32(0, 0x02014b50, true);
-      central.setUint16(4, 0x0314, true); // made by: Unix, 2.0
-      central.setUint16(6, 20, true);
-      central.setUint16(8, 0x0800, true);
-      central.setUint16(10, 0, true);
-      central.setUint16(12, time, true);
-      central.setUint16(14, date, true);
-      central.setUint32(16, crc, true);
-      central.setUint32(20, size, true);
-      central.setUint32(24, size, true);
-      central.setUint16(28, nameBytes.length, true);
-      central.setUint32(38, (0o100644 << 16) >>> 0, true); // a regular file, rw-r--r--
-      central.setUint32(42, this.offset, true);
-      this.parts.push(new Uint8Array(local.buffer), nameBytes, ...parts);
-      this.directory.push(new Uint8Array(central.buffer), nameBytes);
-      this.offset += 30 + nameBytes.length + size;
+      const large = size >= MAX32;
+      const far = this.offset >= MAX32;
+      const version = large || far ? 45 : 20;
+      const localExtra = large ? record([[2, 1], [2, 16], [8, size], [8, size]]) : new Uint8Array(0);
+      const local = record([
+        [4, 0x04034b50], [2, version], [2, 0x0800], [2, 0], [2, time], [2, date], [4, crc],
+        [4, large ? MAX32 : size], [4, large ? MAX32 : size], [2, nameBytes.length], [2, localExtra.length],
+      ]);
+      const wide = [];
+      if (large) wide.push([8, size], [8, size]);
+      if (far) wide.push([8, this.offset]);
+      const centralExtra = wide.length > 0 ? record([[2, 1], [2, wide.length * 8], ...wide]) : new Uint8Array(0);
+      const central = record([
+        [4, 0x02014b50], [2, 0x0300 | version], [2, version], [2, 0x0800], [2, 0], [2, time], [2, date], [4, crc],
+        [4, large ? MAX32 : size], [4, large ? MAX32 : size], [2, nameBytes.length], [2, centralExtra.length],
+        [2, 0], [2, 0], [2, 0], [4, (0o100644 << 16) >>> 0], [4, far ? MAX32 : this.offset],
+      ]);
+      this.parts.push(local, nameBytes, localExtra, ...parts);
+      this.directory.push(central, nameBytes, centralExtra);
+      this.directorySize += central.length + nameBytes.length + centralExtra.length;
+      this.offset += local.length + nameBytes.length + localExtra.length + size;
       this.count += 1;
     }
 
     // The pieces of the whole archive.
     finish() {
-      let size = 0;
-      for (const part of this.directory) size += part.length;
-      if (this.count > 0xffff) throw new RangeError("more than 65535 files in one archive");
-      const end = new DataView(new ArrayBuffer(22));
-      end.setUint32(0, 0x06054b50, true);
-      end.setUint16(8, this.count, true);
-      end.setUint16(10, this.count, true);
-      end.setUint32(12, size, true);
-      end.setUint32(16, this.offset, true);
-      return [...this.parts, ...this.directory, new Uint8Array(end.buffer)];
+      const tail = [];
+      const wide = this.count > 0xffff || this.offset >= MAX32 || this.directorySize >= MAX32;
+      if (wide) {
+        const at = this.offset + this.directorySize;
+        tail.push(
+          record([
+            [4, 0x06064b50], [8, 44], [2, 0x032d], [2, 45], [4, 0], [4, 0],
+            [8, this.count], [8, this.count], [8, this.directorySize], [8, this.offset],
+          ]),
+          record([[4, 0x07064b50], [4, 0], [8, at], [4, 1]]),
+        );
+      }
+      const entries = Math.min(this.count, 0xffff);
+      tail.push(
+        record([
+          [4, 0x06054b50], [2, 0], [2, 0], [2, entries], [2, entries],
+          [4, Math.min(this.directorySize, MAX32)], [4, Math.min(this.offset, MAX32)], [2, 0],
+        ]),
+      );
+      return [...this.parts, ...this.directory, ...tail];
     }
   }
 
-  return { Writer, crc32 };
+  return { Writer, crc32, entryName, unsafeName };
 })();

@@ -171,6 +171,20 @@ describe("streams", () => {
     assert.deepEqual(Buffer.concat(back), bytes);
   });
 
+  // The one-shot call sizes its output from the first MiB: a text whose letters come later must
+  // grow it, one whose letters come first must leave no bytes of it over.
+  test("convert() of several MiB gives the bytes of the whole, whichever part is longer", () => {
+    const ascii = Buffer.from("Plain words and nothing more. ".repeat(50000), "utf8");
+    const letters = Buffer.from("ąčęėįšųūž ".repeat(300000), "utf8");
+    for (const whole of [Buffer.concat([ascii, letters]), Buffer.concat([letters, ascii])]) {
+      const cp775 = iconv(whole, "CP775");
+      const out = korvane.convert(cp775, { from: "cp775" });
+      assert.equal(out.length, whole.length);
+      assert.deepEqual(Buffer.from(out), whole);
+      assert.deepEqual(Buffer.from(korvane.convert(whole, { from: "utf-8", to: "cp775" })), cp775);
+    }
+  });
+
   test("stops name the place in the whole stream", () => {
     const cases = [
       [{ from: "windows-1257" }, [Buffer.from("abc"), Buffer.from([0x41, 0x81])], "undefined byte", 4, 0x81],

@@ -1,7 +1,7 @@
 // The page in a real Chromium (Debian's, headless, driven by playwright-core), opened from disk:
 // a mixed folder in, the table against korvane detect, the zip against korvane convert.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -194,6 +194,57 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual(errors, []);
   });
 
+  test("names in the zip: each component made safe, each name once", async () => {
+    const { page, errors } = await openPage();
+    const picked = join(scratch, "blogas");
+    const text = Buffer.from("plain\n");
+    const nfc = "Žąsys.txt".normalize("NFC");
+    const nfd = "Žąsys.txt".normalize("NFD");
+    writeFolder(picked, [
+      ["..\\..\\evil-backslash.txt", text],
+      ["C:\\Windows\\x.txt", text],
+      ["tab\there.txt", text],
+      [nfc, text],
+      [nfd, text],
+    ]);
+    await page.setInputFiles("#pick-folder", picked);
+    await tableOf(page);
+    // The same file picked again, on its own.
+    await page.setInputFiles("#pick-files", join(picked, nfc));
+    const rows = await tableOf(page);
+    const zip = await downloadOf(page, "korvane-utf-8.zip");
+    const names = zipNames(zip);
+    for (const name of names) {
+      assert.ok(!name.startsWith("/") && !name.split("/").some((part) => ["", ".", ".."].includes(part)), name);
+      assert.doesNotMatch(name, /[\\:\u0000-\u001f]/, name);
+      assert.equal(name, name.normalize("NFC"));
+    }
+    assert.equal(new Set(names).size, 6);
+    assert.ok(names.includes("blogas/%2E%2E/%2E%2E/evil-backslash.txt"), names.join(" "));
+    // Chromium gives each backslash as "/": the drive letter is what is left to escape.
+    assert.ok(names.includes("blogas/C%3A/Windows/x.txt"), names.join(" "));
+    assert.ok(names.includes("blogas/tab%09here.txt"), names.join(" "));
+    assert.ok(names.includes(nfc) && names.includes(`blogas/${nfc}`), names.join(" "));
+    assert.ok(names.includes(`blogas/${nfc.replace(".txt", " (2).txt")}`), names.join(" "));
+    // Each renamed file says so in its row.
+    const renamed = await page.$$eval("#files tbody tr", (trs) =>
+      trs.filter((tr) => tr.dataset.name !== tr.dataset.path).map((tr) => [tr.dataset.name, tr.querySelector(".saved-as")?.textContent]));
+    assert.equal(renamed.length, 5);
+    for (const [name, said] of renamed) assert.equal(said, `in the zip as ${name}`);
+    assert.equal(rows.length, 6);
+    unpackedSafely(zip);
+    assert.deepEqual(errors, []);
+  });
+
+  // unzip extracts into a fresh folder and nothing lands outside it.
+  function unpackedSafely(zip) {
+    const into = mkdtempSync(join(scratch, "unzip-"));
+    const inner = join(into, "inner");
+    mkdirSync(inner);
+    execFileSync("unzip", ["-q", zip, "-d", inner]);
+    assert.deepEqual(readdirSync(into), ["inner"]);
+  }
+
   test("a mojibake file is repaired unless read as the user chose", async () => {
     const { page, errors } = await openPage();
     const path = join(folder, "sugadintas.txt");
@@ -256,6 +307,98 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
       "clear: Clear the list",
       "override: Read as: kbl.txt",
     ]);
+  });
+
+  // The worker's source with a fault before it (the page builds the worker from a Blob of it).
+  async function openFaulty(fault, locale = "en-GB") {
+    const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.addInitScript((prefix) => {
+      const RealBlob = window.Blob;
+      window.Blob = class extends RealBlob {
+        constructor(parts, options) {
+          const worker = typeof parts?.[0] === "string" && parts[0].includes("createKorvaneWasm");
+          super(worker ? [prefix, ...parts] : parts, options);
+        }
+      };
+    }, fault);
+    await page.goto(pageUrl);
+    return { page, errors };
+  }
+
+  async function clearWorks(page) {
+    await page.click("#clear");
+    assert.equal(await page.isVisible("#files"), false);
+    assert.equal(await page.textContent("#status"), "");
+  }
+
+  test("no WebAssembly: said in the user's language, and the page still clears", async () => {
+    const { chromium } = await import("playwright-core");
+    const jitless = await chromium.launch({ executablePath: chromiumPath, args: ["--js-flags=--jitless", "--no-first-run"] });
+    try {
+      for (const [locale, sentence] of [["en-GB", /^This browser runs no WebAssembly/], ["lt-LT", /^Ši naršyklė nevykdo „WebAssembly“/]]) {
+        const page = await (await jitless.newContext({ locale })).newPage();
+        const errors = [];
+        page.on("pageerror", (error) => errors.push(error.message));
+        await page.goto(pageUrl);
+        await page.waitForSelector("body[data-ready=failed]");
+        assert.match(await page.textContent("#status"), sentence);
+        await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+        assert.match(await page.textContent("#status"), sentence);
+        assert.equal(await page.getAttribute("#files tbody tr", "data-plan"), "failed");
+        assert.equal(await page.isDisabled("#download"), true);
+        await clearWorks(page);
+        assert.deepEqual(errors, []);
+      }
+    } finally {
+      await jitless.close();
+    }
+  });
+
+  test("a worker that fails to start, dies at work, or throws in the pipeline: each said, the page goes on", async () => {
+    {
+      const { page, errors } = await openFaulty('throw new Error("forced");', "lt-LT");
+      await page.waitForSelector("body[data-ready=failed]");
+      assert.equal(await page.textContent("#status"), "Šioje naršyklėje keitiklio paleisti nepavyko.");
+      await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+      await clearWorks(page);
+      assert.deepEqual(errors, []);
+    }
+    {
+      // Dies on the first files it is given; the fresh worker after it reads the next ones.
+      const { page, errors } = await openFaulty(
+        'self.addEventListener("message", ({ data }) => { if (data.type === "detect" && !self.died) { self.died = true; setTimeout(() => { throw new Error("forced"); }); } });',
+      );
+      await page.waitForSelector("body[data-ready=true]");
+      await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+      await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("The converter stopped unexpectedly."));
+      await clearWorks(page);
+      await page.waitForSelector("body[data-ready=true]");
+      assert.deepEqual(errors, []);
+    }
+    {
+      const { page, errors } = await openFaulty(
+        'const RealBlob = Blob; self.Blob = class extends RealBlob { constructor(parts, options) { if (options?.type === "application/zip") throw new Error("forced"); super(parts, options); } };',
+      );
+      await page.waitForSelector("body[data-ready=true]");
+      await page.setInputFiles("#pick-folder", folder);
+      await tableOf(page);
+      await page.click("#download");
+      await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Something went wrong while making the download."));
+      assert.equal(await page.isDisabled("#download"), false);
+      await page.selectOption("#language", "lt");
+      assert.match(await page.textContent("#status"), /^Įvyko klaida ruošiant atsisiuntimą\./);
+      await page.selectOption("#language", "en");
+      // The fresh worker makes a single file's download, which builds no zip.
+      await clearWorks(page);
+      await page.waitForSelector("body[data-ready=true]");
+      await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+      await tableOf(page);
+      assert.deepEqual(readFileSync(await downloadOf(page, "kbl.txt")), converted.get("laiskai/kbl.txt"));
+      assert.deepEqual(errors, []);
+    }
   });
 
   test("no request leaves the machine", () => {

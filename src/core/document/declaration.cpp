@@ -162,6 +162,32 @@ struct Found {
   std::size_t length = 0;
 };
 
+// The declarations found, in the caller's memory: more than a document holds; one past them is
+// taken as a conflict.
+class FoundList {
+ public:
+  void push_back(const Found& found) {
+    if (count_ < items_.size()) {
+      items_[count_++] = found;
+    } else {
+      overflow_ = true;
+    }
+  }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] const Found& front() const { return items_[0]; }
+  [[nodiscard]] const Found* begin() const { return items_.data(); }
+  [[nodiscard]] const Found* end() const { return items_.data() + count_; }
+  Found* begin() { return items_.data(); }
+  Found* end() { return items_.data() + count_; }
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] bool overflow() const { return overflow_; }
+
+ private:
+  std::array<Found, 4> items_{};
+  std::size_t count_ = 0;
+  bool overflow_ = false;
+};
+
 struct Attribute {
   std::string name;  // lower case
   std::size_t valueAt = 0;
@@ -293,7 +319,7 @@ std::optional<Found> MetaDeclaration(Bytes text, std::size_t& at) {
 
 // Every <meta> declaration the prescan meets in the first `window` bytes, the one it follows
 // first.
-void HtmlDeclarations(Bytes text, std::size_t window, std::vector<Found>& found) {
+void HtmlDeclarations(Bytes text, std::size_t window, FoundList& found) {
   const Bytes head = text.substr(0, std::min(window, text.size()));
   std::size_t at = 0;
   while (at < head.size()) {
@@ -387,7 +413,7 @@ bool IsFieldLine(Bytes line) {
 }
 
 // A mail message's header: its Content-Type charset and whether its body may be rewritten.
-bool MailDeclaration(Bytes text, std::size_t at, std::vector<Found>& found, RewriteBlock& block) {
+bool MailDeclaration(Bytes text, std::size_t at, FoundList& found, RewriteBlock& block) {
   std::size_t known = 0;
   std::optional<std::pair<std::size_t, std::size_t>> contentType;  // the field's value
   bool first = true;
@@ -466,7 +492,7 @@ bool LooksLikeHtml(Bytes text, std::size_t at) {
 
 struct Reading {
   DocumentKind kind = DocumentKind::Text;
-  std::vector<Found> found;  // in the order the reading program follows them
+  FoundList found;  // in the order the reading program follows them
   RewriteBlock block = RewriteBlock::None;
 };
 
@@ -513,6 +539,16 @@ DeclaredCharset CharsetOf(Bytes text, const Found& found) {
   }
 }
 
+// Two declarations agree when they mean the same page, or are the same label, which a browser
+// and a parser may map apart (an XHTML page's "iso-8859-1" in its <meta> and its prolog).
+bool Agree(Bytes text, const Found& a, const Found& b) {
+  const std::string_view first = Trimmed(text.substr(a.offset, a.length));
+  const std::string_view second = Trimmed(text.substr(b.offset, b.length));
+  return CharsetOf(text, a) == CharsetOf(text, b) ||
+         std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 }  // namespace
 
 DeclaredCharset HtmlLabel(std::string_view label) {
@@ -553,9 +589,12 @@ DocumentFacts ReadDocument(std::span<const unsigned char> start) {
     facts.declaration = {first.source, CharsetOf(text, first), first.offset, first.length};
   }
   for (const Found& other : reading.found) {
-    if (CharsetOf(text, other) != CharsetOf(text, reading.found.front())) {
+    if (!Agree(text, other, reading.found.front())) {
       facts.block = RewriteBlock::Conflicting;
     }
+  }
+  if (reading.found.overflow()) {
+    facts.block = RewriteBlock::Conflicting;
   }
   return facts;
 }
@@ -566,28 +605,69 @@ std::string_view Utf8LabelFor(DeclarationSource source) {
              : "utf-8";
 }
 
-bool RewriteDeclarationToUtf8(std::string& bytes) {
+Rewrite RewriteDeclarationToUtf8(std::span<const unsigned char> in, std::span<unsigned char> out) {
+  const Bytes bytes(reinterpret_cast<const char*>(in.data()), in.size());
+  Rewrite rewrite;
+  rewrite.size = in.size();
   // A page's first 1,024 bytes, converted, take at most three times the room.
   const Reading reading = Read(bytes, 3 * kPrescanWindow);
-  if (reading.found.empty() || reading.block != RewriteBlock::None) {
-    return false;
-  }
-  const DeclaredCharset declared = CharsetOf(bytes, reading.found.front());
+  bool allowed =
+      !reading.found.empty() && reading.block == RewriteBlock::None && !reading.found.overflow();
+  const DeclaredCharset declared =
+      reading.found.empty() ? DeclaredCharset{} : CharsetOf(bytes, reading.found.front());
   for (const Found& found : reading.found) {
-    if (CharsetOf(bytes, found) != declared) {
-      return false;
+    allowed = allowed && Agree(bytes, found, reading.found.front());
+  }
+  // One that names UTF-8 says so already.
+  allowed = allowed && declared.kind != DeclaredCharset::Kind::Utf8;
+  if (allowed) {
+    for (const Found& found : reading.found) {
+      rewrite.size = rewrite.size - found.length + Utf8LabelFor(found.source).size();
     }
   }
-  if (declared.kind == DeclaredCharset::Kind::Utf8) {
-    return false;  // says so already
+  if (rewrite.size > out.size()) {
+    return rewrite;
   }
-  // From the last, so that the earlier places stay where they were found.
-  std::vector<Found> places = reading.found;
-  std::sort(places.begin(), places.end(),
-            [](const Found& a, const Found& b) { return a.offset > b.offset; });
-  for (const Found& found : places) {
-    bytes.replace(found.offset, found.length, Utf8LabelFor(found.source));
+  rewrite.written = true;
+  rewrite.changed = allowed;
+  // In the order found, which is the order of the bytes for each kind.
+  std::array<const Found*, 4> places{};
+  std::size_t count = 0;
+  if (allowed) {
+    for (const Found& found : reading.found) {
+      places[count++] = &found;
+    }
+    std::sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(count),
+              [](const Found* a, const Found* b) { return a->offset < b->offset; });
   }
+  std::size_t from = 0;
+  std::size_t to = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Found& found = *places[k];
+    std::copy(in.begin() + static_cast<std::ptrdiff_t>(from),
+              in.begin() + static_cast<std::ptrdiff_t>(found.offset),
+              out.begin() + static_cast<std::ptrdiff_t>(to));
+    to += found.offset - from;
+    const std::string_view label = Utf8LabelFor(found.source);
+    std::copy(label.begin(), label.end(), out.begin() + static_cast<std::ptrdiff_t>(to));
+    to += label.size();
+    from = found.offset + found.length;
+  }
+  std::copy(in.begin() + static_cast<std::ptrdiff_t>(from), in.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(to));
+  return rewrite;
+}
+
+bool RewriteDeclarationToUtf8(std::string& bytes) {
+  std::string out(bytes.size() + kRewriteGrowth, '\0');
+  const Rewrite rewrite = RewriteDeclarationToUtf8(
+      std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+      std::span(reinterpret_cast<unsigned char*>(out.data()), out.size()));
+  if (!rewrite.changed) {
+    return false;
+  }
+  out.resize(rewrite.size);
+  bytes = std::move(out);
   return true;
 }
 

@@ -81,4 +81,15 @@ std::string_view Utf8LabelFor(DeclarationSource source);
 // rewrite: no declaration, one that names UTF-8 already, or one blocked (RewriteBlock).
 bool RewriteDeclarationToUtf8(std::string& bytes);
 
+// The same into the caller's room: every byte of `in`, its labels rewritten where it has one that
+// may be. When out is too small nothing is written and size says what it needs; kRewriteGrowth
+// more than the input always suffices.
+struct Rewrite {
+  bool written = false;
+  bool changed = false;
+  std::size_t size = 0;
+};
+inline constexpr std::size_t kRewriteGrowth = 20;  // four labels, each empty at worst
+Rewrite RewriteDeclarationToUtf8(std::span<const unsigned char> in, std::span<unsigned char> out);
+
 }  // namespace korvane::core

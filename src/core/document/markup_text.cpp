@@ -40,10 +40,18 @@ std::string_view View(const unsigned char* name, std::size_t length) {
 
 }  // namespace
 
-void MarkupText::Feed(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
+void MarkupText::Feed(std::span<const unsigned char> in, MarkupSink& out) {
   for (const unsigned char byte : in) {
     Step(byte, out);
   }
+}
+
+void MarkupText::Feed(std::span<const unsigned char> in, std::vector<unsigned char>& out) {
+  const std::size_t had = out.size();
+  out.resize(had + kMarkupGrowth * in.size());
+  MarkupSink sink{out.data() + had, 0};
+  Feed(in, sink);
+  out.resize(had + sink.size);
 }
 
 bool MarkupText::ValueShown() const {
@@ -52,7 +60,7 @@ bool MarkupText::ValueShown() const {
                                               name) != kShownAttributes.end();
 }
 
-void MarkupText::EndOfTag(std::vector<unsigned char>& out) {
+void MarkupText::EndOfTag(MarkupSink& out) {
   out.push_back(' ');
   const std::string_view tag = View(tag_, tagLength_);
   state_ = State::Text;
@@ -63,7 +71,7 @@ void MarkupText::EndOfTag(std::vector<unsigned char>& out) {
   }
 }
 
-void MarkupText::Step(unsigned char byte, std::vector<unsigned char>& out) {
+void MarkupText::Step(unsigned char byte, MarkupSink& out) {
   const auto keepName = [this](unsigned char c) {
     if (nameLength_ < kNameRoom) {
       name_[nameLength_] = Lower(c);

@@ -13,9 +13,22 @@
 
 namespace korvane::core {
 
+// Where the readable bytes go: the caller's room, at least kMarkupGrowth bytes for each byte fed.
+struct MarkupSink {
+  unsigned char* data = nullptr;
+  std::size_t size = 0;
+  void push_back(unsigned char byte) { data[size++] = byte; }
+};
+
+// A byte fed gives at most this many readable bytes (a '<' that starts no tag, and the byte).
+inline constexpr std::size_t kMarkupGrowth = 2;
+
 class MarkupText {
  public:
-  // Appends the readable bytes of the next piece to `out`.
+  // Appends the readable bytes of the next piece to `out`, which has room for
+  // kMarkupGrowth * in.size() more.
+  void Feed(std::span<const unsigned char> in, MarkupSink& out);
+  // The same into a vector, for callers that may allocate.
   void Feed(std::span<const unsigned char> in, std::vector<unsigned char>& out);
 
  private:
@@ -37,8 +50,8 @@ class MarkupText {
     Reference,    // after '&' in text or in a value shown
   };
 
-  void Step(unsigned char byte, std::vector<unsigned char>& out);
-  void EndOfTag(std::vector<unsigned char>& out);
+  void Step(unsigned char byte, MarkupSink& out);
+  void EndOfTag(MarkupSink& out);
   bool ValueShown() const;
 
   static constexpr std::size_t kNameRoom = 12;

@@ -10,13 +10,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace korvane::core {
 
 inline constexpr std::size_t HighScanStep = 64;
 inline constexpr bool HighScanIsVector =
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     true;
 #else
     false;
@@ -59,6 +61,16 @@ inline std::uint64_t HighMaskVector(const unsigned char* p) {
   }
   return mask;
 }
+#elif defined(__wasm_simd128__)
+inline std::uint64_t HighMaskVector(const unsigned char* p) {
+  std::uint64_t mask = 0;
+  for (std::size_t v = 0; v < HighScanStep / 16; ++v) {
+    mask |=
+        std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(wasm_v128_load(p + 16 * v)))}
+        << (16 * v);
+  }
+  return mask;
+}
 #endif
 
 }  // namespace high_bytes_detail
@@ -67,7 +79,7 @@ inline std::uint64_t HighMaskVector(const unsigned char* p) {
 // build has it; the portable path gives the same on every architecture.
 template <bool Vector = HighScanIsVector>
 std::uint64_t HighMask(const unsigned char* p) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
   if constexpr (Vector) {
     return high_bytes_detail::HighMaskVector(p);
   }

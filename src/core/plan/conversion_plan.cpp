@@ -44,9 +44,19 @@ int TargetOf(const CharsetSide& target, int source) {
   return Utf8Side;
 }
 
-ConversionPlan Finished(ConversionPlan plan) {
+ConversionPlan Finished(ConversionPlan plan, const PlanVerdict& verdict) {
   plan.dropMark = (plan.action == PlanAction::Convert || plan.action == PlanAction::Repair) &&
                   plan.source == Utf8Side && plan.target != Utf8Side;
+  // UTF-8 written under a declaration of the old page would be misread by every browser and
+  // parser: the declaration changes with the bytes, or the file is left.
+  if (plan.target == Utf8Side && verdict.declaresOther) {
+    if (verdict.declarationBlocked) {
+      plan.action = PlanAction::Refuse;
+      plan.reason = PlanReason::Declaration;
+    } else {
+      plan.rewriteDeclaration = true;
+    }
+  }
   return plan;
 }
 
@@ -78,7 +88,7 @@ ConversionPlan PlanConversion(const PlanVerdict& verdict, const PlanRequest& req
         plan.reason = PlanReason::None;
         plan.source = Utf8Side;
         plan.target = TargetOf(request.target, Utf8Side);
-        return Finished(plan);
+        return Finished(plan, verdict);
       }
       // Only a page or UTF-8 is a source; every other verdict asks for one.
       if (verdict.kind != VerdictKind::CodePage && verdict.kind != VerdictKind::Utf8) {
@@ -119,7 +129,7 @@ ConversionPlan PlanConversion(const PlanVerdict& verdict, const PlanRequest& req
   }
   plan.action = PlanAction::Convert;
   plan.reason = PlanReason::None;
-  return Finished(plan);
+  return Finished(plan, verdict);
 }
 
 }  // namespace korvane::core

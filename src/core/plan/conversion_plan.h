@@ -24,18 +24,23 @@ struct CharsetSide {
 enum class PlanAction : std::uint8_t { Convert, Repair, Nothing, Refuse };
 
 enum class PlanReason : std::uint8_t {
-  None,       // converted or repaired
-  Ascii,      // nothing: no byte above 0x7F
-  Same,       // nothing: already in the target
-  Binary,     // refused: not text
-  Undecided,  // refused: the verdict names no source; one must be named
-  Utf8,       // refused: already UTF-8, which read as the page named would be encoded twice
+  None,         // converted or repaired
+  Ascii,        // nothing: no byte above 0x7F
+  Same,         // nothing: already in the target
+  Binary,       // refused: not text
+  Undecided,    // refused: the verdict names no source; one must be named
+  Utf8,         // refused: already UTF-8, which read as the page named would be encoded twice
+  Declaration,  // refused: it declares its charset where the declaration cannot be rewritten
 };
 
 // What a plan needs of the verdict.
 struct PlanVerdict {
   VerdictKind kind = VerdictKind::Unclear;
   int page = NoCodePage;  // for CodePage
+  // It declares a charset other than UTF-8 (a byte order mark aside), and whether that
+  // declaration may be rewritten.
+  bool declaresOther = false;
+  bool declarationBlocked = false;
 };
 
 struct PlanRequest {
@@ -53,6 +58,7 @@ struct ConversionPlan {
   bool asciiOnly = false;  // nothing to do, and the input is to stay ASCII
   bool dropMark = false;   // a UTF-8 byte order mark at the start means nothing in the target
   int sourceEntry = -1;    // the entry named as the source, whose member source is
+  bool rewriteDeclaration = false;  // the output's declaration is to name UTF-8
 };
 
 ConversionPlan PlanConversion(const PlanVerdict& verdict, const PlanRequest& request);

@@ -3,9 +3,11 @@
 // UTF-8 (mojibake), decided from the counts the input left.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "detect/byte_histogram.h"
+#include "document/declaration.h"
 #include "verdict/mojibake.h"
 #include "verdict/verdict_counts.h"
 
@@ -35,6 +37,11 @@ struct Verdict {
   int language = NoLanguage;  // a LanguageId: what the text reads as, where that was weighed
   std::uint64_t letters = 0;  // letters of high bytes in the reading weighed
   MojibakeChain chain;        // for Mojibake, the readings the text went through
+  // What the input says of its own charset (DecideDocument fills these), whether the verdict
+  // reads it as declared, and the label as written (cut to fit).
+  DocumentFacts document;
+  bool declarationFollowed = false;
+  std::array<char, 32> declaredLabel{};
 };
 
 // The counts must be finished (FinishVerdictCounts).

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace korvane::core {
@@ -29,11 +31,6 @@ constexpr std::array<Neighbour, 256> Neighbours = BuildNeighbours();
 constexpr bool IsRareLetter(std::uint8_t b) {
   const auto lower = static_cast<std::uint8_t>(b | 0x20U);
   return lower == 'w' || lower == 'q' || lower == 'x';
-}
-
-constexpr bool IsOddControl(std::uint8_t b) {
-  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
-         b != 0x1B;
 }
 
 // s or c, which Lithuanian words never have before z ("sz", "cz": Polish and Hungarian spelling).
@@ -84,6 +81,38 @@ void CountAsciiBytes(VerdictCounts& counts, const std::uint8_t* step, bool& afte
   if (low == 0) {
     return;
   }
+  for (; low != 0; low &= low - 1) {
+    const std::uint8_t b = step[std::countr_zero(low)];
+    counts.nulBytes += b == 0 ? 1U : 0U;
+    counts.controlBytes += IsOddControl(b) ? 1U : 0U;
+  }
+#elif defined(__wasm_simd128__)
+  std::uint64_t low = 0;
+  std::uint64_t sOrC = 0;
+  std::uint64_t z = 0;
+  const auto mask = [](v128_t lanes) {
+    return std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(lanes))};
+  };
+  for (std::size_t v = 0; v < HighScanStep / 16; ++v) {
+    const v128_t chunk = wasm_v128_load(step + 16 * v);
+    // Signed compare: high bytes are negative, and drop out through the second mask.
+    const v128_t below = wasm_v128_andnot(wasm_i8x16_lt(chunk, wasm_i8x16_splat(0x20)),
+                                          wasm_i8x16_lt(chunk, wasm_i8x16_splat(0)));
+    const v128_t folded = wasm_v128_or(chunk, wasm_i8x16_splat(0x20));
+    const v128_t rare = wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(folded, wasm_i8x16_splat('w')),
+                                                  wasm_i8x16_eq(folded, wasm_i8x16_splat('q'))),
+                                     wasm_i8x16_eq(folded, wasm_i8x16_splat('x')));
+    const v128_t sc = wasm_v128_or(wasm_i8x16_eq(folded, wasm_i8x16_splat('s')),
+                                   wasm_i8x16_eq(folded, wasm_i8x16_splat('c')));
+    const auto shift = static_cast<unsigned>(16 * v);
+    low |= mask(below) << shift;
+    sOrC |= mask(sc) << shift;
+    z |= mask(wasm_i8x16_eq(folded, wasm_i8x16_splat('z'))) << shift;
+    counts.rareLetters += static_cast<unsigned>(std::popcount(mask(rare)));
+  }
+  counts.rareLetters +=
+      static_cast<unsigned>(std::popcount(((sOrC << 1U) | (afterSOrC ? 1U : 0U)) & z));
+  afterSOrC = (sOrC >> 63U) != 0;
   for (; low != 0; low &= low - 1) {
     const std::uint8_t b = step[std::countr_zero(low)];
     counts.nulBytes += b == 0 ? 1U : 0U;

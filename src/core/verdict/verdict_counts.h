@@ -83,6 +83,12 @@ struct VerdictCounts {
   bool operator==(const VerdictCounts&) const = default;
 };
 
+// A control byte text does not hold: below 0x20 other than tab, line and page ends, EOF, ESC.
+constexpr bool IsOddControl(std::uint8_t b) {
+  return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A &&
+         b != 0x1B;
+}
+
 // Whether the input holds the high byte 0x80 + b.
 constexpr bool HoldsHighByte(const VerdictCounts& counts, std::size_t b) {
   return ((counts.highBytes[b >> 6U] >> (b & 63U)) & 1U) != 0;

@@ -115,7 +115,27 @@ class SmallDisk {
   std::string why_not_;
 };
 
-using FaultTest = ScratchFolderTest;
+class FaultTest : public ScratchFolderTest {
+ protected:
+  // Ctrl-C once big.txt's first block is written. Through the preload library the break comes just
+  // before its second write, wherever the machine's load puts that moment; without it (a static or
+  // Windows binary) the first changed byte is watched for.
+  RunOptions BreakInBigFile(char first) {
+    RunOptions options;
+#ifdef KORVANE_FAULT_SHIM
+    if (!kWindowsBinary) {
+      options.environment = PreloadEntries(KORVANE_FAULT_SHIM);
+      options.environment.insert(options.environment.end(),
+                                 {"KORVANE_PAUSE_CALL=write,pwrite", "KORVANE_PAUSE_PATH=big.txt",
+                                  "KORVANE_PAUSE_NTH=1", "KORVANE_PAUSE_RUN=kill -INT $PPID"});
+      return options;
+    }
+#endif
+    const auto path = PathOf("big.txt");
+    options.interrupt_when = [path, first] { return FirstByteDiffers(path, first); };
+    return options;
+  }
+};
 
 // The disk fills while the converted copy is written: the run stops with the runtime error of
 // the failed write after the lines so far, and the backup holds every byte of the original.
@@ -280,10 +300,7 @@ TEST_F(FaultTest, InterruptDuringALongConversionLeavesTheBytesAccountedFor) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Clear();
     WriteFile("big.txt", original);
-    RunOptions options;
-    const auto path = PathOf("big.txt");
-    const char first = original[0];
-    options.interrupt_when = [path, first] { return FirstByteDiffers(path, first); };
+    RunOptions options = BreakInBigFile(original[0]);
     const RunResult result = Run(c.args, options);
     EXPECT_TRUE(result.exited && result.status == 255) << result;
     EXPECT_TRUE(result.err.empty()) << result;
@@ -323,10 +340,7 @@ TEST_F(FaultTest, AfterAnInterruptTheLastNameShownIsTheFileInProgress) {
     std::vector<std::string> args = {"-c", "775", "lat7"};
     args.insert(args.end(), c.backupOption.begin(), c.backupOption.end());
     args.insert(args.end(), {"a.txt", "big.txt", "c.txt"});
-    RunOptions options;
-    const auto path = PathOf("big.txt");
-    const char first = big[0];
-    options.interrupt_when = [path, first] { return FirstByteDiffers(path, first); };
+    RunOptions options = BreakInBigFile(big[0]);
     const RunResult result = Run(args, options);
     EXPECT_TRUE(result.exited && result.status == 255) << result;
     EXPECT_EQ(result.out, c.out);

@@ -3,13 +3,17 @@
 // program holding the file open without delete sharing). Skipped for a POSIX build, where the
 // shell expands the wildcards and neither refusal exists.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -162,6 +166,55 @@ TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{file, file + ".senas", "kitas.txt"}));
   }
 }
+
+#ifdef KORVANE_LAUNCHER
+// What the program leaves on a terminal that Wine makes its console (standard output and error
+// both), and its exit status.
+std::pair<std::string, int> OnConsole(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (::chdir(folder.c_str()) == 0) {
+      ::execv(argv[0], argv.data());
+    }
+    ::_exit(127);
+  }
+  std::string seen;
+  std::array<char, 4096> buffer{};
+  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
+    seen.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// On a console the names read as typed, whatever its code page (the C locale's 437 here): the
+// text goes to it in UTF-16, not as UTF-8 bytes the console would read in its code page.
+TEST_F(KorvaneWindows, NamesReadRightOnTheConsole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("ąžuolas.txt", cp775_);
+  WriteFile("Šiauliai/laiškas.txt", cp775_);
+  const auto [seen, status] =
+      OnConsole(Folder(), {"detect", "-r", "ąžuolas.txt", "Šiauliai", "nėra.txt"});
+  EXPECT_EQ(status, 2) << seen;
+  for (const char* shown : {"ąžuolas.txt", "Šiauliai\\laiškas.txt", "korvane: nėra.txt: "}) {
+    EXPECT_NE(seen.find(shown), std::string::npos) << shown << " in:\n" << seen;
+  }
+}
+#endif
 
 #ifdef KORVANE_HOLD_OPEN
 // The Windows name of a path below "/": Wine's drive Z:.

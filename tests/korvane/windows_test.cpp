@@ -101,10 +101,12 @@ TEST_F(KorvaneWindows, APatternMatchingNothingOrQuotedIsAName) {
   WriteFile("du žodžiai/h.txt", cp775_);
   WriteFile("a.txt", cp775_);
   // Nothing matches: said as for a name that is not there.
+  const auto missing = Run({"detect", "nieko.txt"});
   const auto none = Run({"detect", "nieko*.txt"});
-  EXPECT_EQ(none.status, 2) << none;
+  EXPECT_EQ(none.status, missing.status) << none;
   EXPECT_EQ(none.out, "") << none;
-  EXPECT_EQ(none.err.rfind("korvane: nieko*.txt: ", 0), 0u) << none;
+  ASSERT_EQ(missing.err.rfind("korvane: nieko.txt: ", 0), 0u) << missing;
+  EXPECT_EQ(none.err, "korvane: nieko*.txt: " + missing.err.substr(20)) << none;
   // An argument with a blank reaches the program quoted: the `*` in it stays a letter.
   const auto quoted = Run({"detect", "du žodžiai/*.txt"});
   EXPECT_EQ(quoted.status, 2) << quoted;

@@ -110,8 +110,17 @@ TreeEntry NamedPaths::Find(std::string_view name) {
   entry.path = std::string(name);
   const DWORD attributes = GetFileAttributesW(SystemPath(entry.path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    // A wildcard that matched nothing is left as typed (command_line_wildcards.h): a name that
+    // is not there, as a POSIX shell leaves it, not a name Windows cannot hold.
+    const std::size_t last = name.find_last_of(kSeparators);
+    if (error == ERROR_INVALID_NAME &&
+        name.find_first_of("*?", last == std::string_view::npos ? 0 : last + 1) !=
+            std::string_view::npos) {
+      error = ERROR_FILE_NOT_FOUND;
+    }
     entry.kind = EntryKind::Error;
-    entry.error = ErrorText(static_cast<int>(GetLastError()));
+    entry.error = ErrorText(static_cast<int>(error));
     return entry;
   }
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -118,6 +118,9 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
     case KORVANE_PLAN_REASON_UTF8:
       plan.words = "already utf-8, not converted from " + NameOf(plan.from);
       break;
+    case KORVANE_PLAN_REASON_NOT_UTF8:
+      plan.words = "not valid UTF-8, not converted";
+      break;
     case KORVANE_PLAN_REASON_DECLARATION:
       plan.words = VerdictName(verdict) + ", not converted: its declaration of " +
                    DeclaredWords(verdict) + " cannot be rewritten safely (" +
@@ -295,6 +298,11 @@ class ConvertRun {
       }
       runner.Finish();
       runner_ = nullptr;
+    }
+    std::vector<Rendered> flushed;
+    FlushHeld(flushed);
+    for (const Rendered& record : flushed) {
+      Emit(record);
     }
     const int status = report_.Finish();
     if (watch) {
@@ -563,6 +571,10 @@ class ConvertRun {
     } else if (!Stopping()) {  // else not begun: nothing to say
       ConvertFile(*worker, job.path, job.input, job.namesSplitOff, result);
     }
+    if (result.renamed && options_.sync == SyncMode::Batch &&
+        job.input.folder.native != File{}.native) {
+      HoldForFlush(job.input, result.records);
+    }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
       korvane::platform::ReleaseSignals();
@@ -603,6 +615,48 @@ class ConvertRun {
     if (result.made) {
       inFlight_.erase(*result.made);
     }
+  }
+
+  static korvane::platform::Flush FlushOf(SyncMode mode) {
+    using korvane::platform::Flush;
+    return mode == SyncMode::Each   ? Flush::Each
+           : mode == SyncMode::None ? Flush::None
+                                    : Flush::Batch;
+  }
+
+  // --sync=batch: the folder of a file renamed is kept open (taken from the input) for one flush
+  // of all the renames made in it; when too many are held, those are flushed first.
+  void HoldForFlush(korvane::platform::OpenedInput& input, std::vector<Rendered>& records) {
+    std::string shown = ShownBeside(input, "");
+    const std::scoped_lock lock(heldMutex_);
+    for (const HeldFolder& held : held_) {
+      if (held.shown == shown) {
+        return;
+      }
+    }
+    if (held_.size() == kHeldFolders) {
+      FlushHeldLocked(records);
+    }
+    held_.push_back(HeldFolder{input.folder, std::move(shown)});
+    input.folder = File{};
+  }
+
+  void FlushHeld(std::vector<Rendered>& records) {
+    const std::scoped_lock lock(heldMutex_);
+    FlushHeldLocked(records);
+  }
+
+  void FlushHeldLocked(std::vector<Rendered>& records) {
+    for (const HeldFolder& held : held_) {
+      if (const int error = korvane::platform::FlushFolder(held.folder); error != 0) {
+        records.push_back(report_.RenderError(
+            held.shown.empty() ? "." : held.shown,
+            "cannot flush the folder to disk (its files' renames may not survive a crash): " +
+                ErrorText(error)));
+      }
+      korvane::platform::CloseFile(held.folder);
+    }
+    held_.clear();
   }
 
   Rendered Failure(const std::string& path, const std::string& what, int error) const {
@@ -767,6 +821,7 @@ class ConvertRun {
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     replacement.backupKept = backupKept;
+    replacement.flush = FlushOf(options_.sync);
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       records.push_back(
@@ -1230,7 +1285,15 @@ class ConvertRun {
   Report report_;
   std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
-  Runner* runner_ = nullptr;                                  // while files are converted
+  Runner* runner_ = nullptr;  // while files are converted
+  // The folders renames were made in, to flush (--sync=batch); few, as each holds a descriptor.
+  struct HeldFolder {
+    File folder;
+    std::string shown;
+  };
+  static constexpr std::size_t kHeldFolders = 8;
+  std::mutex heldMutex_;
+  std::vector<HeldFolder> held_;
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

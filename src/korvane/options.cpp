@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
-    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] "
-    "PATH...\n"
+    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [--sync each|batch|none]"
+    " [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -141,6 +141,18 @@ void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std
           "Line ends of the output: lf, crlf, or keep (default)")
       ->check(CLI::IsMember({"lf", "crlf", "keep"}))
       ->type_name("MODE");
+  command
+      .add_option_function<std::string>(
+          "--sync",
+          [&options](const std::string& value) {
+            options.sync = value == "each"   ? SyncMode::Each
+                           : value == "none" ? SyncMode::None
+                                             : SyncMode::Batch;
+          },
+          "Flush each file and its folder (each), each file and each folder once (batch, the "
+          "default), or nothing, as sed -i does (none)")
+      ->check(CLI::IsMember({"each", "batch", "none"}))
+      ->type_name("WHEN");
   AddThreadsOption(command, options);
   AddRunOptions(command, options);
   command.add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")

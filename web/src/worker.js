@@ -148,7 +148,7 @@ async function detectOne(korvane, { id, file, read }) {
     }
   } catch (error) {
     detector.free();
-    postVerdict({ id, error: { status: String(error.message) } });
+    postVerdict({ id, error: { status: "unreadable", detail: String(error.message) } });
     return;
   }
   const verdict = detector.finish();

@@ -46,7 +46,7 @@ const worker = `${wasmModule}\n${api}\n${source("src/zip.js")}\n${source("src/wo
 writeFileSync(
   join(pageFolder, "korvane-page.js"),
   `// korvane ${version}: the page's script, with its worker's source.\n` +
-    `const KORVANE_WORKER_SOURCE = ${JSON.stringify(worker)};\n${source("src/zip.js")}\n${source("src/page.js")}`,
+    `const KORVANE_WORKER_SOURCE = ${JSON.stringify(worker)};\n${source("src/zip.js")}\n${source("src/words.js")}\n${source("src/page.js")}`,
 );
 writeFileSync(join(pageFolder, "index.html"), source("index.html").replaceAll("@VERSION@", version));
 }

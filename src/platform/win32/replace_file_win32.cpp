@@ -355,6 +355,11 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   return 0;
 }
 
+// Each replace here was flushed and renamed with write-through already.
+int FlushFolder(File /*folder*/) {
+  return 0;
+}
+
 void AbandonReplacement(Replacement& replacement) {
   if (replacement.dryRun) {
     return;

@@ -2,6 +2,7 @@
 conversion, iconv's decoding of the sample, Python's own codecs for the code pages it has."""
 
 import codecs
+import dataclasses
 import io
 import json
 import os
@@ -418,6 +419,10 @@ VERDICT_INPUTS = {
     "utf-8-sig": b"\xef\xbb\xbf" + TEXT.encode("utf-8"),
     "ascii": b"plain words\n",
     "binary": b"\x00\x01\x02binary",
+    "page": ('<html><head><meta charset="iso-8859-1"></head><body><p>„' + TEXT.strip() * 3
+             + '“</p></body></html>\n').encode("cp1257"),
+    "xml": ('<?xml version="1.0" encoding="windows-1257"?>\n<a>' + TEXT * 3 + "</a>\n").encode(
+        "cp1257"),
 }
 
 
@@ -438,6 +443,8 @@ def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
     assert verdict.runner_up_confidence == (record["runner_up_confidence"] or 0)
     assert verdict.size == record["size"] == len(data)
     assert list(verdict.chain) == record["chain"]
+    declared = None if verdict.declared is None else dataclasses.asdict(verdict.declared)
+    assert declared == record["declared"], (declared, record)
     languages = {"lt": "Lithuanian", "lv": "Latvian", "ru": "Russian"}
     want_language = languages[record["language"]] if verdict.kind == "codepage" else ""
     assert verdict.language == want_language

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -304,6 +305,9 @@ class ConvertRun {
     for (const Rendered& record : flushed) {
       Emit(record);
     }
+    if (options_.names && !Stopping()) {
+      ConvertNames();
+    }
     const int status = report_.Finish();
     if (watch) {
       watch->EndIfInterrupted();
@@ -471,6 +475,121 @@ class ConvertRun {
     }
     korvane::platform::OpenedInput input = korvane::platform::OpenEntry(entry);
     Opened(entry, input);
+  }
+
+  // Each name --names looks at: the names below the folders walked (a folder after the names in
+  // it) and the names given of files; never a folder named on the command line itself.
+  void ForEachName(const std::function<void(const korvane::platform::TreeEntry&)>& visit) {
+    using korvane::platform::EntryKind;
+    korvane::platform::NamedPaths named;
+    for (const std::string& path : options_.paths) {
+      const korvane::platform::TreeEntry entry = named.Find(path);
+      if (entry.kind == EntryKind::Folder) {
+        if (options_.recursive) {
+          korvane::platform::WalkTreeAndFolders(entry,
+                                                [&visit](const korvane::platform::TreeEntry& met) {
+                                                  if (met.kind != EntryKind::Error) {
+                                                    visit(met);
+                                                  }
+                                                });
+        }
+      } else if (entry.kind != EntryKind::Error && entry.folder) {
+        visit(entry);
+      }
+    }
+  }
+
+  // After the contents, so that no rename moves a name a worker holds. The names that are not
+  // UTF-8 are one text for the verdict, a line each: a tree's names share one page, and each
+  // holds too few letters to tell it alone. When the verdict names no page, nothing is renamed.
+  void ConvertNames() {
+    std::string names;
+    ForEachName([&names](const korvane::platform::TreeEntry& entry) {
+      if (!IsValidUtf8(entry.name)) {
+        names += entry.name;
+        names += '\n';
+      }
+    });
+    if (names.empty()) {
+      return;
+    }
+    const InputVerdict verdict = VerdictOfStart(
+        std::span(reinterpret_cast<const unsigned char*>(names.data()), names.size()),  // NOLINT
+        false);
+    const std::string from = options_.namesFrom.empty() ? "auto" : options_.namesFrom;
+    const std::optional<korvane::Plan> plan = korvane::PlanFor(verdict, from.c_str(), "utf-8", 0);
+    if (!plan || plan->action != KORVANE_PLAN_CONVERT) {
+      std::string words = "names not UTF-8: " + VerdictName(verdict) + " (" +
+                          VerdictDetail(verdict) + "), nothing renamed";
+      const std::optional<DifferingWords> differ =
+          verdict.runner_up < 0 || verdict.rival < 0 || verdict.rival == verdict.runner_up
+              ? std::nullopt
+              : FirstDifference(std::span(reinterpret_cast<const unsigned char*>(  // NOLINT
+                                              names.data()),
+                                          names.size()),
+                                verdict.runner_up, verdict.rival);
+      if (differ) {
+        words += "; \"" + differ->first + "\" in " + std::string(CodepageName(verdict.runner_up)) +
+                 ", \"" + differ->second + "\" in " + std::string(CodepageName(verdict.rival));
+      }
+      report_.Error("", words + "; name their code page with --names-from CHARSET", Outcome::Left);
+      return;
+    }
+    const Encoding page{plan->source};
+    ForEachName([this, page](const korvane::platform::TreeEntry& entry) {
+      if (!Stopping() && !IsValidUtf8(entry.name)) {
+        RenameEntry(entry, page);
+      }
+    });
+  }
+
+  void RenameEntry(const korvane::platform::TreeEntry& entry, Encoding page) {
+    Transcoder transcoder(page, kUtf8, false);
+    std::span<const unsigned char> out;
+    Stop stop = transcoder.Feed(
+        std::span(reinterpret_cast<const unsigned char*>(entry.name.data()),  // NOLINT
+                  entry.name.size()),
+        out);
+    std::string name(reinterpret_cast<const char*>(out.data()), out.size());  // NOLINT
+    if (stop.kind == StopKind::None) {
+      stop = transcoder.Finish();
+    }
+    const std::string converted = NameOf(page) + " -> utf-8";
+    if (stop.kind != StopKind::None) {
+      EmitName(entry, "", "not renamed: " + StopText(stop, page, kUtf8), Outcome::Left);
+      return;
+    }
+    int error = 0;
+    if (options_.dryRun) {
+      error = korvane::platform::NameExistsBesideEntry(entry, name) ? EEXIST : 0;
+    } else {
+      error = korvane::platform::RenameEntry(entry, name);
+    }
+    if (error == EEXIST) {
+      EmitName(entry, name, "not renamed: " + Shown(name) + " exists", Outcome::Left);
+    } else if (error != 0) {
+      Fail(entry.path, "not renamed to " + Shown(name) + ": " + ErrorText(error));
+    } else {
+      const std::string done = "renamed to " + Shown(name) + ", " + converted;
+      EmitName(entry, name, options_.dryRun ? done + " (dry run)" : done, Outcome::Done);
+    }
+  }
+
+  // A name's record: PATH: WORDS, or its JSON object with the old name as it was (bytes, as
+  // "path" carries them) and the new one as text.
+  void EmitName(const korvane::platform::TreeEntry& entry, const std::string& name,
+                const std::string& words, Outcome outcome) {
+    Emit(report_.Render(
+        RecordType::Name, outcome, entry.path, 0, [&] { return Shown(entry.path) + ": " + words; },
+        [&] {
+          return nlohmann::ordered_json{
+              {"action", outcome == Outcome::Done ? "renamed" : "left"},
+              {"dry_run", options_.dryRun},
+              {"folder", entry.kind == korvane::platform::EntryKind::Folder},
+              {"name", PathJson(entry.name)},
+              {"new_name", name.empty() ? nlohmann::ordered_json() : PathJson(name)},
+              {"message", words}};
+        }));
   }
 
   // Decided here, in the order of the run: what is skipped, and whether a file is one done

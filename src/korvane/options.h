@@ -35,6 +35,10 @@ struct Options {
   std::string fromName;
   bool fromVerdict = true;  // unless --from names a charset
   std::string backupSuffix;
+  // --names: the names of files and folders that are not UTF-8 converted to it too; the page
+  // they are in decided on them all together, or named by --names-from (empty: decided).
+  bool names = false;
+  std::string namesFrom;
 };
 
 inline constexpr int kUsageError = 2;

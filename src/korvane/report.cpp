@@ -14,7 +14,7 @@ namespace korvane::cli {
 namespace {
 
 // The "type" of each record in JSON, in the enum's order.
-constexpr std::array<std::string_view, 3> kTypeNames = {"file", "skipped", "error"};
+constexpr std::array<std::string_view, 4> kTypeNames = {"file", "skipped", "error", "name"};
 
 std::string_view TypeName(RecordType type) {
   return kTypeNames[static_cast<std::size_t>(type)];

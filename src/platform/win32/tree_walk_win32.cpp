@@ -152,6 +152,15 @@ void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>
   WalkFolder(root.path, root.target ? root.target->within : std::string(), visit);
 }
 
+// Names here are Unicode already: nothing renames them (the program refuses --names).
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
+  WalkTree(root, visit);
+}
+
+int RenameEntry(const TreeEntry& /*entry*/, std::string_view /*name*/) {
+  return ERROR_NOT_SUPPORTED;
+}
+
 OpenedInput OpenEntry(const TreeEntry& entry, InputUse /*use*/) {
   OpenedInput input;
   switch (entry.kind) {

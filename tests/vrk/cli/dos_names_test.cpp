@@ -213,6 +213,33 @@ TEST_F(DosNamesTest, AWildcardMatchingNothingOrQuotedIsNotFound) {
   EXPECT_TRUE(SameBytes(kOriginal, ReadFile("two words/a.txt")));
 }
 
+// Folders past the 260 characters of a plain Windows path: the file is found, renamed to its
+// backup and written anew there, named relatively or in full.
+TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const std::size_t length : {300U, 1000U}) {
+    SCOPED_TRACE(length);
+    std::string folder = "deep";
+    for (int part = 0; folder.size() < length; ++part) {
+      folder += "\\folder-" + std::to_string(part) + std::string(40, 'a');
+    }
+    std::string below = folder;
+    std::replace(below.begin(), below.end(), '\\', '/');
+    for (const std::string& name :
+         {folder + "\\notes.txt", DosPath(PathOf(below)) + "\\notes.txt"}) {
+      Clear();
+      WriteFile(below + "/notes.txt", kOriginal);
+      const std::string backup = name.substr(0, name.size() - 4) + ".bak";
+      EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", name}), 0,
+                          Header(k775, kLatin7) + SavedAs(name, backup)));
+      EXPECT_EQ(RegularFiles(),
+                (std::set<std::string>{below + "/notes.txt", below + "/notes.bak"}));
+      EXPECT_TRUE(SameBytes(kOriginal, ReadFile(below + "/notes.bak")));
+      EXPECT_TRUE(SameBytes(kConverted, ReadFile(below + "/notes.txt")));
+    }
+  }
+}
+
 #ifdef KORVANE_WINEPREFIX
 const char* const kWinePrefix = KORVANE_WINEPREFIX;
 #else

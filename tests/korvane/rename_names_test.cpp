@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -202,6 +203,20 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   EXPECT_NE(both.err.find("nothing renamed"), std::string::npos) << both;
   EXPECT_EQ(Count(both.out, "renamed"), 0U) << both;
   EXPECT_EQ(Listing(), mixed);
+}
+
+// A link's own name is renamed, never what it leads to, and it still leads there.
+TEST_F(KorvaneRenameNames, ALinkIsRenamedItself) {
+  MakeTree("senas", "CP775");
+  const std::string target = In("Šiaulių žemėlapis.txt", "CP775");
+  WriteFile(target, In(kText, "CP775"));
+  std::filesystem::create_symlink("../" + target,
+                                  PathOf("senas/" + In("nuoroda į žemėlapį", "CP775")));
+  const auto run = Run({"convert", "-r", "-t", "utf-8", "--names", "senas"});
+  EXPECT_EQ(run.status, 1) << run;  // the link leads out of the tree: its file is not converted
+  EXPECT_TRUE(Exists(target));
+  EXPECT_EQ(std::filesystem::read_symlink(PathOf("senas/nuoroda į žemėlapį")), "../" + target);
+  EXPECT_EQ(ReadFile(target), In(kText, "CP775"));
 }
 
 // JSON Lines: a record of type name for each, the old name as bytes and the new one as text.

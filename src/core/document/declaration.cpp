@@ -620,30 +620,33 @@ Rewrite RewriteDeclarationToUtf8(std::span<const unsigned char> in, std::span<un
   }
   // One that names UTF-8 says so already.
   allowed = allowed && declared.kind != DeclaredCharset::Kind::Utf8;
+  // Places in the order of their bytes: each the nearest after the last one copied.
+  std::array<const Found*, 4> places{};
+  std::size_t count = 0;
   if (allowed) {
-    for (const Found& found : reading.found) {
-      rewrite.size = rewrite.size - found.length + Utf8LabelFor(found.source).size();
+    std::size_t after = 0;
+    for (std::size_t k = 0; k < reading.found.size(); ++k) {
+      const Found* next = nullptr;
+      for (const Found& found : reading.found) {
+        if (found.offset >= after && (next == nullptr || found.offset < next->offset)) {
+          next = &found;
+        }
+      }
+      if (next == nullptr || count == places.size()) {
+        break;
+      }
+      places[count++] = next;
+      after = next->offset + std::max<std::size_t>(next->length, 1);
     }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    rewrite.size = rewrite.size - places[k]->length + Utf8LabelFor(places[k]->source).size();
   }
   if (rewrite.size > out.size()) {
     return rewrite;
   }
   rewrite.written = true;
-  rewrite.changed = allowed;
-  // In the order found, which is the order of the bytes for each kind.
-  std::array<const Found*, 4> places{};
-  std::size_t count = 0;
-  if (allowed) {
-    // At most four, put in place one by one (std::sort's unrolled insertion trips GCC's
-    // array-bounds warning on so small an array).
-    for (const Found& found : reading.found) {
-      std::size_t at = count++;
-      for (; at > 0 && places[at - 1]->offset > found.offset; --at) {
-        places[at] = places[at - 1];
-      }
-      places[at] = &found;
-    }
-  }
+  rewrite.changed = count > 0;
   std::size_t from = 0;
   std::size_t to = 0;
   for (std::size_t k = 0; k < count; ++k) {

@@ -102,11 +102,12 @@
     if (!verdict) return null;
     const planned = entry.plans[override ?? ""];
     if (planned.action === "repair") return { action: "repair", chain: verdict.chain };
-    if (planned.action === "convert") return { action: "convert", from: planned.from };
+    if (planned.action === "convert") return { action: "convert", from: planned.from, rewrite: planned.rewriteDeclaration === true };
     if (planned.action === "nothing") return { action: "keep" };
     if (planned.reason === "binary") return { action: "skip" };
     if (planned.reason === "utf-8") return { action: "refuse" };
     if (planned.reason === "not-utf-8") return { action: "notUtf8" };
+    if (planned.reason === "declaration") return { action: "declaration" };
     return { action: "choose" };
   }
 
@@ -116,6 +117,7 @@
     if (plan.action === "failed") return "failed";
     if (plan.action === "notUtf8") return "not-utf-8";
     if (plan.action === "refuse") return "refused";
+    if (plan.action === "declaration") return "declaration";
     const kind = entry.verdict?.kind;
     return ["unclear", "too-short", "no-letters", "other-language"].includes(kind) ? kind : "other";
   }
@@ -206,7 +208,7 @@
     cells[1].replaceChildren(
       element("div", { className: "verdict", textContent: verdict ? verdictWords(verdict) : "…" }),
       element("div", {
-        className: `plan${plan && ["choose", "refuse", "notUtf8", "failed"].includes(plan.action) ? " refused" : ""}`,
+        className: `plan${plan && ["choose", "refuse", "notUtf8", "declaration", "failed"].includes(plan.action) ? " refused" : ""}`,
         textContent: plan ? planText(plan, entry.done) : "",
       }),
     );
@@ -450,7 +452,7 @@
     const items = [];
     for (const entry of entries) {
       const plan = planFor(entry);
-      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from });
+      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from, rewrite: plan.rewrite });
       else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null, repair: true });
       else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null });
     }

@@ -49,6 +49,7 @@ const KorvaneWords = (() => {
         choose: "left out: choose what to read it as",
         refuse: "left out: it is already UTF-8",
         notUtf8: "left out: it is not valid UTF-8, so it cannot be read as UTF-8",
+        declaration: "left out: it declares its charset where the declaration cannot be rewritten safely",
         failed: (why) => `left out: ${why}`,
       },
       done: {
@@ -78,7 +79,7 @@ const KorvaneWords = (() => {
         if (left > 0) parts.push(`${num(left)} left out: ${reasons.map(([why, n]) => `${num(n)} ${en.outWords[why]}`).join(", ")}`);
         return `${files(total)}: ${parts.length > 0 ? parts.join(", ") : "nothing to do"}.`;
       },
-      outWords: { binary: "binary", unclear: "unclear", "too-short": "too short", "no-letters": "with no Lithuanian letters", "other-language": "in another language", "not-utf-8": "not valid UTF-8", failed: "failed", other: "undecided" },
+      outWords: { binary: "binary", unclear: "unclear", "too-short": "too short", "no-letters": "with no Lithuanian letters", "other-language": "in another language", "not-utf-8": "not valid UTF-8", declaration: "with a declaration that cannot be rewritten", refused: "UTF-8 read as a code page", failed: "failed", other: "undecided" },
       nothing: "No file to download.",
       downloaded: (name) => `Downloaded ${name}.`,
       failedStart: "The converter could not start in this browser.",
@@ -130,6 +131,7 @@ const KorvaneWords = (() => {
         choose: "praleidžiamas: pasirinkite, kaip skaityti",
         refuse: "praleidžiamas: jis jau UTF-8",
         notUtf8: "praleidžiamas: tai ne UTF-8, todėl jo negalima skaityti kaip UTF-8",
+        declaration: "praleidžiamas: jame nurodyta koduotė, kurios nuorodos negalima saugiai pakeisti",
         failed: (why) => `praleidžiamas: ${why}`,
       },
       done: {
@@ -159,7 +161,7 @@ const KorvaneWords = (() => {
         const noun = p(total, { one: "failas", few: "failai", many: "failo", other: "failų" });
         return `${num(total)} ${noun}: ${parts.length > 0 ? parts.join(", ") : "nėra ką daryti"}.`;
       },
-      outWords: { binary: "dvejetainių", unclear: "neaiškių", "too-short": "per trumpų", "no-letters": "be lietuviškų raidžių", "other-language": "kita kalba", "not-utf-8": "ne UTF-8", failed: "nepavykusių", other: "nenustatytų" },
+      outWords: { binary: "dvejetainių", unclear: "neaiškių", "too-short": "per trumpų", "no-letters": "be lietuviškų raidžių", "other-language": "kita kalba", "not-utf-8": "ne UTF-8", declaration: "su nekeičiama koduotės nuoroda", refused: "UTF-8, skaitomų kaip koduotė", failed: "nepavykusių", other: "nenustatytų" },
       nothing: "Nėra ko atsisiųsti.",
       downloaded: (name) => `Atsisiųsta: ${name}.`,
       failedStart: "Šioje naršyklėje keitiklio paleisti nepavyko.",

@@ -111,10 +111,17 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     await page.screenshot({ path: join(artifacts, "page.png"), fullPage: true });
 
     // What will happen, said before it happens, then as done.
-    assert.equal(
-      await page.textContent("#status"),
-      "12 files: 8 will be converted, 2 are already UTF-8, 2 left out: 1 binary, 1 too short.",
+    // The counts are the rows' plans; the mixed folder's reasons each named.
+    const plans = rows.map((row) => row.plan);
+    const converting = plans.filter((plan) => ["convert", "repair"].includes(plan)).length;
+    const kept = plans.filter((plan) => plan === "keep").length;
+    const summary = await page.textContent("#status");
+    assert.ok(
+      summary.startsWith(`${rows.length} files: ${converting} will be converted, ${kept} are already UTF-8, ${rows.length - converting - kept} left out: `),
+      summary,
     );
+    assert.match(summary, /: 1 binary, .*1 too short/);
+    assert.doesNotMatch(summary, /undecided/);
     const shownPaths = rows.map((row) => row.path);
     assert.deepEqual(shownPaths, [...shownPaths].sort(new Intl.Collator("en-GB", { numeric: true }).compare));
     assert.equal(await page.$eval("#progress", (bar) => bar.value === bar.max && bar.max > 1), true);
@@ -126,6 +133,8 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     const got = filesUnder(join(unpacked, top));
     const expected = new Map();
     for (const [path, verdict] of native) {
+      // A file whose declaration cannot be rewritten is left out, as korvane convert leaves it.
+      if (byPath.get(path).plan === "declaration") continue;
       if (["ascii", "utf-8"].includes(verdict.verdict) || verdict.charset !== null) expected.set(path, converted.get(path));
     }
     expected.set("sugadintas.txt", repairedText);

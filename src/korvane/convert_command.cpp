@@ -1011,6 +1011,10 @@ class ConvertRun {
         return "in an append-only folder, not converted";
       case Obstacle::BackupNameTooLong:
         return "backup name " + shownBackup + " would be too long, not converted";
+      case Obstacle::ReadOnly:
+        return "read-only, not converted";
+      case Obstacle::InUse:
+        return "open in another program, not converted";
     }
     return "";
   }

@@ -55,10 +55,14 @@ Report::Report(ReportStyle style)
 
 void Report::Flush() {
   if (lost_ == 0 && !pending_.empty()) {
-    LoseOutput(korvane::platform::WriteAll(
-        korvane::platform::StandardOutput(),
-        std::span(reinterpret_cast<const unsigned char*>(pending_.data()),  // NOLINT
-                  pending_.size())));
+    const std::optional<int> console =
+        korvane::platform::WriteToConsole(korvane::platform::StandardOutput(), pending_);
+    LoseOutput(console ? *console
+                       : korvane::platform::WriteAll(
+                             korvane::platform::StandardOutput(),
+                             std::span(reinterpret_cast<const unsigned char*>(  // NOLINT
+                                           pending_.data()),
+                                       pending_.size())));
   }
   pending_.clear();
 }

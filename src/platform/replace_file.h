@@ -166,6 +166,8 @@ enum class Obstacle {
   FolderImmutable,    // nothing may be made in the folder
   FolderAppendOnly,   // no name in the folder may be replaced
   BackupNameTooLong,  // the backup's name does not fit in a folder entry
+  ReadOnly,           // Windows: the read-only attribute, which refuses the rename over it
+  InUse,              // Windows: open in another program that does not share its deletion
 };
 Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName);
 

@@ -306,7 +306,10 @@ void FinishVerdictCounts(VerdictCounts& counts) {
     counts.deferred = false;
   }
   if (counts.utf8Due > 0) {
-    counts.utf8Valid = false;
+    // The cut character is left out; alone it tells nothing of UTF-8.
+    --counts.utf8Sequences;
+    counts.utf8Cut = counts.utf8Valid && counts.utf8Sequences > 0;
+    counts.utf8Valid = counts.utf8Cut;
     counts.utf8Due = 0;
   }
   counts.highBytes = CountedHighBytes(counts);
@@ -350,6 +353,7 @@ void ResetVerdictCounts(VerdictCounts& counts) {
   counts.utf8Due = 0;
   counts.utf8Lead = 0;
   counts.utf8Valid = true;
+  counts.utf8Cut = false;
   counts.anyByte = false;
   counts.lastByte = 0;
   counts.byteBeforeLast = 0;

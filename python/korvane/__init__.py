@@ -32,6 +32,7 @@ from typing import Any, BinaryIO, Dict, List, Optional, Tuple, Union
 from . import _native
 
 __all__ = [
+    "Declared",
     "Detector",
     "Error",
     "Row",
@@ -46,6 +47,7 @@ __all__ = [
     "from_path",
     "repair",
     "report",
+    "rewrite_declaration",
     "translate",
     "__version__",
 ]
@@ -108,6 +110,25 @@ _KEYS = ("encoding", "confidence", "language")
 
 
 @dataclass(frozen=True, eq=True)
+class Declared:
+    """What a web page, XML document, CSS sheet or mail message declares of its own charset,
+    read where a browser or parser reads it: label as written (None for a byte order mark),
+    charset the page it means as that program maps it ("iso-8859-1" in a web page is
+    "windows-1252"; None for a charset korvane has no table for), source ("mark", "meta",
+    "http-equiv", "xml", "css" or "mail"), and whether the verdict followed it (a declaration
+    the text reads otherwise is not).
+
+    >>> korvane.detect(b'<meta charset="iso-8859-1"><p>Plain words.</p>').declared
+    Declared(label='iso-8859-1', charset='windows-1252', source='meta', followed=True)
+    """
+
+    label: Optional[str]
+    charset: Optional[str]
+    source: str
+    followed: bool
+
+
+@dataclass(frozen=True, eq=True)
 class Verdict(Mapping):  # type: ignore[type-arg]
     """What the bytes are, as attributes and as chardet's mapping.
 
@@ -136,6 +157,7 @@ class Verdict(Mapping):  # type: ignore[type-arg]
     language: str = ""  # the language the letters are of, "" when none is told
     bom: bool = False  # the bytes begin with the UTF-8 byte order mark
     chain: Tuple[str, ...] = ()  # for "mojibake": the readings, the original first
+    declared: Optional["Declared"] = None  # what the bytes declare of their charset, if anything
 
     @property
     def encoding(self) -> Optional[str]:
@@ -181,8 +203,9 @@ def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
     # verdict is on Lithuanian letters.
     language = values[8] if len(values) > 8 and kind == "codepage" else ""
     chain = tuple(values[9]) if len(values) > 9 else ()
+    declared = Declared(*values[10]) if len(values) > 10 and values[10] is not None else None
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
-                   [Row(*row) for row in rows], language, bom, chain)
+                   [Row(*row) for row in rows], language, bom, chain, declared)
 
 
 def _bytes(data: Any) -> memoryview:
@@ -342,7 +365,7 @@ def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:
     codecs.lookup_error(errors)  # a LookupError for a handler Python has not got
     if charset.lower() == "auto":
         # The library's plan, as korvane convert and the web page follow it, to text.
-        _, _, source, ascii_only, kind = _native.plan(view, "utf-8", False)
+        _, _, source, ascii_only, kind = _native.plan(view, "utf-8", False)[:5]
         if source is None:
             raise UndetectableError(f"the charset cannot be told: the verdict is {kind}")
         if ascii_only or source == "utf-8":
@@ -352,6 +375,19 @@ def decode(data: Any, charset: str = "auto", errors: str = "strict") -> str:
     if errors in ("strict", "replace"):
         return str(_native.decode(view, charset, errors == "replace"))
     return codecs.charmap_decode(view, errors, _tables(page)[0])[0]
+
+
+def rewrite_declaration(data: Any) -> bytes:
+    """UTF-8 bytes of a web page, XML document, CSS sheet or mail message with its declaration
+    naming UTF-8 (charset=utf-8, encoding="UTF-8", @charset "UTF-8";), in the declaration only,
+    as korvane convert and the web page write a converted document; the bytes as they are when
+    there is nothing to rewrite (no declaration, UTF-8 declared already, declarations that
+    disagree). decode() gives the text as it is, declaration and all.
+
+    >>> korvane.rewrite_declaration(b'<?xml version="1.0" encoding="cp1257"?><a/>')
+    b'<?xml version="1.0" encoding="UTF-8"?><a/>'
+    """
+    return bytes(_native.rewrite_declaration(_bytes(data)))
 
 
 def encode(text: str, charset: str, errors: str = "strict") -> bytes:

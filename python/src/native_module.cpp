@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <span>
@@ -147,11 +148,49 @@ py::tuple Chain(const korvane_verdict& verdict) {
   return py::tuple{pages};
 }
 
+// What the bytes declare of their charset: (label or None, the page it means or None, where,
+// whether the verdict follows it), or None.
+py::object Declared(const korvane_verdict& verdict) {
+  static constexpr std::array<const char*, 7> kSources = {"",    "mark", "meta", "http-equiv",
+                                                          "xml", "css",  "mail"};
+  if (verdict.declared_source <= KORVANE_DECLARED_NOWHERE ||
+      static_cast<std::size_t>(verdict.declared_source) >= kSources.size()) {
+    return py::none();
+  }
+  const std::string label(verdict.declared_label,
+                          ::strnlen(verdict.declared_label, sizeof verdict.declared_label));
+  return py::make_tuple(
+      verdict.declared_source == KORVANE_DECLARED_BY_MARK ? py::object(py::none())
+                                                          : py::object(py::str(label)),
+      verdict.declared == KORVANE_DECLARED_NONE
+          ? py::object(py::none())
+          : py::object(py::str(verdict.declared == KORVANE_UTF8 ? "utf-8"
+                                                                : CodepageName(verdict.declared))),
+      kSources[static_cast<std::size_t>(verdict.declared_source)], verdict.declared_followed != 0);
+}
+
 py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& report) {
   return py::make_tuple(korvane_verdict_kind_name(verdict.kind), OptionalCodepage(verdict.codepage),
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
                         verdict.runner_up_confidence, verdict.input_size, report.total,
-                        ReportRows(report), LanguageName(verdict.language), Chain(verdict));
+                        ReportRows(report), LanguageName(verdict.language), Chain(verdict),
+                        Declared(verdict));
+}
+
+// UTF-8 bytes with their declaration naming UTF-8 (the bytes as they are when there is none to
+// rewrite), as a conversion whose plan says rewrite_declaration writes them.
+py::bytes RewriteDeclaration(const py::buffer& data) {
+  const ByteView bytes(data);
+  std::string out(bytes.size() + 20, '\0');
+  std::size_t produced = 0;
+  int changed = 0;
+  const korvane_status status = korvane_declaration_rewrite(bytes.data(), bytes.size(), out.data(),
+                                                            out.size(), &produced, &changed);
+  if (status != KORVANE_OK) {
+    ThrowStatus(status, korvane_status_text(status));
+  }
+  out.resize(produced);
+  return {out};
 }
 
 py::tuple Detect(const py::buffer& data) {
@@ -241,10 +280,14 @@ py::tuple Plan(const py::buffer& data, const std::string& target, bool repair) {
   if (status != KORVANE_OK) {
     ThrowStatus(status, std::string(korvane_status_text(status)) + ": " + target);
   }
-  const bool sourced = plan.action != KORVANE_PLAN_REFUSE;
+  // Text is text: a declaration that a conversion could not rewrite does not keep it from
+  // being read.
+  const bool sourced =
+      plan.action != KORVANE_PLAN_REFUSE || plan.reason == KORVANE_PLAN_REASON_DECLARATION;
   return py::make_tuple(static_cast<int>(plan.action), static_cast<int>(plan.reason),
                         sourced ? py::object(py::str(CodepageName(plan.source))) : py::none(),
-                        plan.ascii_only != 0, korvane_verdict_kind_name(verdict.kind));
+                        plan.ascii_only != 0, korvane_verdict_kind_name(verdict.kind),
+                        plan.rewrite_declaration != 0);
 }
 
 py::bytes ReportText(const py::buffer& data, bool wholeFile) {
@@ -431,6 +474,7 @@ PYBIND11_MODULE(_native, module) {
   module.def("codepage", &Codepage, py::arg("codepage"));
   module.def("repair", &Repair, py::arg("data"), py::arg("chain"));
   module.def("plan", &Plan, py::arg("data"), py::arg("target"), py::arg("repair"));
+  module.def("rewrite_declaration", &RewriteDeclaration, py::arg("data"));
   py::class_<Detector>(module, "Detector")
       .def(py::init<>())
       .def("feed", &Detector::Feed, py::arg("data"))

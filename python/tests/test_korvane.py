@@ -458,3 +458,20 @@ def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
         *want, want_language), (name, record)
     assert dict(verdict) == {"encoding": want[0], "confidence": want[1],
                              "language": want_language}
+
+
+def test_a_documents_declaration_is_told_and_rewritten_as_korvane_does():
+    sentences = ("„Vakar mes ėjome per tiltą ir matėme, kaip žvejai traukia tinklus.“ "
+                 "Šiandien vėjas ūžia, o žąsys skrenda į pietus. ") * 4
+    page = f'<html><head><meta charset="iso-8859-1"></head><body><p>{sentences}</p></body>'
+    verdict = korvane.detect(page.encode("cp1257"))
+    assert verdict.codepage == "windows-1257"
+    assert verdict.declared == korvane.Declared("iso-8859-1", "windows-1252", "meta", False)
+    assert korvane.detect(sentences.encode("cp1257")).declared is None
+    text = korvane.decode(page.encode("cp1257"))
+    assert text == page
+    rewritten = korvane.rewrite_declaration(text.encode("utf-8"))
+    assert rewritten == page.replace('charset="iso-8859-1"', 'charset="utf-8"').encode("utf-8")
+    # Only the declaration: the same words in the body stay.
+    body = b'<p>charset=windows-1257</p>'
+    assert korvane.rewrite_declaration(body) == body

@@ -102,8 +102,42 @@ function korvaneBind(wasm) {
       size: wasm._korvane_web_verdict_size(pointer),
       language: text(wasm._korvane_web_verdict_language(pointer)) || null,
       chain,
+      declared: readDeclared(pointer),
       candidates,
     };
+  }
+
+  // What the bytes declare of their charset, or null: as korvane detect --json says it. The
+  // plan also reads whether a conversion may rewrite it, kept out of sight.
+  const SOURCES = [null, "mark", "meta", "http-equiv", "xml", "css", "mail"];
+  function readDeclared(pointer) {
+    const source = SOURCES[wasm._korvane_web_verdict_declared_source(pointer)] ?? null;
+    if (source === null) return null;
+    const page = wasm._korvane_web_verdict_declared(pointer);
+    const declared = {
+      label: source === "mark" ? null : text(wasm._korvane_web_verdict_declared_label(pointer)),
+      charset: page === -2 ? null : sideName(page),
+      source,
+      followed: wasm._korvane_web_verdict_declared_followed(pointer) !== 0,
+    };
+    Object.defineProperty(declared, "block", {
+      value: wasm._korvane_web_verdict_declared_block(pointer),
+      enumerable: false,
+    });
+    return declared;
+  }
+
+  // UTF-8 bytes with their declaration naming UTF-8, as a plan's rewriteDeclaration asks.
+  function rewriteDeclaration(bytes) {
+    const room = allocate(bytes.length * 2 + 20);
+    try {
+      heap().set(bytes, room);
+      const out = room + bytes.length;
+      const size = wasm._korvane_web_declaration_rewrite(room, bytes.length, out);
+      return size < 0 ? bytes : heap().slice(out, out + size);
+    } finally {
+      wasm._free(room);
+    }
   }
 
   // The verdict on a stream fed in pieces of any size; finish() gives it and frees the detector.
@@ -150,7 +184,7 @@ function korvaneBind(wasm) {
   // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
   // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
   const ACTIONS = ["convert", "repair", "nothing", "refuse"];
-  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "declaration"];
   function plan(verdict, options = {}) {
     const kind = kindNames.indexOf(verdict.kind);
     const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;
@@ -163,7 +197,17 @@ function korvaneBind(wasm) {
       wasm.stringToUTF8(name, pointer, size);
       return pointer;
     });
-    const made = wasm._korvane_web_plan_create(kind, page, names[0], names[1], options.repair ? 1 : 0);
+    const declared = verdict.declared ?? null;
+    const made = wasm._korvane_web_plan_create(
+      kind,
+      page,
+      names[0],
+      names[1],
+      options.repair ? 1 : 0,
+      declared === null || declared.charset === null ? -2 : charsetNumber(declared.charset),
+      declared === null ? 0 : SOURCES.indexOf(declared.source),
+      declared?.block ?? 0,
+    );
     names.forEach((pointer) => pointer !== 0 && wasm._free(pointer));
     if (made === 0) {
       throw new RangeError(`unknown charset: no plan from '${options.from ?? "auto"}' to '${options.to ?? "utf-8"}'`);
@@ -174,6 +218,7 @@ function korvaneBind(wasm) {
       reason: REASONS[wasm._korvane_web_plan_reason(made)] ?? "unknown",
       from: ACTIONS[action] === undefined || action === 3 ? null : sideName(wasm._korvane_web_plan_source(made)),
       to: sideName(wasm._korvane_web_plan_target(made)),
+      rewriteDeclaration: wasm._korvane_web_plan_rewrite_declaration(made) !== 0,
     };
     wasm._korvane_web_plan_free(made);
     return result;
@@ -274,6 +319,7 @@ function korvaneBind(wasm) {
     const named = options.from !== undefined && options.from !== "auto";
     const to = options.to ?? "utf-8";
     let from = options.from;
+    let rewrite = false;
     if (!named || options.repair) {
       // A target that is no charset is refused by the conversion below, as a named one is.
       const known = typeof to === "string" && findCharset(to) >= UTF8;
@@ -283,14 +329,26 @@ function korvaneBind(wasm) {
         const text = repair(bytes, verdict.chain);
         return charsetNumber(to) === UTF8 ? text : convert(text, { ...options, repair: false, from: "utf-8", to });
       }
+      if (!named && planned.action === "refuse" && planned.reason === "declaration") {
+        throw new RangeError(`its declaration of ${verdict.declared.label} cannot be rewritten safely`);
+      }
       if (!named && planned.action === "refuse") {
         throw new RangeError(`the verdict is ${verdict.verdict}: name the charset with from`);
       }
       if (!named) from = planned.from;
+      rewrite = planned.rewriteDeclaration;
+    } else if (typeof to === "string" && findCharset(to) === UTF8 && typeof from === "string" && findCharset(from) >= UTF8) {
+      // A page named still has its declaration rewritten, as korvane convert --from does.
+      const planned = plan(detect(bytes), { from, to });
+      if (planned.action === "refuse" && planned.reason === "declaration") {
+        throw new RangeError("its declaration cannot be rewritten safely");
+      }
+      rewrite = planned.rewriteDeclaration;
     }
     const converter = new Converter({ ...options, from });
     try {
-      return convertWhole(converter, bytes);
+      const converted = convertWhole(converter, bytes);
+      return rewrite ? rewriteDeclaration(converted) : converted;
     } catch (error) {
       converter.free();
       throw error;

@@ -21,6 +21,11 @@ export interface Verdict {
   language: string | null;
   /** For a text read wrongly before: the charsets it went through, the original first. */
   chain: string[];
+  /** What a web page, XML document, CSS sheet or mail message declares of its charset (null
+   * when nothing): the label as written (null for a byte order mark), the charset it means as a
+   * browser or parser maps it ("iso-8859-1" in a page is "windows-1252"; null when unknown),
+   * where ("mark", "meta", "http-equiv", "xml", "css", "mail"), whether the verdict followed it. */
+  declared: { label: string | null; charset: string | null; source: string; followed: boolean } | null;
   /** The classic candidates: registry entries ("772/774/775") with their share of the letters. */
   candidates: { charset: string; percent: number }[];
 }
@@ -61,6 +66,9 @@ export interface Plan {
   from: string | null;
   /** The charset written. */
   to: string;
+  /** The output's declaration is to name UTF-8 (convert() does it). A refusal for "declaration":
+   * the input declares its charset where it cannot be rewritten safely. */
+  rewriteDeclaration: boolean;
 }
 
 export interface PlanOptions {

@@ -104,6 +104,21 @@ int korvane_web_verdict_chain_length(const WebVerdict* verdict) {
 int korvane_web_verdict_chain(const WebVerdict* verdict, int index) {
   return verdict->verdict.chain[index];
 }
+int korvane_web_verdict_declared(const WebVerdict* verdict) {
+  return verdict->verdict.declared;
+}
+int korvane_web_verdict_declared_source(const WebVerdict* verdict) {
+  return verdict->verdict.declared_source;
+}
+int korvane_web_verdict_declared_followed(const WebVerdict* verdict) {
+  return verdict->verdict.declared_followed;
+}
+int korvane_web_verdict_declared_block(const WebVerdict* verdict) {
+  return verdict->verdict.declared_block;
+}
+const char* korvane_web_verdict_declared_label(const WebVerdict* verdict) {
+  return verdict->verdict.declared_label;
+}
 int korvane_web_verdict_candidate_count(const WebVerdict* verdict) {
   return static_cast<int>(verdict->report.row_count);
 }
@@ -117,11 +132,15 @@ unsigned korvane_web_verdict_candidate_percent(const WebVerdict* verdict, int in
 // The library's plan for a verdict of the kind and the page (what a plan reads of it), from a
 // source (NULL: the verdict's) to a target named; NULL for an unknown name or short memory.
 korvane_plan* korvane_web_plan_create(int kind, int codepage, const char* source,
-                                      const char* target, unsigned flags) {
+                                      const char* target, unsigned flags, int declared,
+                                      int declaredSource, int declaredBlock) {
   korvane_verdict verdict = KORVANE_VERDICT_INIT;
   static_assert(sizeof kind == sizeof verdict.kind);
   std::memcpy(&verdict.kind, &kind, sizeof kind);  // any int, as a later library's kind may be
   verdict.codepage = codepage;
+  verdict.declared = declared;
+  verdict.declared_source = declaredSource;
+  verdict.declared_block = declaredBlock;
   auto* plan = new (std::nothrow) korvane_plan(KORVANE_PLAN_INIT);
   if (plan != nullptr && korvane_plan_for(&verdict, source, target, flags, plan) != KORVANE_OK) {
     delete plan;
@@ -131,6 +150,19 @@ korvane_plan* korvane_web_plan_create(int kind, int codepage, const char* source
 }
 void korvane_web_plan_free(korvane_plan* plan) {
   delete plan;
+}
+int korvane_web_plan_rewrite_declaration(const korvane_plan* plan) {
+  return plan->rewrite_declaration;
+}
+// The bytes' declaration named UTF-8, into out (in_size + 20 bytes): the size written.
+int korvane_web_declaration_rewrite(const void* in, int size, void* out) {
+  std::size_t produced = 0;
+  int changed = 0;
+  const auto room = static_cast<std::size_t>(size) + 20;
+  return korvane_declaration_rewrite(in, static_cast<std::size_t>(size), out, room, &produced,
+                                     &changed) == KORVANE_OK
+             ? static_cast<int>(produced)
+             : -1;
 }
 int korvane_web_plan_action(const korvane_plan* plan) {
   return plan->action;

@@ -15,15 +15,20 @@ const READ_PIECE = 1 << 20;
 const PREVIEW_BYTES = 4096;
 const PREVIEW_LINES = 8;
 
-// Files of a piece or less are read this many ahead, all at once: each read is a call out of the
-// worker that takes the browser a while, and waiting for one at a time left the worker idle for
-// most of a folder of small files.
-const READ_AHEAD = 16;
+// Files of a piece or less are read ahead, up to this many or this many bytes at once: each read
+// is a call out of the worker that takes the browser a while, and waiting for one at a time left
+// the worker idle for most of a folder of small files.
+const READ_AHEAD = 64;
+const READ_AHEAD_BYTES = 8 << 20;
 
-// Starts reading the small files among the next READ_AHEAD items (each item's read kept on it).
+// Starts reading the small files among the next items (each item's read kept on it).
 function readAhead(items, from = 0) {
+  let ahead = 0;
   for (const item of items.slice(from, from + READ_AHEAD)) {
-    if (item.read === undefined && item.file.size <= READ_PIECE) {
+    if (item.file.size > READ_PIECE) continue;
+    ahead += item.file.size;
+    if (ahead > READ_AHEAD_BYTES) break;
+    if (item.read === undefined) {
       item.read = item.file.arrayBuffer();
       item.read.catch(() => {}); // a failed read is reported when its file's turn comes
     }
@@ -36,9 +41,17 @@ async function* piecesOf(file, read) {
     if (bytes.length > 0) yield bytes;
     return;
   }
+  // The next piece is read while this one is worked on.
+  const readFrom = (start) => {
+    const reading = file.slice(start, Math.min(file.size, start + READ_PIECE)).arrayBuffer();
+    reading.catch(() => {}); // a failed read is reported when it is awaited
+    return reading;
+  };
+  let next = file.size > 0 ? readFrom(0) : null;
   for (let start = 0; start < file.size; start += READ_PIECE) {
-    const piece = file.slice(start, Math.min(file.size, start + READ_PIECE));
-    yield new Uint8Array(await piece.arrayBuffer());
+    const bytes = new Uint8Array(await next);
+    next = start + READ_PIECE < file.size ? readFrom(start + READ_PIECE) : null;
+    yield bytes;
   }
 }
 
@@ -192,8 +205,9 @@ async function convertAll(korvane, { items, archiveName }) {
     const out = [];
     let crc = 0;
     let size = 0;
+    // One file downloads as itself, with no zip entry to check it.
     const keep = (bytes) => {
-      crc = KorvaneZip.crc32(crc, bytes);
+      if (items.length > 1) crc = KorvaneZip.crc32(crc, bytes);
       size += bytes.length;
       if (bytes.length > 0) out.push(new Blob([bytes]));
     };

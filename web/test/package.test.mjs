@@ -211,3 +211,33 @@ describe("streams", () => {
     assert.throws(() => korvane.convert(iconv("Ąž", "CP775")), /name the charset/);
   });
 });
+
+describe("a document's declaration", () => {
+  const sentences =
+    "„Vakar mes ėjome per tiltą ir matėme, kaip žvejai traukia tinklus.“ Šiandien vėjas ūžia, o žąsys skrenda į pietus. ".repeat(4);
+  const utf8 = (text) => new TextEncoder().encode(text);
+  const page = (label) => `<html><head><meta charset="${label}"></head><body><p>${sentences}</p></body></html>\n`;
+  const inPage = (text) => korvane.convert(utf8(text), { from: "utf-8", to: "windows-1257" });
+
+  test("is told, named where the text reads otherwise, and rewritten on conversion", () => {
+    const bytes = inPage(page("iso-8859-1"));
+    const verdict = korvane.detect(bytes);
+    assert.equal(verdict.charset, "windows-1257");
+    assert.deepEqual(verdict.declared, { label: "iso-8859-1", charset: "windows-1252", source: "meta", followed: false });
+    assert.equal(korvane.plan(verdict).rewriteDeclaration, true);
+    assert.deepEqual(korvane.convert(bytes), utf8(page("utf-8")));
+    assert.deepEqual(korvane.convert(bytes, { from: "windows-1257" }), utf8(page("utf-8")));
+    assert.equal(korvane.detect(inPage(sentences)).declared, null);
+  });
+
+  test("cannot be rewritten in a quoted-printable mail message, which is left", () => {
+    const mail = inPage(
+      "From: Ona <ona@example.com>\nTo: Jonas <jonas@example.com>\nContent-Type: text/plain; charset=windows-1257\n" +
+        `Content-Transfer-Encoding: quoted-printable\n\n${sentences}\n`,
+    );
+    const planned = korvane.plan(korvane.detect(mail));
+    assert.equal(planned.action, "refuse");
+    assert.equal(planned.reason, "declaration");
+    assert.throws(() => korvane.convert(mail), /cannot be rewritten safely/);
+  });
+});

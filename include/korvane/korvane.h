@@ -334,8 +334,8 @@ typedef struct korvane_verdict {
                             it */
   char declared_label[KORVANE_DECLARED_LABEL_SIZE]; /* the label as written, cut to fit */
   /* Non-zero for KORVANE_VERDICT_UTF8 (and MOJIBAKE) when the input ends inside a character, as
-   * a copy cut short leaves it: the bytes before it are valid UTF-8 holding at least one whole
-   * multi-byte character, and the cut one is not judged. With KORVANE_DETECT_PREFIX the cut is
+   * a copy cut short leaves it: the bytes before it are valid UTF-8 holding at least three whole
+   * multi-byte characters, and the cut one is not judged. With KORVANE_DETECT_PREFIX the cut is
    * expected and this stays zero. @since 1.1 */
   int utf8_cut;
 } korvane_verdict;

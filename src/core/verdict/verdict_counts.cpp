@@ -299,6 +299,10 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
   counts.lastByte = bytes.back();
 }
 
+// Whole multi-byte characters a cut one must follow to be read as UTF-8 cut short: one or two
+// may be a code page's letters by chance, as short Latvian in CP775 and Russian in CP866 show.
+constexpr std::uint64_t MinimumWholeBeforeCut = 3;
+
 void FinishVerdictCounts(VerdictCounts& counts) {
   if (counts.deferred) {
     CountContext(counts, counts.deferredByte, counts.deferredBefore,
@@ -308,7 +312,7 @@ void FinishVerdictCounts(VerdictCounts& counts) {
   if (counts.utf8Due > 0) {
     // The cut character is left out; alone it tells nothing of UTF-8.
     --counts.utf8Sequences;
-    counts.utf8Cut = counts.utf8Valid && counts.utf8Sequences > 0;
+    counts.utf8Cut = counts.utf8Valid && counts.utf8Sequences >= MinimumWholeBeforeCut;
     counts.utf8Valid = counts.utf8Cut;
     counts.utf8Due = 0;
   }

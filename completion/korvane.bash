@@ -48,12 +48,14 @@ _korvane() {
       case $prev in
         -t | --to) _korvane_words "$_korvane_charsets" ;;
         -f | --from) _korvane_words "auto $_korvane_charsets" ;;
+        --names-from) _korvane_words "$_korvane_charsets" ;;
         --line-ends) _korvane_words "lf crlf keep" ;;
+        --sync) _korvane_words "each batch none" ;;
         -b | --backup | -j | --threads) ;;
         *)
           if [[ $cur == -* ]]; then
             _korvane_words "-t --to -f --from -r --recursive -n --dry-run -b --backup --split-links --substitute
-              --repair --drop-eof --line-ends -j --threads $_korvane_run_options"
+              --repair --drop-eof --line-ends --sync --names --names-from -j --threads $_korvane_run_options"
           else
             _korvane_files
           fi

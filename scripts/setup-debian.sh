@@ -4,15 +4,19 @@
 # Usage: scripts/setup-debian.sh         the compiler, CMake, Ninja and the two header-only
 #                                        libraries korvane uses: enough to build both programs
 #                                        and the library
+#        scripts/setup-debian.sh --web   also what the page and the npm package need to build
+#                                        and test (the web stage), and nothing else
 #        scripts/setup-debian.sh --all   also everything the whole test suite uses
 set -euo pipefail
 
 all=false
+web=false
 case ${1:-} in
   '') ;;
-  --all) all=true ;;
+  --all) all=true web=true ;;
+  --web) web=true ;;
   *)
-    echo "usage: $0 [--all]" >&2
+    echo "usage: $0 [--web | --all]" >&2
     exit 2
     ;;
 esac
@@ -49,10 +53,14 @@ if $all; then
   # python3: installed with pip into a fresh venv, built as a wheel, its types checked by mypy.
   packages+=(gcc pkgconf libc-bin pybind11-dev python3-dev python3-pytest python3-venv
     python3-build mypy)
+fi
+if $web; then
   # The browser build and its tests: emscripten (with Debian's node), Chromium driven headless by
-  # playwright-core from npm, with a font for its screenshot; npm itself where no other Node
+  # playwright-core from npm, with a font for its screenshots; iconv (libc-bin), Python's
+  # zipfile and unzip to check what the page and the package give (against the release build's
+  # korvane, whose preset builds its tests with GoogleTest); npm itself where no other Node
   # installation brings it.
-  packages+=(emscripten chromium fonts-dejavu-core nodejs)
+  packages+=(emscripten chromium fonts-dejavu-core nodejs libc-bin python3 unzip libgtest-dev)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

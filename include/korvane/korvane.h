@@ -414,17 +414,19 @@ typedef enum korvane_plan_action {
 /* Why, for the programs to word. New reasons may appear: treat one you do not know as a refusal
  * when the action is KORVANE_PLAN_REFUSE. @since 1.1 */
 typedef enum korvane_plan_reason {
-  KORVANE_PLAN_REASON_NONE = 0,       /* converted or repaired */
-  KORVANE_PLAN_REASON_ASCII = 1,      /* nothing: no byte above 0x7F, the same text in any target */
-  KORVANE_PLAN_REASON_SAME = 2,       /* nothing: already in the target (UTF-8 included) */
-  KORVANE_PLAN_REASON_BINARY = 3,     /* refused: NUL bytes or other signs of non-text */
-  KORVANE_PLAN_REASON_UNDECIDED = 4,  /* refused: the verdict names no source (unclear, too-short,
-                                         no-letters, mojibake unrepaired, or a kind this library does
-                                         not know): the caller must name one */
-  KORVANE_PLAN_REASON_UTF8 = 5,       /* refused: the input is UTF-8, which read as the code page
-                                         named (source) would be encoded twice */
-  KORVANE_PLAN_REASON_DECLARATION = 6 /* refused: the input declares its charset where it cannot
+  KORVANE_PLAN_REASON_NONE = 0,      /* converted or repaired */
+  KORVANE_PLAN_REASON_ASCII = 1,     /* nothing: no byte above 0x7F, the same text in any target */
+  KORVANE_PLAN_REASON_SAME = 2,      /* nothing: already in the target (UTF-8 included) */
+  KORVANE_PLAN_REASON_BINARY = 3,    /* refused: NUL bytes or other signs of non-text */
+  KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
+                                        no-letters, mojibake unrepaired, or a kind this library does
+                                        not know): the caller must name one */
+  KORVANE_PLAN_REASON_UTF8 = 5,      /* refused: the input is UTF-8, which read as the code page
+                                        named (source) would be encoded twice */
+  KORVANE_PLAN_REASON_DECLARATION = 6, /* refused: the input declares its charset where it cannot
                                          be rewritten safely (the verdict's declared_block) */
+  KORVANE_PLAN_REASON_NOT_UTF8 = 7     /* refused: UTF-8 named as the source and the target, and the
+                                         input is not valid UTF-8 (it would pass unchanged) */
 } korvane_plan_reason;
 
 /* Flags of korvane_plan. KORVANE_PLAN_WITH_REPAIR: a mojibake verdict is planned as a repair.

@@ -2,6 +2,7 @@
 conversion, iconv's decoding of the sample, Python's own codecs for the code pages it has."""
 
 import codecs
+import dataclasses
 import io
 import json
 import os
@@ -419,6 +420,10 @@ VERDICT_INPUTS = {
     "utf-8-cut": TEXT.encode("utf-8") + "ž".encode("utf-8")[:1],
     "ascii": b"plain words\n",
     "binary": b"\x00\x01\x02binary",
+    "page": ('<html><head><meta charset="iso-8859-1"></head><body><p>„' + TEXT.strip() * 3
+             + '“</p></body></html>\n').encode("cp1257"),
+    "xml": ('<?xml version="1.0" encoding="windows-1257"?>\n<a>' + TEXT * 3 + "</a>\n").encode(
+        "cp1257"),
 }
 
 
@@ -440,6 +445,8 @@ def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
     assert verdict.size == record["size"] == len(data)
     assert list(verdict.chain) == record["chain"]
     assert verdict.utf8_cut == record["utf8_cut"] == (name == "utf-8-cut")
+    declared = None if verdict.declared is None else dataclasses.asdict(verdict.declared)
+    assert declared == record["declared"], (declared, record)
     languages = {"lt": "Lithuanian", "lv": "Latvian", "ru": "Russian"}
     want_language = languages[record["language"]] if verdict.kind == "codepage" else ""
     assert verdict.language == want_language

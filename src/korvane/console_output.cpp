@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "replace_file.h"
+#include "standard_streams.h"
 
 namespace korvane::cli {
 namespace {
@@ -26,6 +27,9 @@ int FlushOutput() {
 
 void WriteMessage(std::string_view text) {
   // Nothing better can be done when standard error itself fails.
+  if (korvane::platform::WriteToConsole(korvane::platform::StandardError(), text)) {
+    return;
+  }
   static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
   static_cast<void>(std::fflush(stderr));
 }

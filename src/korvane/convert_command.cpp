@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,9 @@ Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInpu
       break;
     case KORVANE_PLAN_REASON_UTF8:
       plan.words = "already utf-8, not converted from " + NameOf(plan.from);
+      break;
+    case KORVANE_PLAN_REASON_NOT_UTF8:
+      plan.words = "not valid UTF-8, not converted";
       break;
     case KORVANE_PLAN_REASON_DECLARATION:
       plan.words = VerdictName(verdict) + ", not converted: its declaration of " +
@@ -296,6 +300,14 @@ class ConvertRun {
       runner.Finish();
       runner_ = nullptr;
     }
+    std::vector<Rendered> flushed;
+    FlushHeld(flushed);
+    for (const Rendered& record : flushed) {
+      Emit(record);
+    }
+    if (options_.names && !Stopping()) {
+      ConvertNames();
+    }
     const int status = report_.Finish();
     if (watch) {
       watch->EndIfInterrupted();
@@ -465,6 +477,121 @@ class ConvertRun {
     Opened(entry, input);
   }
 
+  // Each name --names looks at: the names below the folders walked (a folder after the names in
+  // it) and the names given of files; never a folder named on the command line itself.
+  void ForEachName(const std::function<void(const korvane::platform::TreeEntry&)>& visit) {
+    using korvane::platform::EntryKind;
+    korvane::platform::NamedPaths named;
+    for (const std::string& path : options_.paths) {
+      const korvane::platform::TreeEntry entry = named.Find(path);
+      if (entry.kind == EntryKind::Folder) {
+        if (options_.recursive) {
+          korvane::platform::WalkTreeAndFolders(entry,
+                                                [&visit](const korvane::platform::TreeEntry& met) {
+                                                  if (met.kind != EntryKind::Error) {
+                                                    visit(met);
+                                                  }
+                                                });
+        }
+      } else if (entry.kind != EntryKind::Error && entry.folder) {
+        visit(entry);
+      }
+    }
+  }
+
+  // After the contents, so that no rename moves a name a worker holds. The names that are not
+  // UTF-8 are one text for the verdict, a line each: a tree's names share one page, and each
+  // holds too few letters to tell it alone. When the verdict names no page, nothing is renamed.
+  void ConvertNames() {
+    std::string names;
+    ForEachName([&names](const korvane::platform::TreeEntry& entry) {
+      if (!IsValidUtf8(entry.name)) {
+        names += entry.name;
+        names += '\n';
+      }
+    });
+    if (names.empty()) {
+      return;
+    }
+    const InputVerdict verdict = VerdictOfStart(
+        std::span(reinterpret_cast<const unsigned char*>(names.data()), names.size()),  // NOLINT
+        false);
+    const std::string from = options_.namesFrom.empty() ? "auto" : options_.namesFrom;
+    const std::optional<korvane::Plan> plan = korvane::PlanFor(verdict, from.c_str(), "utf-8", 0);
+    if (!plan || plan->action != KORVANE_PLAN_CONVERT) {
+      std::string words = "names not UTF-8: " + VerdictName(verdict) + " (" +
+                          VerdictDetail(verdict) + "), nothing renamed";
+      const std::optional<DifferingWords> differ =
+          verdict.runner_up < 0 || verdict.rival < 0 || verdict.rival == verdict.runner_up
+              ? std::nullopt
+              : FirstDifference(std::span(reinterpret_cast<const unsigned char*>(  // NOLINT
+                                              names.data()),
+                                          names.size()),
+                                verdict.runner_up, verdict.rival);
+      if (differ) {
+        words += "; \"" + differ->first + "\" in " + std::string(CodepageName(verdict.runner_up)) +
+                 ", \"" + differ->second + "\" in " + std::string(CodepageName(verdict.rival));
+      }
+      report_.Error("", words + "; name their code page with --names-from CHARSET", Outcome::Left);
+      return;
+    }
+    const Encoding page{plan->source};
+    ForEachName([this, page](const korvane::platform::TreeEntry& entry) {
+      if (!Stopping() && !IsValidUtf8(entry.name)) {
+        RenameEntry(entry, page);
+      }
+    });
+  }
+
+  void RenameEntry(const korvane::platform::TreeEntry& entry, Encoding page) {
+    Transcoder transcoder(page, kUtf8, false);
+    std::span<const unsigned char> out;
+    Stop stop = transcoder.Feed(
+        std::span(reinterpret_cast<const unsigned char*>(entry.name.data()),  // NOLINT
+                  entry.name.size()),
+        out);
+    std::string name(reinterpret_cast<const char*>(out.data()), out.size());  // NOLINT
+    if (stop.kind == StopKind::None) {
+      stop = transcoder.Finish();
+    }
+    const std::string converted = NameOf(page) + " -> utf-8";
+    if (stop.kind != StopKind::None) {
+      EmitName(entry, "", "not renamed: " + StopText(stop, page, kUtf8), Outcome::Left);
+      return;
+    }
+    int error = 0;
+    if (options_.dryRun) {
+      error = korvane::platform::NameExistsBesideEntry(entry, name) ? EEXIST : 0;
+    } else {
+      error = korvane::platform::RenameEntry(entry, name);
+    }
+    if (error == EEXIST) {
+      EmitName(entry, name, "not renamed: " + Shown(name) + " exists", Outcome::Left);
+    } else if (error != 0) {
+      Fail(entry.path, "not renamed to " + Shown(name) + ": " + ErrorText(error));
+    } else {
+      const std::string done = "renamed to " + Shown(name) + ", " + converted;
+      EmitName(entry, name, options_.dryRun ? done + " (dry run)" : done, Outcome::Done);
+    }
+  }
+
+  // A name's record: PATH: WORDS, or its JSON object with the old name as it was (bytes, as
+  // "path" carries them) and the new one as text.
+  void EmitName(const korvane::platform::TreeEntry& entry, const std::string& name,
+                const std::string& words, Outcome outcome) {
+    Emit(report_.Render(
+        RecordType::Name, outcome, entry.path, 0, [&] { return Shown(entry.path) + ": " + words; },
+        [&] {
+          return nlohmann::ordered_json{
+              {"action", outcome == Outcome::Done ? "renamed" : "left"},
+              {"dry_run", options_.dryRun},
+              {"folder", entry.kind == korvane::platform::EntryKind::Folder},
+              {"name", PathJson(entry.name)},
+              {"new_name", name.empty() ? nlohmann::ordered_json() : PathJson(name)},
+              {"message", words}};
+        }));
+  }
+
   // Decided here, in the order of the run: what is skipped, and whether a file is one done
   // before under another name; a file to convert goes to a worker, which closes it.
   void Opened(const korvane::platform::TreeEntry& entry, korvane::platform::OpenedInput& input) {
@@ -563,6 +690,10 @@ class ConvertRun {
     } else if (!Stopping()) {  // else not begun: nothing to say
       ConvertFile(*worker, job.path, job.input, job.namesSplitOff, result);
     }
+    if (result.renamed && options_.sync == SyncMode::Batch &&
+        job.input.folder.native != File{}.native) {
+      HoldForFlush(job.input, result.records);
+    }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
       korvane::platform::ReleaseSignals();
@@ -603,6 +734,48 @@ class ConvertRun {
     if (result.made) {
       inFlight_.erase(*result.made);
     }
+  }
+
+  static korvane::platform::Flush FlushOf(SyncMode mode) {
+    using korvane::platform::Flush;
+    return mode == SyncMode::Each   ? Flush::Each
+           : mode == SyncMode::None ? Flush::None
+                                    : Flush::Batch;
+  }
+
+  // --sync=batch: the folder of a file renamed is kept open (taken from the input) for one flush
+  // of all the renames made in it; when too many are held, those are flushed first.
+  void HoldForFlush(korvane::platform::OpenedInput& input, std::vector<Rendered>& records) {
+    std::string shown = ShownBeside(input, "");
+    const std::scoped_lock lock(heldMutex_);
+    for (const HeldFolder& held : held_) {
+      if (held.shown == shown) {
+        return;
+      }
+    }
+    if (held_.size() == kHeldFolders) {
+      FlushHeldLocked(records);
+    }
+    held_.push_back(HeldFolder{input.folder, std::move(shown)});
+    input.folder = File{};
+  }
+
+  void FlushHeld(std::vector<Rendered>& records) {
+    const std::scoped_lock lock(heldMutex_);
+    FlushHeldLocked(records);
+  }
+
+  void FlushHeldLocked(std::vector<Rendered>& records) {
+    for (const HeldFolder& held : held_) {
+      if (const int error = korvane::platform::FlushFolder(held.folder); error != 0) {
+        records.push_back(report_.RenderError(
+            held.shown.empty() ? "." : held.shown,
+            "cannot flush the folder to disk (its files' renames may not survive a crash): " +
+                ErrorText(error)));
+      }
+      korvane::platform::CloseFile(held.folder);
+    }
+    held_.clear();
   }
 
   Rendered Failure(const std::string& path, const std::string& what, int error) const {
@@ -767,6 +940,7 @@ class ConvertRun {
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     replacement.backupKept = backupKept;
+    replacement.flush = FlushOf(options_.sync);
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       records.push_back(
@@ -815,6 +989,10 @@ class ConvertRun {
         return "in an append-only folder, not converted";
       case Obstacle::BackupNameTooLong:
         return "backup name " + shownBackup + " would be too long, not converted";
+      case Obstacle::ReadOnly:
+        return "read-only, not converted";
+      case Obstacle::InUse:
+        return "open in another program, not converted";
     }
     return "";
   }
@@ -1226,7 +1404,15 @@ class ConvertRun {
   Report report_;
   std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
-  Runner* runner_ = nullptr;                                  // while files are converted
+  Runner* runner_ = nullptr;  // while files are converted
+  // The folders renames were made in, to flush (--sync=batch); few, as each holds a descriptor.
+  struct HeldFolder {
+    File folder;
+    std::string shown;
+  };
+  static constexpr std::size_t kHeldFolders = 8;
+  std::mutex heldMutex_;
+  std::vector<HeldFolder> held_;
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

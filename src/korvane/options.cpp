@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
-    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [-j N] [--json | -0] [-q] "
-    "PATH...\n"
+    " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [--sync each|batch|none]"
+    " [--names] [--names-from CHARSET] [-j N] [--json | -0] [-q] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -141,6 +141,26 @@ void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std
           "Line ends of the output: lf, crlf, or keep (default)")
       ->check(CLI::IsMember({"lf", "crlf", "keep"}))
       ->type_name("MODE");
+  command
+      .add_option_function<std::string>(
+          "--sync",
+          [&options](const std::string& value) {
+            options.sync = value == "each"   ? SyncMode::Each
+                           : value == "none" ? SyncMode::None
+                                             : SyncMode::Batch;
+          },
+          "Flush each file and its folder (each), each file and each folder once (batch, the "
+          "default), or nothing, as sed -i does (none)")
+      ->check(CLI::IsMember({"each", "batch", "none"}))
+      ->type_name("WHEN");
+  command.add_flag("--names", options.names,
+                   "Also rename files and folders whose names are not UTF-8 to UTF-8, the code "
+                   "page decided on all the names together");
+  command
+      .add_option("--names-from", options.namesFrom,
+                  "The code page of the names that are not UTF-8 (implies --names)")
+      ->check(CharsetValidator(false))
+      ->type_name("CHARSET");
   AddThreadsOption(command, options);
   AddRunOptions(command, options);
   command.add_option("PATH", options.paths, "Files, directories with -r, or - for a filter")
@@ -268,6 +288,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     options.toName = to;
     options.fromName = from;
     options.fromVerdict = FindCharsetName(from, true)->kind == CharsetKind::Auto;
+    options.names = options.names || !options.namesFrom.empty();
+#ifdef _WIN32
+    if (options.names) {
+      parsed.exitStatus =
+          UsageError("--names is not needed on Windows: file names there are Unicode already");
+      return parsed;
+    }
+#endif
+    if (options.names && options.paths.size() == 1 && options.paths.front() == "-") {
+      parsed.exitStatus = UsageError("--names is for files: - has no name");
+      return parsed;
+    }
     if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
       parsed.exitStatus = UsageError("the backup suffix is empty");
       return parsed;

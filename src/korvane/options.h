@@ -12,6 +12,9 @@ namespace korvane::cli {
 
 enum class Command { Detect, Convert, Charsets };
 
+// When a replace is flushed to disk (--sync): see korvane(1).
+enum class SyncMode { Each, Batch, None };
+
 struct Options {
   Command command = Command::Detect;
   std::vector<std::string> paths;
@@ -26,11 +29,16 @@ struct Options {
   bool repair = false;
   bool splitLinks = false;  // a file with several names is converted under the name met
   TidyChoice tidy;          // DOS leftovers dropped or set in the output
+  SyncMode sync = SyncMode::Batch;
   // The charset names as typed, checked, for the library's plan to take.
   std::string toName;
   std::string fromName;
   bool fromVerdict = true;  // unless --from names a charset
   std::string backupSuffix;
+  // --names: the names of files and folders that are not UTF-8 converted to it too; the page
+  // they are in decided on them all together, or named by --names-from (empty: decided).
+  bool names = false;
+  std::string namesFrom;
 };
 
 inline constexpr int kUsageError = 2;

@@ -16,6 +16,8 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 
 Progress::Progress()
     : enabled_(korvane::platform::IsTerminal(korvane::platform::StandardError())),
+      erases_(!enabled_ ||
+              korvane::platform::EraseSequenceWorks(korvane::platform::StandardError())),
       outputIsTerminal_(korvane::platform::IsTerminal(korvane::platform::StandardOutput())),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
@@ -31,14 +33,29 @@ void Progress::FileDone(std::uint64_t bytes) {
     return;
   }
   last_ = now;
-  WriteMessage("\rkorvane: " + std::to_string(files_) + " files, " + std::to_string(bytes_ >> 20) +
-               " MiB\x1b[K");
+  std::string line =
+      "\rkorvane: " + std::to_string(files_) + " files, " + std::to_string(bytes_ >> 20) + " MiB";
+  if (erases_) {
+    line += "\x1b[K";
+  } else {
+    const std::size_t width = line.size();
+    line.append(width < width_ ? width_ - width : 0, ' ');
+    width_ = width;
+  }
+  WriteMessage(line);
   shown_ = true;
 }
 
 void Progress::Erase() {
   if (shown_) {
-    WriteMessage("\r\x1b[K");
+    if (erases_) {
+      WriteMessage("\r\x1b[K");
+    } else {
+      std::string blank(width_ + 1, ' ');
+      blank.front() = '\r';
+      blank.back() = '\r';
+      WriteMessage(blank);
+    }
     shown_ = false;
   }
 }

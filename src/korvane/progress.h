@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace korvane::cli {
@@ -29,6 +30,9 @@ class Progress {
 
  private:
   bool enabled_ = false;
+  // The terminal takes "\x1b[K"; else the line is blanked with spaces as wide as the last one.
+  bool erases_ = true;
+  std::size_t width_ = 0;
   bool outputIsTerminal_ = false;
   bool shown_ = false;
   std::uint64_t files_ = 0;

@@ -14,7 +14,7 @@ namespace korvane::cli {
 namespace {
 
 // The "type" of each record in JSON, in the enum's order.
-constexpr std::array<std::string_view, 3> kTypeNames = {"file", "skipped", "error"};
+constexpr std::array<std::string_view, 4> kTypeNames = {"file", "skipped", "error", "name"};
 
 std::string_view TypeName(RecordType type) {
   return kTypeNames[static_cast<std::size_t>(type)];
@@ -55,10 +55,14 @@ Report::Report(ReportStyle style)
 
 void Report::Flush() {
   if (lost_ == 0 && !pending_.empty()) {
-    LoseOutput(korvane::platform::WriteAll(
-        korvane::platform::StandardOutput(),
-        std::span(reinterpret_cast<const unsigned char*>(pending_.data()),  // NOLINT
-                  pending_.size())));
+    const std::optional<int> console =
+        korvane::platform::WriteToConsole(korvane::platform::StandardOutput(), pending_);
+    LoseOutput(console ? *console
+                       : korvane::platform::WriteAll(
+                             korvane::platform::StandardOutput(),
+                             std::span(reinterpret_cast<const unsigned char*>(  // NOLINT
+                                           pending_.data()),
+                                       pending_.size())));
   }
   pending_.clear();
 }

@@ -21,7 +21,7 @@
 
 namespace korvane::cli {
 
-enum class RecordType { File, Skipped, Error };
+enum class RecordType { File, Skipped, Error, Name };
 
 struct ReportStyle {
   bool json = false;

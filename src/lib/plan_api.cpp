@@ -97,6 +97,8 @@ korvane_plan_reason PublicReason(korvane::core::PlanReason reason) {
       return KORVANE_PLAN_REASON_BINARY;
     case korvane::core::PlanReason::Utf8:
       return KORVANE_PLAN_REASON_UTF8;
+    case korvane::core::PlanReason::NotUtf8:
+      return KORVANE_PLAN_REASON_NOT_UTF8;
     case korvane::core::PlanReason::Declaration:
       return KORVANE_PLAN_REASON_DECLARATION;
     case korvane::core::PlanReason::Undecided:

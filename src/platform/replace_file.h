@@ -58,6 +58,12 @@ std::uint64_t NamesOf(const OpenedInput& input);
 // been replaced (which changed its link count and change time, not its content).
 void Restamp(OpenedInput& input);
 
+// When a replace is flushed to disk. Each: the temporary before its rename, and the folder after
+// it. Batch: the temporary before its rename; the folder later, once for many renames
+// (FlushFolder). None: nothing (a crash may leave the file empty or old). Windows flushes each
+// file as it replaces it, whichever is asked.
+enum class Flush { Each, Batch, None };
+
 struct Replacement {
   File file;              // the temporary, open for writing
   File folder;            // the folder of target and temporary (owned by the OpenedInput)
@@ -67,6 +73,7 @@ struct Replacement {
   FileStamp stamp;        // the target as it was read
   FileStamp made;         // the temporary, which becomes the target
   bool dryRun = false;    // nothing made; Commit only checks
+  Flush flush = Flush::Each;
   // The temporary's set-id bits, given again once it is written: a write by a process that may
   // not keep them (any user but root) clears them.
   unsigned setIdBits = 0;
@@ -106,15 +113,17 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
                      Replacement& replacement);
 // All bytes or an error number (ShortWriteError on a full disk, as WriteAll gives).
 int WriteReplacement(const Replacement& replacement, std::span<const unsigned char> bytes);
-// Flushes the temporary to disk and renames it over the target, after checking that the
-// target's name is still the file that was read, unchanged (else ChangedError). With a non-empty
-// backupName (a name in the same folder) the target first gets that second name, or a copy with
-// its owner, group and mode where the file system has no hard links (never replacing a file
-// there: EEXIST, and nothing changes), marked as its backup (MarkOf); with backupKept the name
+// Flushes the temporary to disk (unless Flush::None) and renames it over the target, after checking
+// that the target's name is still the file that was read, unchanged (else ChangedError). With a
+// non-empty backupName (a name in the same folder) the target first gets that second name, or a
+// copy with its owner, group and mode where the file system has no hard links (never replacing a
+// file there: EEXIST, and nothing changes), marked as its backup (MarkOf); with backupKept the name
 // is left as it is. On failure the target is untouched and the temporary and
 // backup removed. Signals stay blocked from the rename until ReleaseSignals, so the caller can
 // record the outcome first. 0 on success, else the error.
 int CommitReplacement(Replacement& replacement, std::string_view backupName);
+// Makes the renames done in a folder (held open) durable: 0 or the error.
+int FlushFolder(File folder);
 // Closes and removes the temporary; the target is untouched.
 void AbandonReplacement(Replacement& replacement);
 // Lets the signals that CommitReplacement held arrive; a pending one ends the process now, with
@@ -157,6 +166,8 @@ enum class Obstacle {
   FolderImmutable,    // nothing may be made in the folder
   FolderAppendOnly,   // no name in the folder may be replaced
   BackupNameTooLong,  // the backup's name does not fit in a folder entry
+  ReadOnly,           // Windows: the read-only attribute, which refuses the rename over it
+  InUse,              // Windows: open in another program that does not share its deletion
 };
 Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName);
 

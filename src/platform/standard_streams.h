@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "file_services.h"
@@ -20,6 +21,14 @@ void IgnoreBrokenPipe();
 void UseBinaryStandardStreams();
 
 bool IsTerminal(File file);
+
+// Text for a person: on a Windows console the UTF-8 text goes through the console in UTF-16,
+// whole, so that names and letters read right at any code page; 0 or the error number then.
+// Nothing for any other stream (a file, a pipe, a POSIX terminal): the caller writes the bytes.
+std::optional<int> WriteToConsole(File file, std::string_view utf8);
+// Makes the terminal take "\x1b[K" (erase to the end of the line) for a line redrawn in place;
+// false where it cannot, and the line is then blanked with spaces.
+bool EraseSequenceWorks(File file);
 
 // The identity of the regular file a stream writes to, as FileStamp's device and inode give it
 // for the same file; nothing for a terminal, pipe or device.

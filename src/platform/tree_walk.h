@@ -69,6 +69,15 @@ class NamedPaths {
 // of the names; folders themselves are not visited, links to folders neither.
 void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit);
 
+// Like WalkTree, and each folder below the root is visited too (kind Folder, target holding it),
+// after the names in it: renaming names as they come never moves a folder before its names.
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit);
+
+// Renames the entry's own name (never what a link leads to), in the folder that lists it, to
+// `name` there, never replacing anything: 0, EEXIST when the name is taken, or the error for
+// ErrorText (not supported on Windows, whose names are Unicode already).
+int RenameEntry(const TreeEntry& entry, std::string_view name);
+
 // Opens a File entry for reading (never waiting, never becoming the controlling terminal),
 // through its held folder and without following a link, and checks that what opened is a regular
 // file (and for a link, that the link's owner owns it). With InputUse::Read the folder is not

@@ -42,11 +42,13 @@ check 'convert' korvane help con
 check 'cp775' korvane convert -t cp775
 check '' korvane detect -j 1
 check '--json' korvane charsets --j
+check '--names --names-from' korvane convert --to utf-8 --na
+check 'cp775' korvane convert --names-from cp775
 
 listed=$("$korvane" charsets | cut -f1 | paste -sd ' ')
 if [ "$listed" != "$_korvane_charsets" ]; then
   printf 'completion charsets "%s", korvane charsets "%s"\n' "$_korvane_charsets" "$listed"
   failures=$((failures + 1))
 fi
-echo "$((13 + 1 - failures)) passed, $failures failed"
+echo "$((15 + 1 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -121,6 +121,11 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
        "Ne\xC5\xA1ta\n",
        "f.txt: already utf-8, not converted from cp775\n",
        ""},
+      // UTF-8 named into UTF-8: a file that is not would pass as it is.
+      {{"convert", "--from", "utf-8", "--to", "utf-8", "f.txt"},
+       "\xD0iandien \xE7\xD0sys skrido vir\xE7 e\xED\xD0ro.\n",
+       "f.txt: not valid UTF-8, not converted\n",
+       ""},
       {{"convert", "--from", "utf-8", "--to", "cp775", "f.txt"},
        "a\xFFz\n",
        "f.txt: invalid UTF-8 at byte 1, not converted\n",

@@ -134,6 +134,15 @@ def main():
         )
         assert status == 0
         assert records[0]["repaired"] == ["cp775", "cp437"], records[0]
+        # --names: the name that is not UTF-8 as bytes, its new form as text (its backup's too).
+        records, kinds, status = check_run(
+            korvane, validator, scratch,
+            ["convert", "-n", "-r", "--json", "-t", "utf-8", "--names-from", "windows-1257", "tree"],
+        )
+        renamed = [record for record in records if record["type"] == "name"]
+        assert [record["new_name"] for record in renamed] == [
+            {"text": "n˙ž.txt"}, {"text": "n˙ž.txt.orig"}], renamed
+        assert renamed[0]["name"] == {"bytes": "bv/+LnR4dA=="}, renamed
         # Unclear: the first words where the competing readings differ, in the line and the record.
         with open(os.path.join(scratch, "unclear.txt"), "wb") as f:
             f.write(b"\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n")

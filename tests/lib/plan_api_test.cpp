@@ -69,6 +69,16 @@ TEST(PlanApi, EachVerdictAndNamePairHasItsPlan) {
        KORVANE_PLAN_REASON_SAME, U, U, 0, 0, -1},
       {KORVANE_VERDICT_UTF8, -1, "cp775", "cp770", KORVANE_PLAN_PREFIX, KORVANE_PLAN_REFUSE,
        KORVANE_PLAN_REASON_UTF8, KORVANE_CP775, KORVANE_CP770, 0, 0, -1},
+      // UTF-8 named into UTF-8 for an input that is not: refused, whole (a stream's start may not
+      // say).
+      {KORVANE_VERDICT_CODEPAGE, KORVANE_CP775, "utf-8", nullptr, 0, KORVANE_PLAN_REFUSE,
+       KORVANE_PLAN_REASON_NOT_UTF8, U, U, 0, 0, -1},
+      {KORVANE_VERDICT_TOO_SHORT, -1, "utf8", "utf-8", 0, KORVANE_PLAN_REFUSE,
+       KORVANE_PLAN_REASON_NOT_UTF8, U, U, 0, 0, -1},
+      {KORVANE_VERDICT_CODEPAGE, KORVANE_CP775, "utf-8", nullptr, KORVANE_PLAN_PREFIX,
+       KORVANE_PLAN_NOTHING, KORVANE_PLAN_REASON_SAME, U, U, 0, 0, -1},
+      {KORVANE_VERDICT_MOJIBAKE, -1, "utf-8", nullptr, 0, KORVANE_PLAN_NOTHING,
+       KORVANE_PLAN_REASON_SAME, U, U, 0, 0, -1},
       // A verdict naming no page asks for one; a kind this library does not know too.
       {KORVANE_VERDICT_UNCLEAR, -1, nullptr, nullptr, 0, KORVANE_PLAN_REFUSE,
        KORVANE_PLAN_REASON_UNDECIDED, U, U, 0, 0, -1},

@@ -66,8 +66,21 @@ function korvaneBind(wasm) {
     return pointer;
   }
 
+  // Bytes as the API takes them: a Uint8Array (a Node Buffer is one), any other typed array or a
+  // DataView as the bytes it views, an ArrayBuffer or SharedArrayBuffer whole.
+  function bytesOf(input) {
+    if (input instanceof Uint8Array) return input;
+    if (ArrayBuffer.isView(input)) return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
+    if (input instanceof ArrayBuffer || (typeof SharedArrayBuffer === "function" && input instanceof SharedArrayBuffer)) {
+      return new Uint8Array(input);
+    }
+    const type = input === null ? "null" : typeof input === "object" ? (input.constructor?.name ?? "object") : typeof input;
+    throw new TypeError(`bytes are a Uint8Array, another typed array, a DataView or an ArrayBuffer, not ${type}`);
+  }
+
   // Calls each(pointer, size) for the bytes in pieces of at most PIECE, copied into the heap.
-  function inPieces(bytes, room, each) {
+  function inPieces(input, room, each) {
+    const bytes = bytesOf(input);
     for (let start = 0; start < bytes.length; start += PIECE) {
       const piece = bytes.subarray(start, Math.min(bytes.length, start + PIECE));
       heap().set(piece, room);
@@ -152,6 +165,7 @@ function korvaneBind(wasm) {
       inPieces(bytes, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
     }
     finish() {
+      if (this.detector === 0) throw new Error("the detector is finished");
       const verdict = wasm._korvane_web_verdict_create();
       if (verdict === 0) throw new KorvaneError(OUT_OF_MEMORY);
       wasm._korvane_web_detector_finish(this.detector, verdict);
@@ -182,9 +196,10 @@ function korvaneBind(wasm) {
   // The library's plan for a verdict (of detect()): what korvane convert does with the input,
   // from options.from (the verdict's when left out or "auto") to options.to (UTF-8), a mojibake
   // verdict repaired with options.repair. action is "convert", "repair", "nothing" or "refuse";
-  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8").
+  // reason says why for the last two ("ascii", "same"; "binary", "undecided", "utf-8", "declaration",
+  // "not-utf-8").
   const ACTIONS = ["convert", "repair", "nothing", "refuse"];
-  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "declaration"];
+  const REASONS = ["none", "ascii", "same", "binary", "undecided", "utf-8", "declaration", "not-utf-8"];
   function plan(verdict, options = {}) {
     const kind = kindNames.indexOf(verdict.kind);
     const page = verdict.kind === "codepage" ? charsetNumber(verdict.charset) : -1;
@@ -294,7 +309,8 @@ function korvaneBind(wasm) {
 
   // Undoes the verdict's chain of wrong readings through the library's own repair, the policy
   // korvane --repair and the Python module follow: every layer undone exactly, or a stop.
-  function repair(bytes, chain) {
+  function repair(given, chain) {
+    const bytes = bytesOf(given);
     const pages = chain.map(charsetNumber);
     const capacity = wasm._korvane_web_converter_bound(0, bytes.length);
     const input = allocate(bytes.length + 3 + pages.length * 4 + 4 + capacity);
@@ -315,7 +331,8 @@ function korvaneBind(wasm) {
   }
 
   // A charset named as from is taken as it is; otherwise, and to repair, the library's plan says.
-  function convert(bytes, options = {}) {
+  function convert(input, options = {}) {
+    const bytes = bytesOf(input);
     const named = options.from !== undefined && options.from !== "auto";
     const to = options.to ?? "utf-8";
     let from = options.from;

@@ -93,7 +93,7 @@ export class KorvaneError extends Error {
 /** The verdict on a stream fed in pieces: the same as detect() on the whole. */
 export class Detector {
   constructor();
-  push(bytes: Uint8Array): void;
+  push(bytes: Bytes): void;
   /** The verdict; frees the detector. */
   finish(): Verdict;
   /** Frees the detector without a verdict. */
@@ -105,10 +105,10 @@ export class Converter {
   constructor(options: ConvertOptions & { from: string });
   /** The converted bytes of the piece (its own copy; for UTF-8 to UTF-8 the piece itself, once
    * checked). Throws a KorvaneError at a stop. */
-  push(bytes: Uint8Array): Uint8Array;
+  push(bytes: Bytes): Uint8Array;
   /** Hands each piece of output to the sink as a view into the module's memory, valid only until
    * the sink returns: nothing is copied that the sink does not copy. */
-  push(bytes: Uint8Array, sink: (piece: Uint8Array) => void): void;
+  push(bytes: Bytes, sink: (piece: Uint8Array) => void): void;
   /** What is left at the end of the input; frees the converter. */
   finish(): Uint8Array;
   free(): void;
@@ -117,17 +117,21 @@ export class Converter {
 export const version: string;
 /** The verdict kinds the library knows, by name. */
 export const verdictKinds: readonly string[];
-export function detect(bytes: Uint8Array): Verdict;
+/** What the API takes as bytes: a Uint8Array (a Node Buffer), any other typed array or a DataView
+ * (the bytes it views), or an ArrayBuffer; anything else throws a TypeError. */
+export type Bytes = ArrayBufferView | ArrayBuffer | SharedArrayBuffer;
+
+export function detect(bytes: Bytes): Verdict;
 /** The whole input converted; throws a RangeError when `from` is left to an unclear verdict. */
 /** The library's plan for a verdict of detect(), the policy korvane convert follows; a
  * RangeError for a name that denotes no charset. */
 export function plan(verdict: Verdict, options?: PlanOptions): Plan;
-export function convert(bytes: Uint8Array, options?: ConvertOptions): Uint8Array;
+export function convert(bytes: Bytes, options?: ConvertOptions): Uint8Array;
 /** UTF-8 and the code pages, in the library's order. */
 export function charsets(): Charset[];
-export function detectStream(source: AsyncIterable<Uint8Array> | Iterable<Uint8Array>): Promise<Verdict>;
+export function detectStream(source: AsyncIterable<Bytes> | Iterable<Bytes>): Promise<Verdict>;
 export function convertStream(
-  source: AsyncIterable<Uint8Array> | Iterable<Uint8Array>,
+  source: AsyncIterable<Bytes> | Iterable<Bytes>,
   options: ConvertOptions & { from: string },
 ): AsyncGenerator<Uint8Array>;
 

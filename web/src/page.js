@@ -1,128 +1,11 @@
 // The page: files in, a verdict for each, a zip of UTF-8 files out. The bytes are read and
 // converted only in the worker (KORVANE_WORKER_SOURCE); this script keeps the table.
-/* global KORVANE_WORKER_SOURCE, KorvaneZip */
+/* global KORVANE_WORKER_SOURCE, KorvaneWords, KorvaneZip */
 (() => {
   "use strict";
 
-  const words = {
-    en: {
-      title: "Korvane: old Lithuanian files to UTF-8",
-      language: "Language",
-      lead: "Tells which old code page each file is in and converts it to UTF-8. Nothing is uploaded: the files never leave this computer, and the originals stay as they are.",
-      drop: "Drop files or a folder here, or pick them:",
-      pickFiles: "Choose files",
-      pickFolder: "Choose a folder",
-      download: "Download the UTF-8 files",
-      clear: "Clear the list",
-      caption: "The files and their verdicts",
-      file: "File",
-      verdict: "Verdict",
-      charset: "Read as",
-      preview: "Preview",
-      auto: "as the verdict says",
-      readings: "Other readings",
-      lithuanian: "Lithuanian",
-      confidence: (n) => `confidence ${n}%`,
-      kinds: {
-        ascii: "plain ASCII, nothing to change",
-        "utf-8": "already UTF-8",
-        unclear: "unclear",
-        "no-letters": "no Lithuanian letters",
-        binary: "binary, not text",
-        "too-short": "too short to tell",
-        mojibake: "mojibake: text decoded twice",
-        "other-language": "another language",
-      },
-      plans: {
-        convert: (from) => `converted from ${from}`,
-        repair: (chain) => `repaired: ${chain} undone`,
-        keep: "kept as it is",
-        skip: "left out",
-        choose: "left out: choose what to read it as",
-        refuse: "left out: it is already UTF-8",
-        failed: (why) => `left out: ${why}`,
-      },
-      // The library's stops, by its own words for them.
-      stops: {
-        "undefined byte": "a byte this charset leaves undefined",
-        "no mapping": "a character the target lacks",
-        "invalid UTF-8": "bytes that are not UTF-8",
-        "truncated UTF-8": "UTF-8 cut off at the end",
-        "not read": "not read, the converter stopped",
-      },
-      at: (what, offset) => `${what} at byte ${offset}`,
-      reading: (n, total) => `Reading ${n} of ${total} files…`,
-      converting: "Converting…",
-      ready: (n, converted) => `${n} files: ${converted} to convert.`,
-      nothing: "No file to download.",
-      downloaded: (name) => `Downloaded ${name}.`,
-      failedStart: "The converter could not start in this browser.",
-      noWasm: "This browser runs no WebAssembly (a setting or a policy may have turned it off), so the files cannot be read here.",
-      died: "The converter stopped unexpectedly. Files it had not read are left out: pick them again, or clear the list.",
-      failedStep: (step) => `Something went wrong while ${step}. Nothing was downloaded: try again, or clear the list.`,
-      steps: { detect: "reading the files", convert: "making the download", preview: "making the preview", hello: "starting" },
-      more: (count, left) => `Show ${count} more (${left} not shown; all are converted)`,
-      savedAs: (name) => `in the zip as ${name}`,
-    },
-    lt: {
-      title: "Korvane: seni lietuviški failai į UTF-8",
-      language: "Kalba",
-      lead: "Nustato, kokia senąja koduote parašytas kiekvienas failas, ir perrašo jį į UTF-8. Niekas neįkeliama: failai nepalieka šio kompiuterio, o originalai lieka nepakeisti.",
-      drop: "Nutempkite čia failus ar aplanką arba pasirinkite:",
-      pickFiles: "Pasirinkti failus",
-      pickFolder: "Pasirinkti aplanką",
-      download: "Atsisiųsti UTF-8 failus",
-      clear: "Išvalyti sąrašą",
-      caption: "Failai ir jų koduotės",
-      file: "Failas",
-      verdict: "Koduotė",
-      charset: "Skaityti kaip",
-      preview: "Peržiūra",
-      auto: "kaip nustatyta",
-      readings: "Kiti skaitymai",
-      lithuanian: "lietuvių kalba",
-      confidence: (n) => `tikimybė ${n} %`,
-      kinds: {
-        ascii: "tik ASCII, nėra ką keisti",
-        "utf-8": "jau UTF-8",
-        unclear: "neaišku",
-        "no-letters": "nėra lietuviškų raidžių",
-        binary: "dvejetainis, ne tekstas",
-        "too-short": "per trumpas nustatyti",
-        mojibake: "sugadintas tekstas: dukart perkoduotas",
-        "other-language": "kita kalba",
-      },
-      plans: {
-        convert: (from) => `perrašomas iš ${from}`,
-        repair: (chain) => `atitaisomas: atšaukiama ${chain}`,
-        keep: "paliekamas, koks yra",
-        skip: "praleidžiamas",
-        choose: "praleidžiamas: pasirinkite, kaip skaityti",
-        refuse: "praleidžiamas: jis jau UTF-8",
-        failed: (why) => `praleidžiamas: ${why}`,
-      },
-      stops: {
-        "undefined byte": "baitas, kurio ši koduotė neturi",
-        "no mapping": "ženklas, kurio neturi tikslo koduotė",
-        "invalid UTF-8": "baitai, kurie nėra UTF-8",
-        "truncated UTF-8": "UTF-8 nutrūksta pabaigoje",
-        "not read": "neperskaitytas, keitiklis sustojo",
-      },
-      at: (what, offset) => `${what}, ${offset} baitas`,
-      reading: (n, total) => `Skaitoma ${n} iš ${total} failų…`,
-      converting: "Perrašoma…",
-      ready: (n, converted) => `Failų: ${n}, perrašyti: ${converted}.`,
-      nothing: "Nėra ko atsisiųsti.",
-      downloaded: (name) => `Atsisiųsta: ${name}.`,
-      failedStart: "Šioje naršyklėje keitiklio paleisti nepavyko.",
-      noWasm: "Ši naršyklė nevykdo „WebAssembly“ (galbūt jį išjungė nustatymas ar taisyklė), todėl failų čia perskaityti negalima.",
-      died: "Keitiklis netikėtai sustojo. Failai, kurių jis neperskaitė, praleidžiami: pasirinkite juos iš naujo arba išvalykite sąrašą.",
-      failedStep: (step) => `Įvyko klaida ${step}. Nieko neatsisiųsta: bandykite dar kartą arba išvalykite sąrašą.`,
-      steps: { detect: "skaitant failus", convert: "ruošiant atsisiuntimą", preview: "ruošiant peržiūrą", hello: "paleidžiant" },
-      more: (count, left) => `Rodyti dar ${count} (nerodoma ${left}; perrašomi visi)`,
-      savedAs: (name) => `ZIP archyve vadinsis ${name}`,
-    },
-  };
+  const words = KorvaneWords;
+
 
   // Up to this many files, each preview is shown whole.
   const OPEN_PREVIEWS = 30;
@@ -219,12 +102,30 @@
     if (!verdict) return null;
     const planned = entry.plans[override ?? ""];
     if (planned.action === "repair") return { action: "repair", chain: verdict.chain };
-    if (planned.action === "convert") return { action: "convert", from: planned.from };
+    if (planned.action === "convert") return { action: "convert", from: planned.from, rewrite: planned.rewriteDeclaration === true };
     if (planned.action === "nothing") return { action: "keep" };
     if (planned.reason === "binary") return { action: "skip" };
     if (planned.reason === "utf-8") return { action: "refuse" };
+    if (planned.reason === "not-utf-8") return { action: "notUtf8" };
+    if (planned.reason === "declaration") return { action: "declaration" };
     return { action: "choose" };
   }
+
+  // Why a file is left out, for the summary line.
+  function outReason(entry, plan) {
+    if (plan.action === "skip") return "binary";
+    if (plan.action === "failed") return "failed";
+    if (plan.action === "notUtf8") return "not-utf-8";
+    if (plan.action === "refuse") return "refused";
+    if (plan.action === "declaration") return "declaration";
+    const kind = entry.verdict?.kind;
+    return ["unclear", "too-short", "no-letters", "other-language"].includes(kind) ? kind : "other";
+  }
+
+  // Bidirectional controls in a name would reorder it on screen: each is shown as its code.
+  const BIDI = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
+  const visible = (text) =>
+    text.replace(BIDI, (c) => `⟨U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}⟩`);
 
   // The charset the preview reads the file as: the user's choice, the verdict's, or for an unclear
   // verdict its most likely page.
@@ -274,11 +175,12 @@
       }
     }
     const select = selectTemplate.cloneNode(true);
-    select.setAttribute("aria-label", `${w().charset}: ${entry.path}`);
+    select.setAttribute("aria-label", `${w().charset}: ${visible(entry.path)}`);
     select.value = entry.override ?? "";
     select.addEventListener("change", () => {
       entry.override = select.value === "" ? null : select.value;
       entry.failed = null;
+      entry.done = false;
       const shown = shownCharset(entry);
       worker?.postMessage({ type: "preview", id: entry.id, file: entry.file, charset: shown });
       renderRow(entry, true);
@@ -300,14 +202,14 @@
     const cells = row.children;
     cells[0].dataset.label = w().file;
     row.dataset.name = entry.name;
-    cells[0].replaceChildren(entry.path);
-    if (entry.name !== entry.path) cells[0].append(element("div", { className: "saved-as", textContent: w().savedAs(entry.name) }));
+    cells[0].replaceChildren(visible(entry.path));
+    if (entry.name !== entry.path) cells[0].append(element("div", { className: "saved-as", textContent: w().savedAs(visible(entry.name)) }));
     cells[1].dataset.label = w().verdict;
     cells[1].replaceChildren(
       element("div", { className: "verdict", textContent: verdict ? verdictWords(verdict) : "…" }),
       element("div", {
-        className: `plan${plan && ["choose", "refuse", "failed"].includes(plan.action) ? " refused" : ""}`,
-        textContent: plan ? planText(plan) : "",
+        className: `plan${plan && ["choose", "refuse", "notUtf8", "declaration", "failed"].includes(plan.action) ? " refused" : ""}`,
+        textContent: plan ? planText(plan, entry.done) : "",
       }),
     );
     cells[2].dataset.label = w().charset;
@@ -340,8 +242,9 @@
     cells[3].replaceChildren(...preview);
   }
 
-  function planText(plan) {
-    const texts = w().plans;
+  // The plan as a plan until the download has done it.
+  function planText(plan, done = false) {
+    const texts = done && w().done[plan.action] !== undefined ? w().done : w().plans;
     if (plan.action === "convert") return texts.convert(plan.from.toUpperCase());
     if (plan.action === "repair") return texts.repair(plan.chain.map((name) => name.toUpperCase()).join(" → "));
     if (plan.action === "failed") {
@@ -352,9 +255,18 @@
   }
 
   function sayReady() {
-    const converted = entries.filter((entry) => ["convert", "repair"].includes(planFor(entry)?.action)).length;
-    const count = entries.length;
-    say(() => w().ready(count, converted));
+    const counts = { total: entries.length, convert: 0, keep: 0, out: {} };
+    for (const entry of entries) {
+      const plan = planFor(entry);
+      if (plan === null) continue;
+      if (["convert", "repair"].includes(plan.action)) counts.convert += 1;
+      else if (plan.action === "keep") counts.keep += 1;
+      else {
+        const why = outReason(entry, plan);
+        counts.out[why] = (counts.out[why] ?? 0) + 1;
+      }
+    }
+    say(() => w().summary(counts));
     download.disabled =
       detecting > 0 || !entries.some((entry) => ["convert", "repair", "keep"].includes(planFor(entry)?.action));
   }
@@ -401,15 +313,20 @@
   function addFiles(found) {
     if (found.length === 0) return;
     const added = found.map(({ file, path }) => ({
-      id: nextId++, file, path, name: uniqueName(path), verdict: null, plans: null, override: null, row: null, failed: null,
+      id: nextId++, file, path, name: uniqueName(path), done: false, verdict: null, plans: null, override: null, row: null, failed: null,
     }));
-    entries = entries.concat(added);
+    // Rows by path, as a file manager lists them; the table is laid out again in that order.
+    const collator = new Intl.Collator(language, { numeric: true });
+    entries = entries.concat(added).sort((a, b) => collator.compare(a.path, b.path) || a.id - b.id);
     for (const entry of added) byId.set(entry.id, entry);
+    const shown = rowsShown;
+    for (const entry of entries) entry.row = null;
+    body.replaceChildren();
+    rowsShown = 0;
+    showRows(Math.max(shown, ROWS_AT_ONCE));
     if (cannot !== null) {
       for (const entry of added) entry.failed = { status: "not read" };
     }
-    if (rowsShown < ROWS_AT_ONCE) showRows(ROWS_AT_ONCE - rowsShown);
-    else showRows(0);
     table.classList.remove("hidden");
     $("#actions").classList.remove("hidden");
     if (cannot !== null) {
@@ -492,7 +409,10 @@
           renderRow(entry, true);
         }
         showProgress(data.read, data.queued);
-        if (detecting === 0) sayReady();
+        if (detecting === 0) {
+          progress.value = progress.max;
+          sayReady();
+        }
         else say(() => w().reading(entries.length - detecting, entries.length));
         break;
       case "preview": {
@@ -506,11 +426,12 @@
       case "converted":
         for (const result of data.results) {
           const entry = byId.get(result.id);
-          if (result.error && entry !== undefined) {
-            entry.failed = result.error;
-            renderRow(entry, true);
-          }
+          if (entry === undefined) continue;
+          if (result.error) entry.failed = result.error;
+          else entry.done = true;
+          renderRow(entry, true);
         }
+        progress.value = progress.max;
         if (data.blob === null) {
           say(() => w().nothing);
         } else {
@@ -531,7 +452,7 @@
     const items = [];
     for (const entry of entries) {
       const plan = planFor(entry);
-      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from });
+      if (plan?.action === "convert") items.push({ id: entry.id, file: entry.file, path: entry.name, from: plan.from, rewrite: plan.rewrite });
       else if (plan?.action === "repair") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null, repair: true });
       else if (plan?.action === "keep") items.push({ id: entry.id, file: entry.file, path: entry.name, from: null });
     }

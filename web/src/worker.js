@@ -148,7 +148,7 @@ async function detectOne(korvane, { id, file, read }) {
     }
   } catch (error) {
     detector.free();
-    postVerdict({ id, error: { status: String(error.message) } });
+    postVerdict({ id, error: { status: "unreadable", detail: String(error.message) } });
     return;
   }
   const verdict = detector.finish();
@@ -196,7 +196,7 @@ async function convertAll(korvane, { items, archiveName }) {
   const results = [];
   let single = null;
   for (const [index, item] of items.entries()) {
-    const { id, file, path, from, repair } = item;
+    const { id, file, path, from, repair, rewrite } = item;
     readAhead(items, index);
     // Taken off the item, so that each file's bytes go once converted.
     const read = item.read;
@@ -213,9 +213,10 @@ async function convertAll(korvane, { items, archiveName }) {
     };
     let converter = null;
     try {
-      if (repair) {
-        // Undoing a chain of readings takes the whole text at once (such files are small).
-        keep(korvane.convert(new Uint8Array(await (read ?? file.arrayBuffer())), { repair: true }));
+      if (repair || rewrite) {
+        // Undoing a chain of readings, or rewriting a document's declaration of its charset, takes
+        // the whole text at once (such files are small).
+        keep(korvane.convert(new Uint8Array(await (read ?? file.arrayBuffer())), repair ? { repair: true } : { from }));
         progress(file.size);
         results.push({ id, converted: true });
         if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };

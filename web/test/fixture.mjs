@@ -42,6 +42,12 @@ export function mixedFiles() {
     ["duomenys.bin", Buffer.from(Array.from({ length: 300 }, (_, i) => (i * 37) & 0xff))],
     // CP775 read as CP437 and saved as UTF-8.
     ["sugadintas.txt", mojibake],
+    // Documents: declared wrongly (iso-8859-1 over Windows-1257), in an XML prolog, in CSS, and
+    // a quoted-printable mail message whose declaration cannot be rewritten.
+    ["puslapiai/dienorastis.html", iconv(`<html><head><meta charset="iso-8859-1"></head><body><p>${text(["„Ūkininkų“ susirinkimas – rytoj.", ...lithuanian])}</p></body></html>\n`, "WINDOWS-1257")],
+    ["puslapiai/uzrasai.xml", iconv(`<?xml version="1.0" encoding="windows-1257"?>\n<a>${text(lithuanian)}</a>\n`, "WINDOWS-1257")],
+    ["puslapiai/stilius.css", iconv(`@charset "windows-1257";\n/* ${text(lithuanian)} */\n`, "WINDOWS-1257")],
+    ["laiskai/laiskas.eml", iconv(`From: Ona <ona@example.com>\nTo: Jonas <jonas@example.com>\nContent-Type: text/plain; charset=windows-1257\nContent-Transfer-Encoding: quoted-printable\n\n${text(lithuanian)}`, "WINDOWS-1257")],
   ];
 }
 

@@ -1,9 +1,10 @@
 // The npm package against iconv for every code page and against the native korvane on a mixed
 // folder: the same verdicts and the same bytes.
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 
@@ -67,6 +68,7 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
         path,
       );
       assert.deepEqual(verdict.candidates, expected.candidates.map(({ charset, percent }) => ({ charset, percent })), path);
+      assert.deepEqual(verdict.declared, expected.declared, path);
     }
     assert.ok(kinds.size >= 5, `kinds met: ${[...kinds]}`);
   });
@@ -74,7 +76,7 @@ describe("a mixed folder gets the native korvane's verdicts and bytes", () => {
   test("the converted bytes", () => {
     for (const [path, bytes] of filesUnder(folder)) {
       const verdict = korvane.detect(bytes);
-      if (verdict.charset === null) {
+      if (verdict.charset === null || korvane.plan(verdict).action === "refuse") {
         assert.deepEqual(converted.get(path), bytes, `${path} is left as it was`);
         continue;
       }
@@ -239,5 +241,99 @@ describe("a document's declaration", () => {
     assert.equal(planned.action, "refuse");
     assert.equal(planned.reason, "declaration");
     assert.throws(() => korvane.convert(mail), /cannot be rewritten safely/);
+  });
+});
+
+describe("the package as Node users take it", () => {
+  const packageFolder = join(webBuild, "package");
+  const bytes = iconv("Šiandien žąsys skrido virš ežero, o vaikai čiuožė ledu.\n".repeat(3), "CP775");
+
+  test("every kind of bytes taken alike; anything else a TypeError naming it", () => {
+    const expected = korvane.convert(new Uint8Array(bytes), { from: "cp775" });
+    const copy = () => new Uint8Array(bytes).buffer;
+    const padded = new Uint8Array(bytes.length + 3);
+    padded.set(bytes, 1);
+    const views = [
+      bytes,
+      copy(),
+      new DataView(padded.buffer, 1, bytes.length),
+      padded.subarray(1, 1 + bytes.length),
+      new Int8Array(copy()),
+      new Uint8ClampedArray(copy()),
+      new Uint16Array(copy().slice(0, bytes.length - (bytes.length % 2))),
+    ];
+    for (const view of views) {
+      const name = view.constructor.name;
+      const length = view.byteLength;
+      const same = length === bytes.length;
+      assert.equal(korvane.detect(view).size, length, name);
+      if (same) assert.deepEqual(korvane.convert(view, { from: "cp775" }), expected, name);
+      if (same) assert.equal(korvane.detect(view).charset, "cp775", name);
+    }
+    for (const [value, type] of [["text", "string"], [[1, 2], "Array"], [null, "null"], [42, "number"]]) {
+      assert.throws(() => korvane.detect(value), (error) => error instanceof TypeError && error.message.endsWith(`not ${type}`));
+      assert.throws(() => korvane.convert(value, { from: "cp775" }), TypeError);
+    }
+  });
+
+  test("Detector.finish() twice throws", () => {
+    const detector = new korvane.Detector();
+    detector.push(bytes);
+    assert.equal(detector.finish().charset, "cp775");
+    assert.throws(() => detector.finish(), /finished/);
+    assert.throws(() => detector.push(bytes), /finished/);
+  });
+
+  test("import and require give the same API; the manifest is publishable", () => {
+    const script = `const k = require("korvane"); const e = require("korvane/package.json");
+      process.stdout.write(JSON.stringify([k.version, Object.keys(k).sort(), k.detect(Buffer.from(process.argv[1], "base64")).charset, e.name]));`;
+    const home = mkdtempSync(join(tmpdir(), "korvane-require-"));
+    try {
+      mkdirSync(join(home, "node_modules"));
+      symlinkSync(packageFolder, join(home, "node_modules/korvane"));
+      const [version, keys, charset, name] = JSON.parse(execFileSync("node", ["-e", script, bytes.toString("base64")], { cwd: home }).toString());
+      assert.equal(version, korvane.version);
+      assert.deepEqual(keys, Object.keys(korvane).filter((key) => key !== "default").concat("default").sort());
+      assert.equal(charset, "cp775");
+      assert.equal(name, "korvane");
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+    const manifest = JSON.parse(readFileSync(join(packageFolder, "package.json"), "utf8"));
+    assert.equal(manifest.private, undefined);
+    assert.ok(manifest.engines.node && manifest.types && manifest.exports["."].import && manifest.exports["."].require);
+    for (const file of manifest.files) assert.ok(existsSync(join(packageFolder, file)), file);
+  });
+
+  test("npm pack in the sources refuses and names the built package", () => {
+    const web = join(dirname(fileURLToPath(import.meta.url)), "..");
+    const result = spawnSync("npm", ["pack", "--dry-run", "--ignore-scripts=false"], { cwd: web, encoding: "utf8" });
+    assert.notEqual(result.status, 0);
+    assert.match(result.stderr, /build\/wasm\/web\/package/);
+  });
+
+  test("the README's examples run, and its size is the module's", () => {
+    const readme = readFileSync(join(packageFolder, "README.md"), "utf8");
+    const examples = [...readme.matchAll(/```js\n([\s\S]*?)```/g)].map((match) => match[1]);
+    assert.ok(examples.length >= 3);
+    const home = mkdtempSync(join(tmpdir(), "korvane-readme-"));
+    try {
+      mkdirSync(join(home, "node_modules"));
+      symlinkSync(packageFolder, join(home, "node_modules/korvane"));
+      writeFileSync(join(home, "laiskas.txt"), bytes);
+      examples.forEach((example, i) => {
+        const file = join(home, `example-${i}.${example.includes("require(") ? "cjs" : "mjs"}`);
+        writeFileSync(file, example);
+        const out = execFileSync("node", [file], { cwd: home }).toString();
+        assert.ok(out.length > 0, `example ${i}`);
+        if (i === 0) assert.match(out, /^cp775 Šiandien/);
+        if (i === 2) assert.equal(out, new TextDecoder().decode(korvane.convert(bytes, { from: "cp775" })));
+      });
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+    const kib = Number(/about (\d+) KiB/.exec(readme)[1]);
+    const size = statSync(join(packageFolder, "korvane_wasm.cjs")).size / 1024;
+    assert.ok(Math.abs(size - kib) / kib < 0.1, `the README says ${kib} KiB, the module is ${Math.round(size)} KiB`);
   });
 });

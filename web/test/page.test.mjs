@@ -96,10 +96,10 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
       assert.deepEqual([row.verdict, row.charset || null, Number(row.confidence)], [expected.verdict, expected.charset, expected.confidence], row.path);
     }
     const byPath = new Map(rows.map((row) => [row.path.slice(top.length + 1), row]));
-    assert.match(byPath.get("laiskai/mociute-775.txt").words, /^CP775, Lithuanian, confidence \d+%converted from CP775$/);
+    assert.match(byPath.get("laiskai/mociute-775.txt").words, /^CP775, Lithuanian, confidence \d+%will be converted from CP775$/);
     assert.match(byPath.get("laiskai/mociute-775.txt").preview, /^Šiandien žąsys skrido/);
     assert.match(byPath.get("duomenys.bin").words, /binary/);
-    assert.match(byPath.get("sugadintas.txt").words, /^mojibake: text decoded twice: CP775 → CP437repaired: CP775 → CP437 undone$/);
+    assert.match(byPath.get("sugadintas.txt").words, /^mojibake: text decoded twice: CP775 → CP437will be repaired: CP775 → CP437 undone$/);
     assert.match(byPath.get("sugadintas.txt").preview, /^Šiandien žąsys skrido/);
     assert.match(byPath.get("trumpas.txt").words, /choose what to read it as/);
 
@@ -110,12 +110,31 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     await page.waitForFunction((path) => document.querySelector(`tr[data-path="${path}"] pre`).textContent.startsWith("Grüße"), `${top}/${overridden}`);
     await page.screenshot({ path: join(artifacts, "page.png"), fullPage: true });
 
+    // What will happen, said before it happens, then as done.
+    // The counts are the rows' plans; the mixed folder's reasons each named.
+    const plans = rows.map((row) => row.plan);
+    const converting = plans.filter((plan) => ["convert", "repair"].includes(plan)).length;
+    const kept = plans.filter((plan) => plan === "keep").length;
+    const summary = await page.textContent("#status");
+    assert.ok(
+      summary.startsWith(`${rows.length} files: ${converting} will be converted, ${kept} are already UTF-8, ${rows.length - converting - kept} left out: `),
+      summary,
+    );
+    assert.match(summary, /: 1 binary, .*1 too short/);
+    assert.doesNotMatch(summary, /undecided/);
+    const shownPaths = rows.map((row) => row.path);
+    assert.deepEqual(shownPaths, [...shownPaths].sort(new Intl.Collator("en-GB", { numeric: true }).compare));
+    assert.equal(await page.$eval("#progress", (bar) => bar.value === bar.max && bar.max > 1), true);
     const zip = await downloadOf(page, `${top}-utf-8.zip`);
+    await page.waitForFunction(() => document.querySelector('tr[data-path="archyvas/laiskai/mociute-775.txt"] .plan').textContent === "converted from CP775");
+    assert.equal(await page.$eval("#progress", (bar) => bar.value === bar.max), true);
     const unpacked = join(scratch, "unpacked");
     execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
     const got = filesUnder(join(unpacked, top));
     const expected = new Map();
     for (const [path, verdict] of native) {
+      // A file whose declaration cannot be rewritten is left out, as korvane convert leaves it.
+      if (byPath.get(path).plan === "declaration") continue;
       if (["ascii", "utf-8"].includes(verdict.verdict) || verdict.charset !== null) expected.set(path, converted.get(path));
     }
     expected.set("sugadintas.txt", repairedText);
@@ -272,16 +291,51 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual(errors, []);
   });
 
+  test("read as UTF-8, a file that is not is refused; a name's bidirectional controls shown", async () => {
+    const { page, errors } = await openPage();
+    const picked = join(scratch, "kryptys");
+    writeFolder(picked, [["laiskas-775.txt", readFileSync(join(folder, "laiskai/mociute-775.txt"))], ["a\u202Etxt.exe", Buffer.from("plain\n")]]);
+    await page.setInputFiles("#pick-folder", picked);
+    await tableOf(page);
+    const row = 'tr[data-path="kryptys/laiskas-775.txt"]';
+    await page.selectOption(`${row} select`, "utf-8");
+    await page.waitForFunction((selector) => document.querySelector(selector).dataset.plan === "notUtf8", row);
+    assert.equal(await page.textContent(`${row} .plan`), "left out: it is not valid UTF-8, so it cannot be read as UTF-8");
+    assert.equal(await page.textContent("#status"), "2 files: 1 is already UTF-8, 1 left out: 1 not valid UTF-8.");
+    const names = await page.$$eval("#files td.path", (cells) => cells.map((cell) => cell.textContent));
+    assert.ok(names.includes("kryptys/a⟨U+202E⟩txt.exe"), names.join(" "));
+    assert.deepEqual(errors, []);
+  });
+
+  test("at phone width, one column and no sideways scroll, in both languages (screenshots)", async () => {
+    const many = join(scratch, "daug");
+    const files = mixedFiles();
+    for (let i = 0; i < 30; ++i) files.push([`papildomi/labai-ilgas-failo-pavadinimas-be-tarpu-${i}-${"x".repeat(60)}.txt`, files[i % 8][1]]);
+    writeFolder(many, files);
+    for (const [locale, width] of [["en-GB", 390], ["lt-LT", 390], ["en-GB", 1100], ["lt-LT", 1100]]) {
+      const context = await browser.newContext({ locale, viewport: { width, height: 844 } });
+      const page = await context.newPage();
+      await page.goto(pageUrl);
+      await page.waitForSelector("body[data-ready=true]");
+      await page.setInputFiles("#pick-folder", many);
+      await tableOf(page);
+      assert.ok(await page.evaluate((w) => document.documentElement.scrollWidth <= w, width), `${locale} at ${width}px`);
+      if (width === 390) assert.equal(await page.$eval("#files tbody td", (td) => getComputedStyle(td).display), "block");
+      await page.screenshot({ path: join(artifacts, `page-${locale}-${width}.png`) });
+      await context.close();
+    }
+  });
+
   test("in Lithuanian, from the browser's language or chosen", async () => {
     const { page } = await openPage("lt-LT");
     assert.equal(await page.getAttribute("html", "lang"), "lt");
     await page.setInputFiles("#pick-files", join(folder, "laiskai/mociute-775.txt"));
     await tableOf(page);
     assert.equal(await page.textContent("#files th:first-child"), "Failas");
-    assert.match(await page.textContent("#files tbody td:nth-child(2)"), /^CP775, lietuvių kalba, tikimybė \d+ %perrašomas iš CP775$/);
+    assert.match(await page.textContent("#files tbody td:nth-child(2)"), /^CP775, lietuvių, tikimybė \d+\u00a0%bus konvertuojamas iš CP775$/);
     await page.selectOption("#language", "en");
     assert.equal(await page.textContent("#files th:first-child"), "File");
-    assert.match(await page.textContent("#status"), /^1 files: 1 to convert\.$/);
+    assert.match(await page.textContent("#status"), /^1 file: 1 will be converted\.$/);
   });
 
   test("the keyboard reaches every control, each with a name for screen readers", async () => {

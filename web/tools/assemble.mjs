@@ -36,6 +36,32 @@ export default korvane;
 `,
 );
 
+// require("korvane"): the same API, the module instantiated synchronously (CommonJS has no
+// top-level await) from the WebAssembly inline in korvane_wasm.cjs.
+writeFileSync(
+  join(packageFolder, "korvane.cjs"),
+  `// korvane ${version}: Lithuanian text in the old 8-bit charsets, in WebAssembly (CommonJS).
+"use strict";
+const { readFileSync } = require("node:fs");
+const createKorvaneWasm = require("./korvane_wasm.cjs");
+const inline = /data:application\\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(
+  readFileSync(require.resolve("./korvane_wasm.cjs"), "latin1"),
+);
+const wasm = {
+  instantiateWasm(imports, receive) {
+    const compiled = new WebAssembly.Module(Buffer.from(inline[1], "base64"));
+    const instance = new WebAssembly.Instance(compiled, imports);
+    receive(instance, compiled);
+    return instance.exports;
+  },
+};
+createKorvaneWasm(wasm);
+${api}
+module.exports = korvaneBind(wasm);
+module.exports.default = module.exports;
+`,
+);
+
 // The page is classic scripts only, which a page opened from disk may load; the worker is made
 // from its source text held in the page's script, as a file:// page may start no worker from a
 // file.
@@ -46,7 +72,7 @@ const worker = `${wasmModule}\n${api}\n${source("src/zip.js")}\n${source("src/wo
 writeFileSync(
   join(pageFolder, "korvane-page.js"),
   `// korvane ${version}: the page's script, with its worker's source.\n` +
-    `const KORVANE_WORKER_SOURCE = ${JSON.stringify(worker)};\n${source("src/zip.js")}\n${source("src/page.js")}`,
+    `const KORVANE_WORKER_SOURCE = ${JSON.stringify(worker)};\n${source("src/zip.js")}\n${source("src/words.js")}\n${source("src/page.js")}`,
 );
 writeFileSync(join(pageFolder, "index.html"), source("index.html").replaceAll("@VERSION@", version));
 }

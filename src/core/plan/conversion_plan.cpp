@@ -120,6 +120,13 @@ ConversionPlan PlanConversion(const PlanVerdict& verdict, const PlanRequest& req
     }
     return plan;
   }
+  // Every input with a byte above 0x7F that is valid UTF-8 has a UTF-8 or mojibake verdict, so
+  // any other, on the whole input, says UTF-8 named as its source is wrong: it would pass as it is.
+  if (plan.source == Utf8Side && plan.target == Utf8Side && !request.prefix &&
+      verdict.kind != VerdictKind::Utf8 && verdict.kind != VerdictKind::Mojibake) {
+    plan.reason = PlanReason::NotUtf8;
+    return plan;
+  }
   if (plan.source == plan.target) {
     plan.action = PlanAction::Nothing;
     plan.reason = PlanReason::Same;

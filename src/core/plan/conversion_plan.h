@@ -31,6 +31,7 @@ enum class PlanReason : std::uint8_t {
   Undecided,    // refused: the verdict names no source; one must be named
   Utf8,         // refused: already UTF-8, which read as the page named would be encoded twice
   Declaration,  // refused: it declares its charset where the declaration cannot be rewritten
+  NotUtf8,      // refused: read as UTF-8 into UTF-8, but the whole input is not valid UTF-8
 };
 
 // What a plan needs of the verdict.

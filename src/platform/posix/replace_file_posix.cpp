@@ -670,7 +670,9 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   }
   const int fd = Descriptor(replacement.file);
   int error = RestoreSetIdBits(fd, replacement.setIdBits);
-  if (error == 0 && ::fsync(fd) != 0) {
+  // The data before the rename, always: a rename made durable first could leave the name on a
+  // file whose data never reached the disk.
+  if (error == 0 && replacement.flush != Flush::None && ::fsync(fd) != 0) {
     error = errno;
   }
   if (::close(fd) != 0 && error == 0) {
@@ -721,8 +723,14 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   if (marked >= 0) {
     ::close(marked);
   }
-  ::fsync(folder);
+  if (replacement.flush == Flush::Each) {
+    ::fsync(folder);
+  }
   return 0;
+}
+
+int FlushFolder(File folder) {
+  return ::fsync(Descriptor(folder)) == 0 ? 0 : errno;
 }
 
 void AbandonReplacement(Replacement& replacement) {

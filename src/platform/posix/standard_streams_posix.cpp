@@ -20,6 +20,14 @@ bool IsTerminal(File file) {
   return ::isatty(static_cast<int>(file.native)) == 1;
 }
 
+std::optional<int> WriteToConsole(File /*file*/, std::string_view /*utf8*/) {
+  return std::nullopt;
+}
+
+bool EraseSequenceWorks(File /*file*/) {
+  return true;
+}
+
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RegularFileIdentity(File file) {
   struct stat st {};
   if (::fstat(static_cast<int>(file.native), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -393,7 +394,7 @@ EntryKind KindOf(mode_t mode) {
 }
 
 void WalkFolder(const FolderRef& folder, const std::string& path, const HeldFolder& root,
-                const std::function<void(const TreeEntry&)>& visit) {
+                const std::function<void(const TreeEntry&)>& visit, bool folders) {
   TreeEntry failed;
   failed.path = path;
   failed.kind = EntryKind::Error;
@@ -454,7 +455,12 @@ void WalkFolder(const FolderRef& folder, const std::string& path, const HeldFold
         const FolderRef sub =
             error == 0 ? Held(std::move(fd), AsFolder(entry.path), error) : nullptr;
         if (sub) {
-          WalkFolder(sub, entry.path, root, visit);
+          WalkFolder(sub, entry.path, root, visit, folders);
+          if (folders) {
+            entry.kind = EntryKind::Folder;
+            entry.target = sub;
+            visit(entry);
+          }
           continue;
         }
       }
@@ -593,7 +599,33 @@ void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>
     visit(failed);
     return;
   }
-  WalkFolder(root.target, root.path, *root.target, visit);
+  WalkFolder(root.target, root.path, *root.target, visit, false);
+}
+
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
+  if (!root.target) {
+    WalkTree(root, visit);
+    return;
+  }
+  WalkFolder(root.target, root.path, *root.target, visit, true);
+}
+
+int RenameEntry(const TreeEntry& entry, std::string_view name) {
+  if (!entry.folder) {
+    return EINVAL;
+  }
+#ifdef RENAME_NOREPLACE
+  const std::string to(name);
+  // Both names are in the one folder held: nothing between them is looked up by path.
+  if (::renameat2(entry.folder->fd, entry.name.c_str(), entry.folder->fd, to.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+    return errno;
+  }
+  return 0;
+#else
+  (void)name;
+  return ENOSYS;  // no rename that refuses to replace
+#endif
 }
 
 OpenedInput OpenEntry(const TreeEntry& entry, InputUse use) {

@@ -73,7 +73,7 @@ bool IsRegular(HANDLE handle) {
 
 // Opens an existing name and keeps the handle only when it passes `accept`.
 std::optional<File> OpenChecked(std::string_view name, DWORD access, bool (*accept)(HANDLE)) {
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = SystemPath(name);
   HANDLE handle = CreateFileW(wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -120,7 +120,7 @@ std::optional<File> OpenRegularFile(std::string_view name, Access access) {
 // The new file gets ordinary attributes: the read-only, hidden and system marks of the original
 // stay with the backup, as the owner always gets write access on other hosts.
 std::optional<File> CreateNewFileLike(std::string_view name, File /*like*/) {
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = SystemPath(name);
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -278,8 +278,8 @@ int CloseFile(File file) {
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
-  const std::wstring from = WideName(oldName);
-  const std::wstring to = WideName(newName);
+  const std::wstring from = SystemPath(oldName);
+  const std::wstring to = SystemPath(newName);
   // A new name that differs from the old one only in case names the file itself, and a rename
   // to it would succeed; it exists, so the rename fails.
   if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {

@@ -57,7 +57,7 @@ BOOL WINAPI OnControl(DWORD /*event*/) {
 }
 
 void Register(const std::string& temporary, const std::string& target) {
-  std::wstring wide = WideName(temporary);
+  std::wstring wide = SystemPath(temporary);
   EnterCriticalSection(&gLock);
   gTemporary = std::move(wide);
   gTarget = target;
@@ -121,6 +121,11 @@ std::string FinalPath(HANDLE handle) {
   return Utf8Name(view);
 }
 
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsBelow(const std::string& path, std::string_view folder) {
   if (folder.empty()) {
     return true;
@@ -136,7 +141,7 @@ bool IsBelow(const std::string& path, std::string_view folder) {
 
 // Is the name still the file as it was read? 0, ChangedError or the system's error.
 int CheckUnchanged(const std::string& name, const FileStamp& stamp, bool withChange) {
-  HANDLE handle = CreateFileW(WideName(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  HANDLE handle = CreateFileW(SystemPath(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error = LastError();
@@ -161,7 +166,7 @@ void HoldSignals() {
 }  // namespace
 
 std::string ResolvedFolder(std::string_view name) {
-  HANDLE handle = CreateFileW(WideName(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  HANDLE handle = CreateFileW(SystemPath(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {};
@@ -174,7 +179,7 @@ std::string ResolvedFolder(std::string_view name) {
 OpenedInput OpenInput(std::string_view name, std::string_view within) {
   OpenedInput input;
   std::string path(name);
-  const DWORD attributes = GetFileAttributesW(WideName(path).c_str());
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     input.error = LastError();
     return input;
@@ -182,8 +187,8 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
   const bool viaLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (viaLink) {
     // Resolved once: from here on only the final path is used.
-    HANDLE resolved = CreateFileW(WideName(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE resolved = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (resolved == INVALID_HANDLE_VALUE) {
       input.error = LastError();
       return input;
@@ -195,7 +200,7 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
       return input;
     }
   }
-  const DWORD final = viaLink ? GetFileAttributesW(WideName(path).c_str()) : attributes;
+  const DWORD final = viaLink ? GetFileAttributesW(SystemPath(path).c_str()) : attributes;
   if (final != INVALID_FILE_ATTRIBUTES && (final & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     input.kind = InputKind::Directory;
     return input;
@@ -205,7 +210,7 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
     return input;
   }
   HANDLE handle =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+      CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     input.error = LastError();
@@ -255,7 +260,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
   if (dryRun) {
     // The folder opened for adding a file, as the temporary's creation will need; nothing made.
     HANDLE handle =
-        CreateFileW(WideName(folder.empty() ? "." : folder).c_str(), FILE_ADD_FILE, kShareAll,
+        CreateFileW(SystemPath(folder.empty() ? "." : folder).c_str(), FILE_ADD_FILE, kShareAll,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return LastError();
@@ -268,7 +273,7 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     const std::uint64_t seed =
         (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32U) ^ GetTickCount64() ^ attempt;
     const std::string temporary = folder + TemporaryName(base, TemporaryRandomPart(seed));
-    HANDLE handle = CreateFileW(WideName(temporary).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+    HANDLE handle = CreateFileW(SystemPath(temporary).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const int error = LastError();
@@ -315,9 +320,9 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     error = CheckUnchanged(replacement.target, replacement.stamp, true);
   }
   HoldSignals();
-  const std::wstring backup = WideName(backupName);
-  const std::wstring target = WideName(replacement.target);
-  const std::wstring temporary = WideName(replacement.temporary);
+  const std::wstring backup = SystemPath(backupName);
+  const std::wstring target = SystemPath(replacement.target);
+  const std::wstring temporary = SystemPath(replacement.temporary);
   bool backedUp = false;
   if (error == 0 && !backup.empty() && !(replacement.backupKept && NameExists(backupName))) {
     if (CreateHardLinkW(backup.c_str(), target.c_str(), nullptr) != 0 ||
@@ -334,9 +339,12 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
     error = LastError();
   }
   if (error != 0) {
-    DeleteFileW(temporary.c_str());
-    if (backedUp) {
-      DeleteFileW(backup.c_str());
+    if (DeleteFileW(temporary.c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      replacement.leftover = BaseName(replacement.temporary);
+    }
+    // A program that opened the file since without delete sharing holds this name too.
+    if (backedUp && DeleteFileW(backup.c_str()) == 0) {
+      replacement.leftover = BaseName(std::string(backupName));
     }
     ReleaseSignals();
     Unregister();
@@ -344,6 +352,11 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   }
   gTemporaryActive = false;
   gConverted = true;
+  return 0;
+}
+
+// Each replace here was flushed and renamed with write-through already.
+int FlushFolder(File /*folder*/) {
   return 0;
 }
 
@@ -355,7 +368,7 @@ void AbandonReplacement(Replacement& replacement) {
     CloseHandle(Handle(replacement.file));
     replacement.file = File{};
   }
-  DeleteFileW(WideName(replacement.temporary).c_str());
+  DeleteFileW(SystemPath(replacement.temporary).c_str());
   Unregister();
 }
 
@@ -377,7 +390,7 @@ bool MayRewrite(const OpenedInput& /*input*/) {
 }
 
 bool NameExists(std::string_view name) {
-  return GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // No user attributes to mark a backup with: backups are known by their content.
@@ -396,7 +409,7 @@ std::string Beside(const OpenedInput& input, std::string_view name) {
 
 File OpenBeside(const OpenedInput& input, std::string_view name) {
   HANDLE handle =
-      CreateFileW(WideName(Beside(input, name)).c_str(), GENERIC_READ, kShareAll, nullptr,
+      CreateFileW(SystemPath(Beside(input, name)).c_str(), GENERIC_READ, kShareAll, nullptr,
                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return File{};
@@ -425,9 +438,25 @@ bool OwnedAlike(File /*original*/, File /*copy*/) {
   return true;
 }
 
-// Windows has no sticky folders, immutable or append-only flags; a name longer than a folder
-// entry is the one obstacle it shares.
-Obstacle ReplaceObstacle(const OpenedInput& /*input*/, std::string_view backupName) {
+// Windows has no sticky folders, immutable or append-only flags. What refuses the rename over the
+// file is looked for before the backup link is made: the system would refuse to remove that
+// link again too (it shares the file's read-only mark and its opens).
+Obstacle ReplaceObstacle(const OpenedInput& input, std::string_view backupName) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(Handle(input.file), &information) != 0 &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Obstacle::ReadOnly;
+  }
+  // The access the rename over it needs, as any other program's open lets it.
+  HANDLE probe = CreateFileW(SystemPath(input.name).c_str(), DELETE, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return Obstacle::InUse;
+    }
+  } else {
+    CloseHandle(probe);
+  }
   constexpr std::size_t kLongestName = 255;  // UTF-16 units
   const auto slash = backupName.find_last_of("\\/:");
   const std::string_view base =

@@ -2,9 +2,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "standard_streams.h"
+#include "win32/utf16_names.h"
 
 namespace korvane::platform {
 
@@ -19,6 +22,41 @@ void UseBinaryStandardStreams() {
 bool IsTerminal(File file) {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(file.native), &mode) != 0;  // NOLINT
+}
+
+std::optional<int> WriteToConsole(File file, std::string_view utf8) {
+  const auto handle = reinterpret_cast<HANDLE>(file.native);  // NOLINT
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) {
+    return std::nullopt;
+  }
+  const std::wstring wide = WideName(utf8);
+  // In pieces a console of any age takes, never parting a surrogate pair.
+  constexpr std::size_t kPiece = 8192;
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    std::size_t piece = std::min(rest.size(), kPiece);
+    if (piece < rest.size() && IS_HIGH_SURROGATE(rest[piece - 1])) {
+      --piece;
+    }
+    DWORD written = 0;
+    if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(piece), &written, nullptr) == 0) {
+      return static_cast<int>(GetLastError());
+    }
+    if (written == 0) {
+      return static_cast<int>(ERROR_WRITE_FAULT);
+    }
+    rest.remove_prefix(written);
+  }
+  return 0;
+}
+
+bool EraseSequenceWorks(File file) {
+  const auto handle = reinterpret_cast<HANDLE>(file.native);  // NOLINT
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0 &&
+         ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+          SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0);
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RegularFileIdentity(File file) {

@@ -3,10 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,20 +21,7 @@ struct HeldFolder {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kSeparators = "/\\:";
-
-// Names go in and out of std::filesystem as UTF-8: a narrow string would be the ANSI code page,
-// where most Lithuanian letters have no byte.
-fs::path PathOf(const std::string& utf8) {
-  return {std::u8string(utf8.begin(), utf8.end())};
-}
-
-std::string Utf8Of(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return {utf8.begin(), utf8.end()};
-}
 
 std::string Prefix(const std::string& folder) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
@@ -45,64 +30,75 @@ std::string Prefix(const std::string& folder) {
   return folder + '\\';
 }
 
+TreeEntry Failed(TreeEntry entry, std::string why) {
+  entry.kind = EntryKind::Error;
+  entry.error = std::move(why);
+  return entry;
+}
+
+std::string SystemError() {
+  return ErrorText(static_cast<int>(GetLastError()));
+}
+
+// The listing goes through the wide calls with the long-path form where the path needs it: the
+// C runtime's folder calls fail on a long path in ways that list another folder.
 void WalkFolder(const std::string& folder, const std::string& within,
                 const std::function<void(const TreeEntry&)>& visit) {
   const auto held = std::make_shared<const HeldFolder>(HeldFolder{Prefix(folder), within});
-  std::error_code ec;
-  // Each name with the type the listing gave, or none where it must be looked up.
-  std::vector<std::pair<std::string, fs::file_status>> entries;
-  for (fs::directory_iterator it(PathOf(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code unknown;
-    entries.emplace_back(Utf8Of(it->path().filename()), it->symlink_status(unknown));
-    if (unknown) {
-      entries.back().second = fs::file_status(fs::file_type::none);
-    }
-  }
-  if (ec) {
+  struct Listed {
+    std::string name;
+    DWORD attributes = 0;
+  };
+  std::vector<Listed> entries;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(SystemPath(held->prefix + '*').c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
     TreeEntry failed;
     failed.path = folder;
-    failed.kind = EntryKind::Error;
-    failed.error = ec.message();
-    visit(failed);
+    visit(Failed(std::move(failed), SystemError()));
+    return;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") {
+      entries.push_back({Utf8Name(name), found.dwFileAttributes});
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  const DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) {
+    TreeEntry failed;
+    failed.path = folder;
+    visit(Failed(std::move(failed), ErrorText(static_cast<int>(ended))));
     return;
   }
   std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [name, listed] : entries) {
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  for (const Listed& listed : entries) {
     TreeEntry entry;
-    entry.path = held->prefix + name;
+    entry.path = held->prefix + listed.name;
     entry.folder = held;
-    entry.name = name;
-    const fs::path native = PathOf(entry.path);
-    fs::file_status own = listed;
-    if (own.type() == fs::file_type::none || own.type() == fs::file_type::unknown) {
-      own = fs::symlink_status(native, ec);
-      if (ec) {
-        entry.kind = EntryKind::Error;
-        entry.error = ec.message();
-        visit(entry);
-        continue;
-      }
-    }
-    if (fs::is_directory(own)) {
+    entry.name = listed.name;
+    const bool reparse = (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((listed.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !reparse) {
       WalkFolder(entry.path, within, visit);
       continue;
     }
-    fs::file_status status = own;
-    if (fs::is_symlink(own)) {
+    if (reparse) {
+      // A link or junction: what it leads to, looked at once; a folder is never followed.
       entry.link = true;
-      status = fs::status(native, ec);
-      if (ec) {
-        entry.kind = EntryKind::Error;
-        entry.error = "a symbolic link to nothing: " + ec.message();
-        visit(entry);
+      const DWORD target = GetFileAttributesW(SystemPath(entry.path).c_str());
+      if (target == INVALID_FILE_ATTRIBUTES) {
+        visit(Failed(std::move(entry), "a symbolic link to nothing: " + SystemError()));
         continue;
       }
-      if (fs::is_directory(status)) {
+      if ((target & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         continue;
       }
     }
-    entry.kind = fs::is_regular_file(status) ? EntryKind::File : EntryKind::Other;
+    // A device or pipe is known once opened (OpenInput): a listing holds files and folders.
+    entry.kind = EntryKind::File;
     visit(entry);
   }
 }
@@ -112,10 +108,19 @@ void WalkFolder(const std::string& folder, const std::string& within,
 TreeEntry NamedPaths::Find(std::string_view name) {
   TreeEntry entry;
   entry.path = std::string(name);
-  const DWORD attributes = GetFileAttributesW(WideName(entry.path).c_str());
+  const DWORD attributes = GetFileAttributesW(SystemPath(entry.path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    // A wildcard that matched nothing is left as typed (command_line_wildcards.h): a name that
+    // is not there, as a POSIX shell leaves it, not a name Windows cannot hold.
+    const std::size_t last = name.find_last_of(kSeparators);
+    if (error == ERROR_INVALID_NAME &&
+        name.find_first_of("*?", last == std::string_view::npos ? 0 : last + 1) !=
+            std::string_view::npos) {
+      error = ERROR_FILE_NOT_FOUND;
+    }
     entry.kind = EntryKind::Error;
-    entry.error = ErrorText(static_cast<int>(GetLastError()));
+    entry.error = ErrorText(static_cast<int>(error));
     return entry;
   }
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -145,6 +150,15 @@ TreeEntry NamedPaths::Find(std::string_view name) {
 
 void WalkTree(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
   WalkFolder(root.path, root.target ? root.target->within : std::string(), visit);
+}
+
+// Names here are Unicode already: nothing renames them (the program refuses --names).
+void WalkTreeAndFolders(const TreeEntry& root, const std::function<void(const TreeEntry&)>& visit) {
+  WalkTree(root, visit);
+}
+
+int RenameEntry(const TreeEntry& /*entry*/, std::string_view /*name*/) {
+  return ERROR_NOT_SUPPORTED;
 }
 
 OpenedInput OpenEntry(const TreeEntry& entry, InputUse /*use*/) {

@@ -8,6 +8,7 @@
 // is its original byte for byte and exists only beside a converted file, no temporary or other
 // file is left (unless every try to remove it failed, and the run named it), and the status says
 // whether anything failed (0 only with every file converted and exactly the expected lines).
+// The runs flush as the default --sync does, once a folder; one test flushes after each rename.
 //
 // KORVANE_SEARCH_RUNS  runs per mode (default 300)
 // KORVANE_SEARCH_RATE  faults per thousand calls (default 30)
@@ -162,6 +163,7 @@ class KorvaneFaultSearch : public ScratchFolderTest {
     if (!suffix.empty()) {
       args.insert(args.end(), {"-b", suffix});
     }
+    args.insert(args.end(), extra_.begin(), extra_.end());
     args.emplace_back("d");
     const std::string log =
         (Folder().parent_path() / (Folder().filename().string() + ".log")).string();
@@ -221,6 +223,7 @@ class KorvaneFaultSearch : public ScratchFolderTest {
 
   std::map<std::string, TreeFile> tree_;
   std::map<std::string, std::string> links_;  // name, and the text of the link
+  std::vector<std::string> extra_;            // more arguments of every run
 };
 
 TEST_F(KorvaneFaultSearch, ConvertATree) {
@@ -237,6 +240,13 @@ TEST_F(KorvaneFaultSearch, ConvertATreeWithBackupsOnFourThreads) {
 
 TEST_F(KorvaneFaultSearch, ConvertATreeOnSixteenThreads) {
   Search("convert -j 16 -r", "", "16");
+}
+
+// The default flushes each folder once, after its renames; each flushes it after every rename.
+TEST_F(KorvaneFaultSearch, ConvertATreeFlushingEachFolderAfterEveryRename) {
+  extra_ = {"--sync=each"};
+  Search("convert -r -b .orig --sync=each", ".orig");
+  Search("convert -j 4 -r --sync=each", "", "4");
 }
 
 // Standard output lost at a write drawn from the seed (the pipe's writes are the lines'), on one

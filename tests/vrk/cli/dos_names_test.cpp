@@ -166,6 +166,80 @@ TEST_F(DosNamesTest, TheNewFileHasOrdinaryAttributes) {
   }
 }
 
+// cmd hands "*.txt" on as typed; the program gives itself the names a POSIX shell would: those
+// of that folder the last component matches, sorted, a name starting with a dot left out.
+TEST_F(DosNamesTest, WildcardsAreTheNamesTheyMatch) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const char* name : {"b.txt", "a.txt", "C.TXT", "a.txtx", ".hidden.txt", "sub/d.txt"}) {
+    WriteFile(name, kOriginal);
+  }
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "*.txt"}), 0,
+                      Header(k775, kLatin7) + SavedAs("a.txt", "a.bak") +
+                          SavedAs("b.txt", "b.bak") + SavedAs("C.TXT", "C.bak")));
+  EXPECT_EQ(RegularFiles(), (std::set<std::string>{"a.txt", "a.bak", "b.txt", "b.bak", "C.TXT",
+                                                   "C.bak", "a.txtx", ".hidden.txt", "sub/d.txt"}));
+  EXPECT_TRUE(SameBytes(kConverted, ReadFile("C.TXT")));
+  EXPECT_TRUE(SameBytes(kOriginal, ReadFile("a.txtx")));
+  EXPECT_TRUE(SameBytes(kOriginal, ReadFile("sub/d.txt")));
+  EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", "sub\\?.*"}), 0,
+                      Header(k775, kLatin7) + SavedAs("sub\\d.txt", "sub\\d.bak")));
+}
+
+// A pattern that matches nothing, or one quoted (an argument with a blank reaches the program
+// quoted), is a name like any other: "File not found", as for a name that is not there.
+TEST_F(DosNamesTest, AWildcardMatchingNothingOrQuotedIsNotFound) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("two words/a.txt", kOriginal);
+  const RunResult missing = Run({"-c", "775", "lat7", "missing.txt"});
+  ASSERT_EQ(missing.status, 1) << missing;
+  const auto as = [&](const std::string& name) {
+    RunResult expected = missing;
+    for (std::string* text : {&expected.out, &expected.err}) {
+      for (std::size_t at = 0; (at = text->find("missing.txt", at)) != std::string::npos;) {
+        text->replace(at, 11, name);
+        at += name.size();
+      }
+    }
+    return expected;
+  };
+  for (const std::string name : {"nothing*.txt", "two words\\*.txt", "two words/?.txt"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = Run({"-c", "775", "lat7", name});
+    const RunResult expected = as(name);
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, expected.err);
+  }
+  EXPECT_TRUE(SameBytes(kOriginal, ReadFile("two words/a.txt")));
+}
+
+// Folders past the 260 characters of a plain Windows path: the file is found, renamed to its
+// backup and written anew there, named relatively or in full.
+TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const std::size_t length : {300U, 1000U}) {
+    SCOPED_TRACE(length);
+    std::string folder = "deep";
+    for (int part = 0; folder.size() < length; ++part) {
+      folder += "\\folder-" + std::to_string(part) + std::string(40, 'a');
+    }
+    std::string below = folder;
+    std::replace(below.begin(), below.end(), '\\', '/');
+    for (const std::string& name :
+         {folder + "\\notes.txt", DosPath(PathOf(below)) + "\\notes.txt"}) {
+      Clear();
+      WriteFile(below + "/notes.txt", kOriginal);
+      const std::string backup = name.substr(0, name.size() - 4) + ".bak";
+      EXPECT_TRUE(Printed(Run({"-c", "775", "lat7", "-b", ".bak", name}), 0,
+                          Header(k775, kLatin7) + SavedAs(name, backup)));
+      EXPECT_EQ(RegularFiles(),
+                (std::set<std::string>{below + "/notes.txt", below + "/notes.bak"}));
+      EXPECT_TRUE(SameBytes(kOriginal, ReadFile(below + "/notes.bak")));
+      EXPECT_TRUE(SameBytes(kConverted, ReadFile(below + "/notes.txt")));
+    }
+  }
+}
+
 #ifdef KORVANE_WINEPREFIX
 const char* const kWinePrefix = KORVANE_WINEPREFIX;
 #else

@@ -1,0 +1,274 @@
+// What Windows leaves to the program itself: wildcards on the command line, which cmd hands on
+// as typed, and the files that refuse a rename over them there (the read-only attribute, a
+// program holding the file open without delete sharing). Skipped for a POSIX build, where the
+// shell expands the wildcards and neither refusal exists.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host.h"
+#include "sample_text.h"
+#include "scratch_folder.h"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace {
+
+using korvane_test::Iconv;
+using korvane_test::kPages;
+using korvane_test::Printed;
+using korvane_test::SameBytes;
+using korvane_test::SampleText;
+
+constexpr const char* kWindowsOnly =
+    "the shell expands wildcards and renames over any file on POSIX";
+
+class KorvaneWindows : public korvane_test::ScratchFolderTest {
+ protected:
+  const std::string text_ = SampleText(kPages[5]);
+  const std::string cp775_ = *Iconv(text_, "UTF-8", "CP775");
+
+  // The arguments and the host's names in UTF-8, as on any desktop today.
+  korvane_test::RunResult Run(const std::vector<std::string>& args) const {
+    korvane_test::RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return ScratchFolderTest::Run(args, options);
+  }
+
+  // The names a detect run printed, in order.
+  static std::vector<std::string> NamesOf(const korvane_test::RunResult& result) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < result.out.size()) {
+      const std::size_t end = result.out.find('\n', at);
+      const std::string line = result.out.substr(at, end - at);
+      names.push_back(line.substr(0, line.find('\t')));
+      at = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    return names;
+  }
+};
+
+TEST_F(KorvaneWindows, WildcardsStandForTheNamesOfTheirFolder) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const char* name : {"b.txt", "a.txt", "c.TXT", "ąžuolas.txt", "a.txtx", ".paslėptas.txt",
+                           "sub/f.txt", "sub/g.dat", "du žodžiai/h.txt"}) {
+    WriteFile(name, cp775_);
+  }
+  struct Case {
+    std::string argument;
+    std::vector<std::string> names;
+  };
+  // Sorted; the folder part as typed; a name starting with a dot is hidden, as `dir` and the
+  // shell leave it out; `*.txt` is not `*.txtx`, whatever an 8.3 name would match.
+  const std::vector<Case> cases = {
+      {"*.txt", {"a.txt", "b.txt", "c.TXT", "ąžuolas.txt"}},
+      {"?.TXT", {"a.txt", "b.txt", "c.TXT"}},
+      {"sub\\*", {"sub\\f.txt", "sub\\g.dat"}},
+      {"sub/*.txt", {"sub/f.txt"}},
+      {"ą*", {"ąžuolas.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const auto detected = Run({"detect", c.argument});
+    EXPECT_EQ(detected.status, 0) << detected;
+    EXPECT_EQ(NamesOf(detected), c.names) << detected;
+  }
+  // Each pattern stands for its own names, as in the shell: a file two of them match comes twice.
+  const auto both = Run({"detect", "a*", "*.TXT"});
+  EXPECT_EQ(NamesOf(both),
+            (std::vector<std::string>{"a.txt", "a.txtx", "a.txt", "b.txt", "c.TXT", "ąžuolas.txt"}))
+      << both;
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "*.txt"}), 0,
+                      "a.txt: cp775 -> utf-8\nb.txt: cp775 -> utf-8\nc.TXT: cp775 -> utf-8\n"
+                      "ąžuolas.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(SameBytes(text_, ReadFile("ąžuolas.txt")));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("a.txtx")));
+}
+
+TEST_F(KorvaneWindows, APatternMatchingNothingOrQuotedIsAName) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("du žodžiai/h.txt", cp775_);
+  WriteFile("a.txt", cp775_);
+  // Nothing matches: said as for a name that is not there.
+  const auto missing = Run({"detect", "nieko.txt"});
+  const auto none = Run({"detect", "nieko*.txt"});
+  EXPECT_EQ(none.status, missing.status) << none;
+  EXPECT_EQ(none.out, "") << none;
+  ASSERT_EQ(missing.err.rfind("korvane: nieko.txt: ", 0), 0u) << missing;
+  EXPECT_EQ(none.err, "korvane: nieko*.txt: " + missing.err.substr(20)) << none;
+  // An argument with a blank reaches the program quoted: the `*` in it stays a letter.
+  const auto quoted = Run({"detect", "du žodžiai/*.txt"});
+  EXPECT_EQ(quoted.status, 2) << quoted;
+  EXPECT_EQ(quoted.out, "") << quoted;
+  EXPECT_EQ(quoted.err.rfind("korvane: du žodžiai/*.txt: ", 0), 0u) << quoted;
+  const auto literal = Run({"detect", "du žodžiai/h.txt"});
+  EXPECT_EQ(NamesOf(literal), std::vector<std::string>{"du žodžiai/h.txt"}) << literal;
+  // A wildcard in a folder's part is not expanded: only the last component is.
+  const auto folderPart = Run({"detect", "d*/h.txt"});
+  EXPECT_EQ(folderPart.status, 2) << folderPart;
+}
+
+TEST_F(KorvaneWindows, AReadOnlyFileIsLeftAsItIs) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  const std::vector<std::vector<std::string>> runs = {
+      {"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"},
+      {"convert", "--to", "utf-8", "laiškas.txt"},
+      {"convert", "-n", "--to", "utf-8", "-b", ".senas", "laiškas.txt"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[2]);
+    Clear();
+    WriteFile("laiškas.txt", cp775_, 0444);
+    EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: read-only, not converted\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_EQ(ModeOf("laiškas.txt"), 0444u);
+    EXPECT_EQ(Listing(), std::set<std::string>{"laiškas.txt"});
+  }
+}
+
+// Folders past the 260 characters of a plain Windows path: walked, read and replaced there, the
+// names printed as given.
+TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const std::size_t length : {300U, 1000U}) {
+    SCOPED_TRACE(length);
+    Clear();
+    std::string folder = "gilus";
+    for (int part = 0; folder.size() < length; ++part) {
+      folder += "/šakelė-" + std::to_string(part) + std::string(40, 'a');
+    }
+    const std::string file = folder + "/laiškas.txt";
+    WriteFile(file, cp775_);
+    WriteFile("kitas.txt", cp775_);  // in the current folder, never in the deep one's listing
+    const std::string shown = korvane_test::Walked(file);
+    const auto detected = Run({"detect", "-r", "gilus"});
+    EXPECT_EQ(detected.status, 0) << detected;
+    EXPECT_EQ(detected.err, "") << detected;
+    EXPECT_EQ(detected.out.rfind(shown + "\tcp775\t", 0), 0u) << detected;
+    EXPECT_EQ(NamesOf(detected), std::vector<std::string>{shown}) << detected;
+    EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "-b", ".senas", "gilus"}), 0,
+                        shown + ": cp775 -> utf-8\n"));
+    EXPECT_TRUE(SameBytes(text_, ReadFile(file)));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file + ".senas")));
+    // Named on the command line, in the form Windows users type.
+    EXPECT_TRUE(Printed(Run({"convert", "--from", "utf-8", "--to", "cp775", shown}), 0,
+                        shown + ": utf-8 -> cp775\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file)));
+    EXPECT_EQ(RegularFiles(), (std::set<std::string>{file, file + ".senas", "kitas.txt"}));
+  }
+}
+
+#ifdef KORVANE_LAUNCHER
+// What the program leaves on a terminal that Wine makes its console (standard output and error
+// both), and its exit status.
+std::pair<std::string, int> OnConsole(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (::chdir(folder.c_str()) == 0) {
+      ::execv(argv[0], argv.data());
+    }
+    ::_exit(127);
+  }
+  std::string seen;
+  std::array<char, 4096> buffer{};
+  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
+    seen.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// On a console the names read as typed, whatever its code page (the C locale's 437 here): the
+// text goes to it in UTF-16, not as UTF-8 bytes the console would read in its code page.
+TEST_F(KorvaneWindows, NamesReadRightOnTheConsole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("ąžuolas.txt", cp775_);
+  WriteFile("Šiauliai/laiškas.txt", cp775_);
+  const auto [seen, status] =
+      OnConsole(Folder(), {"detect", "-r", "ąžuolas.txt", "Šiauliai", "nėra.txt"});
+  EXPECT_EQ(status, 2) << seen;
+  for (const char* shown : {"ąžuolas.txt", "Šiauliai\\laiškas.txt", "korvane: nėra.txt: "}) {
+    EXPECT_NE(seen.find(shown), std::string::npos) << shown << " in:\n" << seen;
+  }
+}
+#endif
+
+#ifdef KORVANE_HOLD_OPEN
+// The Windows name of a path below "/": Wine's drive Z:.
+std::string DosPath(const std::filesystem::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("laiškas.txt", cp775_);
+  MakeFolder("signals");
+  ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+  ::setenv("WINEDEBUG", "-all", 1);
+  const std::string launcher = KORVANE_LAUNCHER;
+  const std::string helper = KORVANE_HOLD_OPEN;
+  const std::string held = DosPath(PathOf("laiškas.txt"));
+  const std::string ready = DosPath(PathOf("signals/ready"));
+  const std::string release = DosPath(PathOf("signals/release"));
+  std::vector<char*> argv = {const_cast<char*>(launcher.c_str()),  // NOLINT
+                             const_cast<char*>(helper.c_str()),    // NOLINT
+                             const_cast<char*>(held.c_str()),      // NOLINT
+                             const_cast<char*>(ready.c_str()),     // NOLINT
+                             const_cast<char*>(release.c_str()),   // NOLINT
+                             nullptr};
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  pid_t holder = 0;
+  ASSERT_EQ(::posix_spawn(&holder, launcher.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  while (!Exists("signals/ready")) {
+    ASSERT_EQ(::waitpid(holder, &status, WNOHANG), 0) << "the holder ended early: " << status;
+    ::usleep(10'000);
+  }
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"};
+    if (dryRun) {
+      args.insert(args.begin() + 1, "-n");
+    }
+    EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: open in another program, not converted\n"));
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_EQ(RegularFiles(), (std::set<std::string>{"laiškas.txt", "signals/ready"}));
+  }
+  WriteFile("signals/release", "");
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Nothing was left behind to refuse the next run.
+  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
+                      "laiškas.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+}
+#endif
+
+}  // namespace

@@ -880,7 +880,9 @@ class ConvertRun {
         plan.action == Action::Repair
             ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
             : Transcode(worker, input.file, plan, replacement, failure);
-    std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
+    std::string done = plan.action == Action::Repair
+                           ? RepairedWords(verdict, plan) +
+                                 (worker.declarationChanged ? ", declaration changed" : "")
                        : plan.tidyOnly
                            ? (plan.from.IsAscii() ? "ascii" : plan.words)
                            : DoneWords(plan, worker.substitutions, worker.declarationChanged);
@@ -1260,6 +1262,7 @@ class ConvertRun {
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
     worker.tidyChanged = false;
+    worker.declarationChanged = false;
     Stop stop;
     std::string writeFailure;
     bool writing = true;  // till a piece is not repaired, converted or written
@@ -1291,6 +1294,9 @@ class ConvertRun {
                                                 std::min(kPieceSize, produced - at));
         std::span<const unsigned char> out;
         stop = transcoder.Feed(first && at == 0 ? WithoutMark(in, plan) : in, out);
+        if (first && at == 0 && plan.rewriteDeclaration && stop.kind == StopKind::None) {
+          out = Declared(out, worker.declared, worker.declarationChanged);
+        }
         writing = stop.kind == StopKind::None &&
                   WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, writeFailure);
       }

@@ -143,6 +143,8 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   }
   object["chain"] = chain;
   object["declared"] = DeclaredJson(verdict);
+  // The input ends inside a UTF-8 character (a copy cut short); the bytes before it are UTF-8.
+  object["utf8_cut"] = verdict.utf8_cut != 0;
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;

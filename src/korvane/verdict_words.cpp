@@ -81,7 +81,9 @@ std::string KindDetail(const InputVerdict& verdict) {
     case KORVANE_VERDICT_ASCII:
       return "no byte above 0x7F";
     case KORVANE_VERDICT_UTF8:
-      return "valid UTF-8 with multi-byte characters";
+      return verdict.utf8_cut != 0
+                 ? "valid UTF-8 with multi-byte characters, cut inside its last character"
+                 : "valid UTF-8 with multi-byte characters";
     case KORVANE_VERDICT_CODEPAGE: {
       std::string text = OtherLanguage(verdict) + "confidence " + Percent(verdict.confidence);
       if (verdict.runner_up >= 0) {

@@ -149,7 +149,11 @@
   function verdictWords(verdict) {
     const page = verdict.charset === null ? null : verdict.charset.toUpperCase();
     if (verdict.kind === "codepage") {
-      return [page, languageWords(verdict), w().confidence(verdict.confidence)].filter(Boolean).join(", ");
+      // A declaration the text reads otherwise is named, as korvane detect names it.
+      const declared = verdict.declared;
+      const otherwise =
+        declared && !declared.followed && declared.label ? w().declaredOtherwise(declared.label, page) : null;
+      return [page, languageWords(verdict), w().confidence(verdict.confidence), otherwise].filter(Boolean).join(", ");
     }
     const kind = w().kinds[verdict.kind] ?? verdict.kind;
     if (verdict.chain.length > 0) return `${kind}: ${verdict.chain.map((name) => name.toUpperCase()).join(" → ")}`;

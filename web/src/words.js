@@ -30,6 +30,7 @@ const KorvaneWords = (() => {
       readings: "Other readings",
       lithuanian: "Lithuanian",
       confidence: (n) => `confidence ${percent("en")(n)}`,
+      declaredOtherwise: (label, page) => `declared ${label}, reads as ${page}`,
       kinds: {
         ascii: "plain ASCII, nothing to change",
         "utf-8": "already UTF-8",
@@ -113,6 +114,7 @@ const KorvaneWords = (() => {
       readings: "Kiti variantai",
       lithuanian: "lietuvių",
       confidence: (n) => `tikimybė ${percent("lt")(n)}`,
+      declaredOtherwise: (label, page) => `nurodyta ${label}, bet skaitoma kaip ${page}`,
       kinds: {
         ascii: "tik ASCII, nėra ką keisti",
         "utf-8": "jau UTF-8",

@@ -34,6 +34,8 @@ test("plurals by Intl.PluralRules, numbers and percent by Intl.NumberFormat", ()
     [lt.reading(3, 1500), "Skaitoma 3 iš 1\u00a0500 failų…"],
     [lt.confidence(99), "tikimybė 99\u00a0%"],
     [en.confidence(99), "confidence 99%"],
+    [en.declaredOtherwise("iso-8859-1", "WINDOWS-1257"), "declared iso-8859-1, reads as WINDOWS-1257"],
+    [lt.declaredOtherwise("iso-8859-1", "WINDOWS-1257"), "nurodyta iso-8859-1, bet skaitoma kaip WINDOWS-1257"],
     [lt.at("baitas, kurio ši koduotė neturi", 0), "baitas, kurio ši koduotė neturi ties 1-uoju baitu"],
     [en.summary({ total: 34, convert: 24, keep: 6, out: { binary: 2, unclear: 1, "too-short": 1 } }),
       "34 files: 24 will be converted, 6 are already UTF-8, 4 left out: 2 binary, 1 unclear, 1 too short."],

@@ -620,26 +620,33 @@ Rewrite RewriteDeclarationToUtf8(std::span<const unsigned char> in, std::span<un
   }
   // One that names UTF-8 says so already.
   allowed = allowed && declared.kind != DeclaredCharset::Kind::Utf8;
+  // Places in the order of their bytes: each the nearest after the last one copied.
+  std::array<const Found*, 4> places{};
+  std::size_t count = 0;
   if (allowed) {
-    for (const Found& found : reading.found) {
-      rewrite.size = rewrite.size - found.length + Utf8LabelFor(found.source).size();
+    std::size_t after = 0;
+    for (std::size_t k = 0; k < reading.found.size(); ++k) {
+      const Found* next = nullptr;
+      for (const Found& found : reading.found) {
+        if (found.offset >= after && (next == nullptr || found.offset < next->offset)) {
+          next = &found;
+        }
+      }
+      if (next == nullptr || count == places.size()) {
+        break;
+      }
+      places[count++] = next;
+      after = next->offset + std::max<std::size_t>(next->length, 1);
     }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    rewrite.size = rewrite.size - places[k]->length + Utf8LabelFor(places[k]->source).size();
   }
   if (rewrite.size > out.size()) {
     return rewrite;
   }
   rewrite.written = true;
-  rewrite.changed = allowed;
-  // In the order found, which is the order of the bytes for each kind.
-  std::array<const Found*, 4> places{};
-  std::size_t count = 0;
-  if (allowed) {
-    for (const Found& found : reading.found) {
-      places[count++] = &found;
-    }
-    std::sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(count),
-              [](const Found* a, const Found* b) { return a->offset < b->offset; });
-  }
+  rewrite.changed = count > 0;
   std::size_t from = 0;
   std::size_t to = 0;
   for (std::size_t k = 0; k < count; ++k) {

@@ -350,6 +350,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     verdict.chain = FindMojibake(WholeCharacters(std::span(counts.start).first(counts.startSize)));
     verdict.kind = verdict.chain.length > 0 ? VerdictKind::Mojibake : VerdictKind::Utf8;
     verdict.confidence = 100;
+    verdict.utf8Cut = counts.utf8Cut;
     return verdict;
   }
   const PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);

@@ -261,3 +261,26 @@ TEST(VerdictEdges, TiesBetweenMembersNameTheCommonOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 input cut inside its last character is UTF-8 cut short from three whole multi-byte
+// characters before the cut; after two, which a code page's letters may make by chance, the cut
+// bytes are judged as the page's and UTF-8 is not read.
+TEST(VerdictEdges, ACutLastCharacterIsUtf8AfterThreeWholeOnes) {
+  // "Vakar čia šuo ", then "žiema ".
+  const std::string two = "Vakar \xC4\x8Dia \xC5\xA1uo ";
+  const std::string three = two + "\xC5\xBEiema ";
+  for (const std::string_view cut :
+       {std::string_view("\xC5"), std::string_view("\xE2\x80"), std::string_view("\xF0\x9F\x98")}) {
+    const core::Verdict afterTwo = Decide(two + std::string(cut));
+    EXPECT_NE(afterTwo.kind, core::VerdictKind::Utf8) << cut.size();
+    EXPECT_FALSE(afterTwo.utf8Cut) << cut.size();
+    const core::Verdict afterThree = Decide(three + std::string(cut));
+    EXPECT_EQ(afterThree.kind, core::VerdictKind::Utf8) << cut.size();
+    EXPECT_TRUE(afterThree.utf8Cut) << cut.size();
+  }
+  EXPECT_FALSE(Decide(three).utf8Cut);
+}
+
+}  // namespace

@@ -218,6 +218,17 @@ if [ -x "$korvane" ]; then
     measure korvaneconvertone 3 "$korvane convert -r -t utf-8 small > /dev/null" \
       "rm -rf small; cp -r small.orig small"
   fi
+  # The flushes against a plain copy of the same tree (the copy flushes nothing).
+  measure cpsmall 3 "cp -r small.orig copy" "rm -rf copy; sync"
+  if "$korvane" help convert | grep -q -e --sync; then
+    for sync in each none; do
+      measure "korvaneconvertsync$sync" 3 \
+        "$korvane convert -r --sync=$sync -t utf-8 small > /dev/null" \
+        "rm -rf small; cp -r small.orig small; sync"
+    done
+    measure korvaneconvertsyncbatch 3 "$korvane convert -r -t utf-8 small > /dev/null" \
+      "rm -rf small; cp -r small.orig small; sync"
+  fi
   if [ -n "$baseline" ]; then
     measure korvanebaseline "$runs" "$baseline convert --to utf-8 korvane.txt" "cp $F korvane.txt"
   fi
@@ -372,6 +383,15 @@ if [ -x "$korvane" ]; then
   else
     row korvaneconvertone "korvane convert -r in place, 10,000 x 2 KiB, one file at a time" \
       "" "<= 0.25 of -j 1" "NO: no -j"
+  fi
+  row cpsmall "cp -r of the same tree" "" "" ""
+  if "$korvane" help convert | grep -q -e --sync; then
+    target korvaneconvertsyncbatch "korvane convert -r in place (--sync=batch, the default) against cp -r" \
+      korvaneconvertsyncbatch cpsmall "<=" "of cp -r" "3"
+    target korvaneconvertsynceach "korvane convert -r --sync=each against cp -r" \
+      korvaneconvertsynceach cpsmall "<=" "of cp -r" "3"
+    target korvaneconvertsyncnone "korvane convert -r --sync=none against cp -r" \
+      korvaneconvertsyncnone cpsmall "<=" "of cp -r" "1.5"
   fi
   if [ -n "$baseline" ]; then
     row korvanebaseline "the earlier korvane to UTF-8, in place" "" "" ""

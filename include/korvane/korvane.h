@@ -333,13 +333,16 @@ typedef struct korvane_verdict {
   int declared_block;    /* KORVANE_DECLARATION_REWRITABLE, or why a conversion must not rewrite
                             it */
   char declared_label[KORVANE_DECLARED_LABEL_SIZE]; /* the label as written, cut to fit */
+  /* Non-zero for KORVANE_VERDICT_UTF8 (and MOJIBAKE) when the input ends inside a character, as
+   * a copy cut short leaves it: the bytes before it are valid UTF-8 holding at least three whole
+   * multi-byte characters, and the cut one is not judged. With KORVANE_DETECT_PREFIX the cut is
+   * expected and this stays zero. @since 1.1 */
+  int utf8_cut;
 } korvane_verdict;
-#define KORVANE_VERDICT_INIT                                                                  \
-  {                                                                                           \
-    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1,           \
-        KORVANE_DECLARED_NONE, KORVANE_DECLARED_NOWHERE, 0, KORVANE_DECLARATION_REWRITABLE, { \
-      0                                                                                       \
-    }                                                                                         \
+#define KORVANE_VERDICT_INIT                                                                       \
+  {                                                                                                \
+    sizeof(korvane_verdict), KORVANE_VERDICT_ASCII, -1, 0, -1, 0, 0, 0, 0, {0}, -1,                \
+        KORVANE_DECLARED_NONE, KORVANE_DECLARED_NOWHERE, 0, KORVANE_DECLARATION_REWRITABLE, {0}, 0 \
   }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",

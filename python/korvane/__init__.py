@@ -107,6 +107,10 @@ class Row:
 
 
 _KEYS = ("encoding", "confidence", "language")
+# The kinds that name a charset outright, and those that name none; any other kind (unclear,
+# too-short, one a later library adds) leaves the reading open.
+_DECIDED = ("ascii", "utf-8", "codepage")
+_UNREADABLE = ("no-letters", "binary", "mojibake")
 
 
 @dataclass(frozen=True, eq=True)
@@ -137,7 +141,11 @@ class Verdict(Mapping):  # type: ignore[type-arg]
     codepage names the page for "codepage" ("cp775"), with a confidence of 0 to 100. As a
     mapping it is {"encoding", "confidence", "language"}: encoding a Python codec name that
     open() takes ("cp775", "cp1257", "utf-8", "utf-8-sig", "ascii"), or None when nothing can
-    be said; confidence from 0.0 to 1.0.
+    be said; confidence from 0.0 to 1.0. Where the verdict is not decided ("unclear",
+    "too-short", and any kind this module does not know yet), encoding is the most likely
+    reading and confidence stays below 0.5, as chardet marks a weak guess: a loop that takes
+    encoding when confidence is 0.5 or more never converts a file the verdict left open.
+    A UTF-8 file cut inside its last character (a copy cut short) is "utf-8" with utf8_cut set.
 
     >>> result = korvane.detect(open("laiskas-775.txt", "rb").read())
     >>> result.kind, result.codepage, result.confidence
@@ -158,6 +166,7 @@ class Verdict(Mapping):  # type: ignore[type-arg]
     bom: bool = False  # the bytes begin with the UTF-8 byte order mark
     chain: Tuple[str, ...] = ()  # for "mojibake": the readings, the original first
     declared: Optional["Declared"] = None  # what the bytes declare of their charset, if anything
+    utf8_cut: bool = False  # for "utf-8": the bytes end inside a character
 
     @property
     def encoding(self) -> Optional[str]:
@@ -166,18 +175,24 @@ class Verdict(Mapping):  # type: ignore[type-arg]
             return "ascii"
         if self.kind == "utf-8":
             return "utf-8-sig" if self.bom else "utf-8"
-        page = self.codepage if self.kind == "codepage" else None
-        if self.kind in ("unclear", "too-short"):
-            page = self.runner_up
+        if self.kind == "codepage":
+            page = self.codepage
+        elif self.kind in _DECIDED or self.kind in _UNREADABLE:
+            page = None
+        else:
+            page = self.runner_up  # the most likely reading of an open verdict
         return None if page is None else _python_names()[page]
 
     def __getitem__(self, key: str) -> Any:
         if key == "encoding":
             return self.encoding
         if key == "confidence":
-            if self.kind in ("unclear", "too-short"):
-                return self.runner_up_confidence / 100 if self.runner_up else 0.0
-            return self.confidence / 100 if self.encoding is not None else 0.0
+            if self.encoding is None:
+                return 0.0
+            if self.kind in _DECIDED:
+                return self.confidence / 100
+            # An open verdict's guess: from 0.1 to 0.49 by the library's confidence in it.
+            return round(0.1 + 0.39 * min(self.runner_up_confidence, 100) / 100, 2)
         if key == "language":
             return self.language
         raise KeyError(key)
@@ -204,8 +219,9 @@ def _verdict(values: Tuple[Any, ...], bom: bool) -> Verdict:
     language = values[8] if len(values) > 8 and kind == "codepage" else ""
     chain = tuple(values[9]) if len(values) > 9 else ()
     declared = Declared(*values[10]) if len(values) > 10 and values[10] is not None else None
+    cut = bool(values[11]) if len(values) > 11 else False
     return Verdict(kind, codepage, confidence, runner_up, runner_up_confidence, size, letters,
-                   [Row(*row) for row in rows], language, bom, chain, declared)
+                   [Row(*row) for row in rows], language, bom, chain, declared, cut)
 
 
 def _bytes(data: Any) -> memoryview:

@@ -126,7 +126,7 @@ py::list ReportRows(const korvane_report& report) {
 }
 
 // (kind, codepage, confidence, runner_up, runner_up_confidence, size, letters, rows, language,
-// chain);
+// chain, declared, utf8_cut);
 // each row (entry, percent, score, unique, exclusive, seen).
 // The language a verdict tells, as chardet spells it ("Russian"), or "".
 std::string LanguageName(const char* tag) {
@@ -174,7 +174,7 @@ py::tuple VerdictTuple(const korvane_verdict& verdict, const korvane_report& rep
                         verdict.confidence, OptionalCodepage(verdict.runner_up),
                         verdict.runner_up_confidence, verdict.input_size, report.total,
                         ReportRows(report), LanguageName(verdict.language), Chain(verdict),
-                        Declared(verdict));
+                        Declared(verdict), verdict.utf8_cut != 0);
 }
 
 // UTF-8 bytes with their declaration naming UTF-8 (the bytes as they are when there is none to

@@ -417,6 +417,7 @@ VERDICT_INPUTS = {
     "mojibake": TEXT.encode("cp775").decode("cp437").encode("utf-8"),
     "utf-8": TEXT.encode("utf-8"),
     "utf-8-sig": b"\xef\xbb\xbf" + TEXT.encode("utf-8"),
+    "utf-8-cut": TEXT.encode("utf-8") + "ž".encode("utf-8")[:1],
     "ascii": b"plain words\n",
     "binary": b"\x00\x01\x02binary",
     "page": ('<html><head><meta charset="iso-8859-1"></head><body><p>„' + TEXT.strip() * 3
@@ -443,6 +444,7 @@ def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
     assert verdict.runner_up_confidence == (record["runner_up_confidence"] or 0)
     assert verdict.size == record["size"] == len(data)
     assert list(verdict.chain) == record["chain"]
+    assert verdict.utf8_cut == record["utf8_cut"] == (name == "utf-8-cut")
     declared = None if verdict.declared is None else dataclasses.asdict(verdict.declared)
     assert declared == record["declared"], (declared, record)
     languages = {"lt": "Lithuanian", "lv": "Latvian", "ru": "Russian"}
@@ -454,7 +456,10 @@ def test_every_field_and_the_mapping_say_the_librarys_verdict(name, tmp_path):
     if verdict.kind == "codepage":
         want = (codecs_of[record["charset"]], record["confidence"] / 100)
     elif verdict.kind in ("unclear", "too-short"):
-        want = (codecs_of[record["runner_up"]], record["runner_up_confidence"] / 100)
+        # The likeliest page, marked as a weak guess below 0.5.
+        want = (codecs_of[record["runner_up"]],
+                round(0.1 + 0.39 * record["runner_up_confidence"] / 100, 2))
+        assert want[1] < 0.5
     elif verdict.kind == "utf-8":
         want = ("utf-8-sig" if data.startswith(b"\xef\xbb\xbf") else "utf-8", 1.0)
     elif verdict.kind == "ascii":
@@ -482,3 +487,45 @@ def test_a_documents_declaration_is_told_and_rewritten_as_korvane_does():
     # Only the declaration: the same words in the body stay.
     body = b'<p>charset=windows-1257</p>'
     assert korvane.rewrite_declaration(body) == body
+
+
+def test_a_chardet_style_loop_converts_only_what_the_verdict_decided(tmp_path):
+    # The loop scripts write with chardet: take encoding when confidence is 0.5 or more.
+    sentence = "Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus.\n"
+    folder = {
+        "cp775.txt": (sentence * 3).encode("cp775"),
+        "cp1257.txt": ("„" + sentence.strip() + "“\n").encode("cp1257"),
+        "utf8.txt": sentence.encode("utf-8"),
+        "unclear.txt": b"\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n",
+        "too-short.txt": b"Labas \xe8ia.\n",
+        "short-1257.txt": "Ąžuolas".encode("cp1257"),
+    }
+    for name, data in folder.items():
+        (tmp_path / name).write_bytes(data)
+    converted = {}
+    for path in sorted(tmp_path.iterdir()):
+        data = path.read_bytes()
+        result = korvane.detect(data)
+        assert 0.0 <= result["confidence"] <= 1.0
+        if result["encoding"] is not None and result["confidence"] >= 0.5:
+            converted[path.name] = data.decode(result["encoding"])
+        elif result.kind in ("unclear", "too-short"):
+            # The weak guess is still the likeliest page, one Python opens.
+            codecs.lookup(result["encoding"])
+            assert result["confidence"] < 0.5, (path.name, dict(result))
+    assert converted == {"cp775.txt": sentence * 3, "cp1257.txt": "„" + sentence.strip() + "“\n",
+                         "utf8.txt": sentence}
+
+
+@pytest.mark.parametrize("character", ["ž", "„", "😀"])
+def test_a_utf8_file_cut_inside_its_last_character_is_utf8_with_the_cut_named(character):
+    text = "Šiandien žąsys skrenda į pietus. ".encode("utf-8")
+    for cut in range(1, len(character.encode("utf-8"))):
+        data = text + character.encode("utf-8")[:cut]
+        result = korvane.detect(data)
+        assert (result.kind, result.utf8_cut, result["encoding"]) == ("utf-8", True, "utf-8")
+        detector = korvane.Detector()
+        for byte in data:
+            detector.feed(bytes([byte]))
+        assert detector.close() == result
+    assert korvane.detect(text).utf8_cut is False

@@ -254,7 +254,12 @@ struct JobResult {
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {
+      : options_(options),
+        report_({.json = options.json,
+                 .nullEnded = options.nullEnded,
+                 .quiet = options.quiet,
+                 .flushEach = true,
+                 .stats = options.stats}) {
     for (const File stream :
          {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
       if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
@@ -340,9 +345,11 @@ class ConvertRun {
   Rendered LineRecord(const std::string& path, const std::string& words, const ConvertFacts& facts,
                       std::uint64_t size) const {
     const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
-    return report_.Render(
+    Rendered record = report_.Render(
         RecordType::File, outcome, path, size, [&] { return Shown(path) + ": " + words; },
         [&] { return ConvertJson(facts, words); });
+    record.kind = SummaryKind(facts);
+    return record;
   }
 
   // The words of a skipped name without their ", skipped", as detect gives them.
@@ -477,12 +484,13 @@ class ConvertRun {
     Opened(entry, input);
   }
 
-  // Each name --names looks at: the names below the folders walked (a folder after the names in
-  // it) and the names given of files; never a folder named on the command line itself.
-  void ForEachName(const std::function<void(const korvane::platform::TreeEntry&)>& visit) {
+  // The names --names looks at in the paths given: the names below a folder walked (a folder
+  // after the names in it) and the names given of files; never a folder given itself.
+  void ForEachName(const std::vector<std::string>& paths,
+                   const std::function<void(const korvane::platform::TreeEntry&)>& visit) {
     using korvane::platform::EntryKind;
     korvane::platform::NamedPaths named;
-    for (const std::string& path : options_.paths) {
+    for (const std::string& path : paths) {
       const korvane::platform::TreeEntry entry = named.Find(path);
       if (entry.kind == EntryKind::Folder) {
         if (options_.recursive) {
@@ -499,12 +507,32 @@ class ConvertRun {
     }
   }
 
-  // After the contents, so that no rename moves a name a worker holds. The names that are not
-  // UTF-8 are one text for the verdict, a line each: a tree's names share one page, and each
-  // holds too few letters to tell it alone. When the verdict names no page, nothing is renamed.
+  // After the contents, so that no rename moves a name a worker holds. Each folder given is a
+  // tree whose names share a page, and so are the files given; the page of each is decided apart.
   void ConvertNames() {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    korvane::platform::NamedPaths named;
+    for (const std::string& path : options_.paths) {
+      (named.Find(path).kind == korvane::platform::EntryKind::Folder ? folders : files)
+          .push_back(path);
+    }
+    if (!files.empty()) {
+      ConvertNames(files, "");
+    }
+    for (const std::string& folder : folders) {
+      if (Stopping()) {
+        break;
+      }
+      ConvertNames({folder}, folder);
+    }
+  }
+
+  // The names that are not UTF-8 are one text for the verdict, a line each: each holds too few
+  // letters to tell the page alone. When the verdict names no page, nothing is renamed.
+  void ConvertNames(const std::vector<std::string>& paths, const std::string& shown) {
     std::string names;
-    ForEachName([&names](const korvane::platform::TreeEntry& entry) {
+    ForEachName(paths, [&names](const korvane::platform::TreeEntry& entry) {
       if (!IsValidUtf8(entry.name)) {
         names += entry.name;
         names += '\n';
@@ -532,11 +560,12 @@ class ConvertRun {
         words += "; \"" + differ->first + "\" in " + std::string(CodepageName(verdict.runner_up)) +
                  ", \"" + differ->second + "\" in " + std::string(CodepageName(verdict.rival));
       }
-      report_.Error("", words + "; name their code page with --names-from CHARSET", Outcome::Left);
+      report_.Error(shown, words + "; name their code page with --names-from CHARSET",
+                    Outcome::Left);
       return;
     }
     const Encoding page{plan->source};
-    ForEachName([this, page](const korvane::platform::TreeEntry& entry) {
+    ForEachName(paths, [this, page](const korvane::platform::TreeEntry& entry) {
       if (!Stopping() && !IsValidUtf8(entry.name)) {
         RenameEntry(entry, page);
       }
@@ -880,7 +909,9 @@ class ConvertRun {
         plan.action == Action::Repair
             ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
             : Transcode(worker, input.file, plan, replacement, failure);
-    std::string done = plan.action == Action::Repair ? RepairedWords(verdict, plan)
+    std::string done = plan.action == Action::Repair
+                           ? RepairedWords(verdict, plan) +
+                                 (worker.declarationChanged ? ", declaration changed" : "")
                        : plan.tidyOnly
                            ? (plan.from.IsAscii() ? "ascii" : plan.words)
                            : DoneWords(plan, worker.substitutions, worker.declarationChanged);
@@ -1260,6 +1291,7 @@ class ConvertRun {
     DosTidy tidy(options_.tidy);
     worker.tidied.clear();
     worker.tidyChanged = false;
+    worker.declarationChanged = false;
     Stop stop;
     std::string writeFailure;
     bool writing = true;  // till a piece is not repaired, converted or written
@@ -1291,6 +1323,9 @@ class ConvertRun {
                                                 std::min(kPieceSize, produced - at));
         std::span<const unsigned char> out;
         stop = transcoder.Feed(first && at == 0 ? WithoutMark(in, plan) : in, out);
+        if (first && at == 0 && plan.rewriteDeclaration && stop.kind == StopKind::None) {
+          out = Declared(out, worker.declared, worker.declarationChanged);
+        }
         writing = stop.kind == StopKind::None &&
                   WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, writeFailure);
       }

@@ -143,6 +143,8 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   }
   object["chain"] = chain;
   object["declared"] = DeclaredJson(verdict);
+  // The input ends inside a UTF-8 character (a copy cut short); the bytes before it are UTF-8.
+  object["utf8_cut"] = verdict.utf8_cut != 0;
   object["size"] = verdict.input_size;
   nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
   const korvane_report& report = verdict.report;
@@ -156,6 +158,32 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
   }
   object["candidates"] = std::move(candidates);
   return object;
+}
+
+}  // namespace korvane::cli
+
+namespace korvane::cli {
+
+std::string SummaryKind(std::string_view verdict) {
+  return verdict == "too-short" ? "too short" : std::string(verdict);
+}
+
+std::string SummaryKind(const ConvertFacts& facts) {
+  switch (facts.action) {
+    case ConvertAction::Converted:
+      return "converted";
+    case ConvertAction::Unchanged:
+      if (facts.verdict == "utf-8") {
+        return "already utf-8";
+      }
+      return facts.verdict == "ascii" ? "ascii" : "unchanged";
+    case ConvertAction::Left:
+      break;
+  }
+  if (facts.verdict.empty() || FindCharsetName(facts.verdict, false)) {
+    return "not converted";
+  }
+  return SummaryKind(facts.verdict);
 }
 
 }  // namespace korvane::cli

@@ -81,7 +81,9 @@ std::string KindDetail(const InputVerdict& verdict) {
     case KORVANE_VERDICT_ASCII:
       return "no byte above 0x7F";
     case KORVANE_VERDICT_UTF8:
-      return "valid UTF-8 with multi-byte characters";
+      return verdict.utf8_cut != 0
+                 ? "valid UTF-8 with multi-byte characters, cut inside its last character"
+                 : "valid UTF-8 with multi-byte characters";
     case KORVANE_VERDICT_CODEPAGE: {
       std::string text = OtherLanguage(verdict) + "confidence " + Percent(verdict.confidence);
       if (verdict.runner_up >= 0) {
@@ -116,18 +118,10 @@ std::string KindDetail(const InputVerdict& verdict) {
 }
 
 std::string VerdictAdvice(const InputVerdict& verdict) {
-  if (verdict.kind == KORVANE_VERDICT_MOJIBAKE && verdict.chain_length >= 2) {
-    // The exact way back, one reading at a time.
-    std::string undo = "not converted; undo it with";
-    for (std::size_t step = verdict.chain_length - 1; step >= 1; --step) {
-      const bool page = step == 1 && verdict.chain[0] != KORVANE_UTF8;
-      undo += std::string(step + 1 == verdict.chain_length ? " " : " | ") + "iconv -f utf-8 -t " +
-              std::string(CodepageName(verdict.chain[step]));
-      if (page) {
-        undo += " | iconv -f " + std::string(CodepageName(verdict.chain[0])) + " -t utf-8";
-      }
-    }
-    return undo;
+  if (verdict.kind == KORVANE_VERDICT_MOJIBAKE) {
+    // --repair undoes the chain exactly and checks it, where a pipeline of iconv commands fails on
+    // the bytes a reading mapped to characters its reverse does not map back.
+    return "not converted; repair it with korvane convert --repair (add -n to see it first)";
   }
   const std::string advice = "not converted; name the charset with --from";
   return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;

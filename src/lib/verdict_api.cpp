@@ -115,6 +115,7 @@ void Fill(const korvane::core::DocumentCounts& counts, korvane_verdict& verdict)
     filled.chain[i] = decided.chain.pages[i];
   }
   FillDeclared(decided, filled);
+  filled.utf8_cut = decided.utf8Cut ? 1 : 0;
   korvane::lib::Deliver(filled, verdict);
 }
 

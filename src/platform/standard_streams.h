@@ -23,7 +23,8 @@ void UseBinaryStandardStreams();
 bool IsTerminal(File file);
 
 // Text for a person: on a Windows console the UTF-8 text goes through the console in UTF-16,
-// whole, so that names and letters read right at any code page; 0 or the error number then.
+// whole, so that names and letters read right at any code page (a line that is not UTF-8 is read
+// in the console's code page, as its bytes would be); 0 or the error number then.
 // Nothing for any other stream (a file, a pipe, a POSIX terminal): the caller writes the bytes.
 std::optional<int> WriteToConsole(File file, std::string_view utf8);
 // Makes the terminal take "\x1b[K" (erase to the end of the line) for a line redrawn in place;

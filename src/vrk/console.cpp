@@ -2,8 +2,11 @@
 #include "core_words.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "standard_streams.h"
 
 namespace vrk {
 namespace {
@@ -55,7 +58,10 @@ int Console::TryFlush() {
   if (used_ == 0) {
     return 0;
   }
-  const int error = platform::WriteAll(out_, AsBytes({buffer_.data(), used_}));
+  const std::string_view pending(buffer_.data(), used_);
+  // On a Windows console in UTF-16 (names readable at any code page); elsewhere the bytes.
+  const std::optional<int> console = platform::WriteToConsole(out_, pending);
+  const int error = console ? *console : platform::WriteAll(out_, AsBytes(pending));
   used_ = 0;
   return error;
 }

@@ -126,7 +126,7 @@ TEST_F(KorvaneDetect, QuickWindowEndsAfterItsLastByte) {
 }
 
 // A valid UTF-8 file whose 1,024th byte falls inside "ą": the window's cut is not held against
-// UTF-8, and a file of exactly that length, cut there, is what it is.
+// UTF-8, and a file of exactly that length, cut there, is UTF-8 with the cut named.
 TEST_F(KorvaneDetect, QuickWindowCutInsideACharacterIsStillUtf8) {
   const std::string sample = SampleText(kPages[0]);  // Lithuanian in UTF-8
   ASSERT_GT(sample.size(), 200U);
@@ -142,7 +142,65 @@ TEST_F(KorvaneDetect, QuickWindowCutInsideACharacterIsStillUtf8) {
   EXPECT_EQ(quick.status, 0) << quick;
   EXPECT_EQ(quick.out.substr(0, quick.out.find('\t', 8)), "cut.txt\tutf-8");
   WriteFile("ends.txt", text.substr(0, 1024));
-  EXPECT_NE(Run({"detect", "--quick", "ends.txt"}).out.substr(0, 14), "ends.txt\tutf-8");
+  EXPECT_TRUE(Printed(Run({"detect", "--quick", "ends.txt"}), 0,
+                      "ends.txt\tutf-8\tvalid UTF-8 with multi-byte characters, cut inside its "
+                      "last character\n"));
+}
+
+// A copy cut short inside its last character, at every cut of a two-, three- and four-byte one,
+// is UTF-8 with the cut named (plain, quick and in JSON); the quick window cut there is UTF-8
+// and names no cut, for the file goes on. A lone cut character after ASCII proves no UTF-8.
+TEST_F(KorvaneDetect, AFileCutInsideItsLastCharacterIsUtf8WithTheCutNamed) {
+  const std::string words =
+      "\xC5\xBE\xC4\x85sys skrenda \xC4\xAF pietus. ";  // "žąsys skrenda į pietus. "
+  std::string window;
+  while (window.size() + words.size() <= 1000) {
+    window += words;
+  }
+  window += std::string(1000 - window.size(), ' ');
+  const std::string named =
+      "\tutf-8\tvalid UTF-8 with multi-byte characters, cut inside its last character\n";
+  for (const std::string_view character :
+       {std::string_view("\xC5\xBE"), std::string_view("\xE2\x80\x9E"),
+        std::string_view("\xF0\x9F\x98\x80")}) {
+    for (std::size_t cut = 1; cut < character.size(); ++cut) {
+      const std::string at = std::to_string(character.size()) + " cut at " + std::to_string(cut);
+      WriteFile("short.txt", words + std::string(character.substr(0, cut)));
+      EXPECT_TRUE(Printed(Run({"detect", "short.txt"}), 0, "short.txt" + named)) << at;
+      EXPECT_TRUE(Printed(Run({"detect", "--quick", "short.txt"}), 0, "short.txt" + named)) << at;
+      const auto json = Run({"detect", "--json", "short.txt"});
+      EXPECT_NE(json.out.find("\"utf8_cut\":true"), std::string::npos) << at << json;
+      const std::string padded =
+          std::string(1024 - cut - window.size(), 'a') + window + std::string(character);
+      WriteFile("long.txt", padded + words);
+      EXPECT_TRUE(Printed(Run({"detect", "--quick", "long.txt"}), 0,
+                          "long.txt\tutf-8\tvalid UTF-8 with multi-byte characters\n"))
+          << at;
+      WriteFile("lone.txt", "zasys " + std::string(character.substr(0, cut)));
+      const auto lone = Run({"detect", "lone.txt"});
+      EXPECT_EQ(lone.out.find("\tutf-8\t"), std::string::npos) << at << lone;
+      EXPECT_EQ(lone.out.find("\tascii\t"), std::string::npos) << at << lone;
+    }
+  }
+  WriteFile("whole.txt", words);
+  EXPECT_NE(Run({"detect", "--json", "whole.txt"}).out.find("\"utf8_cut\":false"),
+            std::string::npos);
+}
+
+// A short note in CP774, "perdengimų „būdų“ nebuvo": CP771 reads its ų as a box-drawing sign
+// inside the word ("perdengim╓"), so it is not named as a reading, nor is it converted.
+TEST_F(KorvaneDetect, AnUnclearVerdictNamesNoReadingWithASignInsideAWord) {
+  const std::string note =
+      "perdengim\xD6 \xF4"
+      "b\xD7"
+      "d\xD6\xF5 nebuvo\r\n";
+  WriteFile("note.txt", note);
+  const auto detect = Run({"detect", "note.txt"});
+  EXPECT_EQ(detect.out.rfind("note.txt\tunclear\treadings differ: cp772", 0), 0U) << detect;
+  EXPECT_EQ(detect.out.find("cp771"), std::string::npos) << detect;
+  const auto convert = Run({"convert", "--to", "utf-8", "note.txt"});
+  EXPECT_EQ(convert.out.find("cp771"), std::string::npos) << convert;
+  EXPECT_EQ(ReadFile("note.txt"), note);
 }
 
 TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {

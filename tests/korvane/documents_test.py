@@ -134,6 +134,20 @@ def main():
             lines["letter.eml"],
         )
 
+        # A page read wrongly and saved as UTF-8 under its old declaration: repaired, and the
+        # declaration with it.
+        mojibake = SHORT_PAGE.replace("windows-1257", "cp775") + SENTENCES * 3
+        mojibake = mojibake.encode("cp775").decode("cp437").encode("utf-8")
+        with open(os.path.join(cwd, "broken.html"), "wb") as f:
+            f.write(mojibake)
+        status, out, err = run(korvane, cwd, ["convert", "--repair", "--to", "utf-8", "broken.html"])
+        check(status == 0, status, out, err)
+        check(out.decode().strip() == "broken.html: mojibake (cp775 read as cp437), repaired, "
+              "declaration changed", out)
+        with open(os.path.join(cwd, "broken.html"), "rb") as f:
+            want_repaired = (SHORT_PAGE.replace("windows-1257", "utf-8") + SENTENCES * 3)
+            check(f.read() == want_repaired.encode("utf-8"), "the repaired page")
+
         # The filter writes the same bytes.
         status, out, err = run(
             korvane, cwd, ["convert", "--to", "utf-8", "-"], XML.encode("windows-1257")

@@ -172,7 +172,8 @@ TEST_F(KorvaneRenameNames, ATakenNameIsLeftAndNamed) {
 }
 
 // One name, or names of two pages: the page is unclear, nothing is renamed and the line says
-// how a name reads in two pages and what to do; --names-from then names it. A file named on the
+// how a name reads in two plausible pages, if there are two, and what to do; --names-from then
+// names it. A file named on the
 // command line is renamed in its folder.
 TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   const std::string letter = In("laiškas.txt", "CP775");
@@ -180,10 +181,10 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   const auto unclear = Run({"convert", "-t", "utf-8", "--names", "laiškai/" + letter});
   EXPECT_EQ(unclear.status, 1) << unclear;
   EXPECT_EQ(Count(unclear.out, "renamed"), 0U) << unclear;
+  // CP771 reads the š as a box-drawing sign inside the word ("lai╒kas"): no reading to name.
   EXPECT_EQ(unclear.err,
             "korvane: names not UTF-8: too-short (too short to tell: fewer than 3 letters above "
-            "0x7F), nothing renamed; \"laiškas\" in cp775, \"lai╒kas\" in cp771; name their "
-            "code page with --names-from CHARSET\n");
+            "0x7F), nothing renamed; name their code page with --names-from CHARSET\n");
   EXPECT_EQ(Listing(), (std::set<std::string>{"laiškai", "laiškai/" + letter}));
 
   const auto named = Run({"convert", "-t", "utf-8", "--names-from", "cp775", "laiškai/" + letter});
@@ -200,9 +201,37 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   const std::set<std::string> mixed = Listing();
   const auto both = Run({"convert", "-n", "-r", "-t", "utf-8", "--names", "a"});
   EXPECT_EQ(both.status, 1) << both;
+  EXPECT_EQ(both.err.rfind("korvane: a: names not UTF-8: unclear", 0), 0U) << both;
   EXPECT_NE(both.err.find("nothing renamed"), std::string::npos) << both;
   EXPECT_EQ(Count(both.out, "renamed"), 0U) << both;
   EXPECT_EQ(Listing(), mixed);
+  // Each part with its page.
+  EXPECT_EQ(Run({"convert", "-r", "-t", "utf-8", "--names-from", "windows-1257", "a/b"}).status, 0);
+  EXPECT_EQ(Run({"convert", "-r", "-t", "utf-8", "--names-from", "cp775", "a"}).status, 0);
+  std::set<std::string> utf8 = Utf8Tree();
+  for (const std::string& name : Utf8Tree()) {
+    utf8.insert("b/" + name);
+  }
+  utf8.insert("b");
+  EXPECT_EQ(Listing("a"), utf8);
+}
+
+// Each folder given is a tree of its own: a CP775 one and a Windows-1257 one in one run.
+TEST_F(KorvaneRenameNames, EachFolderGivenIsDecidedApart) {
+  MakeTree("dos", "CP775");
+  MakeTree("win", "WINDOWS-1257");
+  const auto run = Run({"convert", "-r", "-t", "utf-8", "--names", "dos", "win"});
+  EXPECT_EQ(run.status, 0) << run;
+  EXPECT_NE(run.out.find("dos/" + In("laiškas.txt", "CP775") +
+                         ": renamed to laiškas.txt, cp775 -> utf-8\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(run.out.find("win/" + In("laiškas.txt", "WINDOWS-1257") +
+                         ": renamed to laiškas.txt, iso-8859-13 -> utf-8\n"),
+            std::string::npos)
+      << run;
+  EXPECT_EQ(Listing("dos"), Utf8Tree());
+  EXPECT_EQ(Listing("win"), Utf8Tree());
 }
 
 // A link's own name is renamed, never what it leads to, and it still leads there.

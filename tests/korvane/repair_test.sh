@@ -72,7 +72,8 @@ cp mojibake/cp775-as-cp437.txt plain.txt
 cp plain.txt plain.before
 "$korvane" convert -t utf-8 plain.txt > plain.log || true
 cmp -s plain.txt plain.before || fail "without --repair the file changed"
-grep -q 'not converted; undo it with' plain.log || fail "without --repair: $(cat plain.log)"
+grep -qx 'plain.txt: mojibake (valid UTF-8 that is cp775 read as cp437 and saved again), not converted; repair it with korvane convert --repair (add -n to see it first)' plain.log ||
+  fail "without --repair: $(cat plain.log)"
 
 # A dry run writes nothing and says what it would do.
 "$korvane" convert --repair -n -t utf-8 mojibake/cp775-as-cp437.txt > dry.log

@@ -373,14 +373,23 @@ TEST(VerdictApi, TheOtherKinds) {
 }
 
 // The start of a longer input: a character cut at its end is left out, not held against UTF-8;
-// a whole input cut there stays what it is.
+// a whole input cut there is UTF-8 cut short, which the verdict names.
 TEST(VerdictApi, APrefixCutInsideACharacterIsStillUtf8) {
-  // Inside the ą of "senąjį", after the ė of "ėjome".
-  const std::size_t inside = Lithuanian.find("\xC4\x85") + 1;
+  // Inside the first ą of "ąžuolyną", after "ėjome pro senąjį".
+  const std::size_t inside = Lithuanian.find("\xC4\x85\xC5\xBE") + 1;
   const std::string_view cut = Lithuanian.substr(0, inside);
-  ASSERT_NE(Detect(cut).kind, KORVANE_VERDICT_UTF8);
+  const korvane_verdict whole = Detect(cut);
+  EXPECT_EQ(whole.kind, KORVANE_VERDICT_UTF8);
+  EXPECT_EQ(whole.utf8_cut, 1);
+  EXPECT_EQ(whole.input_size, inside);
+  EXPECT_EQ(Detect(Lithuanian).utf8_cut, 0);
+  // After the ė alone the cut bytes may be a code page's letters: no UTF-8 is read.
+  const std::string_view afterOne = Lithuanian.substr(0, Lithuanian.find("\xC4\x85") + 1);
+  EXPECT_NE(Detect(afterOne).kind, KORVANE_VERDICT_UTF8);
+  EXPECT_EQ(Detect(afterOne, KORVANE_DETECT_PREFIX).kind, KORVANE_VERDICT_UTF8);
   const korvane_verdict prefix = Detect(cut, KORVANE_DETECT_PREFIX);
   EXPECT_EQ(prefix.kind, KORVANE_VERDICT_UTF8);
+  EXPECT_EQ(prefix.utf8_cut, 0);
   EXPECT_EQ(prefix.input_size, inside - 1);
   EXPECT_EQ(Detect(Lithuanian, KORVANE_DETECT_PREFIX).input_size, Lithuanian.size());
   EXPECT_EQ(korvane_detect_quick_window(), 1024U);

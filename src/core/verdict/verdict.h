@@ -37,6 +37,7 @@ struct Verdict {
   int language = NoLanguage;  // a LanguageId: what the text reads as, where that was weighed
   std::uint64_t letters = 0;  // letters of high bytes in the reading weighed
   MojibakeChain chain;        // for Mojibake, the readings the text went through
+  bool utf8Cut = false;       // for Utf8 and Mojibake, the input ends inside a character
   // What the input says of its own charset (DecideDocument fills these), whether the verdict
   // reads it as declared, and the label as written (cut to fit).
   DocumentFacts document;

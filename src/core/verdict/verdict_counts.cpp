@@ -299,6 +299,10 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
   counts.lastByte = bytes.back();
 }
 
+// Whole multi-byte characters a cut one must follow to be read as UTF-8 cut short: one or two
+// may be a code page's letters by chance, as short Latvian in CP775 and Russian in CP866 show.
+constexpr std::uint64_t MinimumWholeBeforeCut = 3;
+
 void FinishVerdictCounts(VerdictCounts& counts) {
   if (counts.deferred) {
     CountContext(counts, counts.deferredByte, counts.deferredBefore,
@@ -306,7 +310,10 @@ void FinishVerdictCounts(VerdictCounts& counts) {
     counts.deferred = false;
   }
   if (counts.utf8Due > 0) {
-    counts.utf8Valid = false;
+    // The cut character is left out; alone it tells nothing of UTF-8.
+    --counts.utf8Sequences;
+    counts.utf8Cut = counts.utf8Valid && counts.utf8Sequences >= MinimumWholeBeforeCut;
+    counts.utf8Valid = counts.utf8Cut;
     counts.utf8Due = 0;
   }
   counts.highBytes = CountedHighBytes(counts);
@@ -350,6 +357,7 @@ void ResetVerdictCounts(VerdictCounts& counts) {
   counts.utf8Due = 0;
   counts.utf8Lead = 0;
   counts.utf8Valid = true;
+  counts.utf8Cut = false;
   counts.anyByte = false;
   counts.lastByte = 0;
   counts.byteBeforeLast = 0;

@@ -65,6 +65,9 @@ struct VerdictCounts {
   std::uint8_t utf8Due = 0;
   std::uint8_t utf8Lead = 0;
   bool utf8Valid = true;
+  // Once finished: valid UTF-8 up to a character cut at the input's end (as a copy cut short
+  // leaves it), after at least three whole multi-byte characters.
+  bool utf8Cut = false;
   // The edge between pieces: the last byte seen, and a high byte whose right neighbour is not
   // known yet (or, after a blank, what follows the blank), with its left neighbour.
   bool anyByte = false;

@@ -50,9 +50,16 @@ BOOL WINAPI OnControl(DWORD /*event*/) {
   } else if (gConverted) {
     text = "korvane: interrupted; " + gTarget + " was converted\n";
   }
+  // On a console in UTF-16, as every other line (standard_streams.h), else the UTF-8 bytes.
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-            nullptr);
+  if (GetConsoleMode(error, &mode) != 0) {
+    const std::wstring wide = WideName(text);
+    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
   ExitProcess(130);
 }
 

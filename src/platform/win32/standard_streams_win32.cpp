@@ -30,7 +30,27 @@ std::optional<int> WriteToConsole(File file, std::string_view utf8) {
   if (GetConsoleMode(handle, &mode) == 0) {
     return std::nullopt;
   }
-  const std::wstring wide = WideName(utf8);
+  // Line by line: one that is not UTF-8 (vrk's letters in a file's charset) is read in the
+  // console's code page, as its bytes would have been.
+  std::wstring wide;
+  const UINT codePage = GetConsoleOutputCP();
+  for (std::string_view rest = utf8; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end);
+    const int size = static_cast<int>(line.size());
+    UINT from = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int length = MultiByteToWideChar(from, flags, line.data(), size, nullptr, 0);
+    if (length == 0) {
+      from = codePage;
+      flags = 0;
+      length = MultiByteToWideChar(from, flags, line.data(), size, nullptr, 0);
+    }
+    const std::size_t at = wide.size();
+    wide.resize(at + static_cast<std::size_t>(length));
+    MultiByteToWideChar(from, flags, line.data(), size, wide.data() + at, length);
+  }
   // In pieces a console of any age takes, never parting a surrogate pair.
   constexpr std::size_t kPiece = 8192;
   std::wstring_view rest = wide;

@@ -261,3 +261,51 @@ TEST(VerdictEdges, TiesBetweenMembersNameTheCommonOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 input cut inside its last character is UTF-8 cut short from three whole multi-byte
+// characters before the cut; after two, which a code page's letters may make by chance, the cut
+// bytes are judged as the page's and UTF-8 is not read.
+TEST(VerdictEdges, ACutLastCharacterIsUtf8AfterThreeWholeOnes) {
+  // "Vakar čia šuo ", then "žiema ".
+  const std::string two = "Vakar \xC4\x8Dia \xC5\xA1uo ";
+  const std::string three = two + "\xC5\xBEiema ";
+  for (const std::string_view cut :
+       {std::string_view("\xC5"), std::string_view("\xE2\x80"), std::string_view("\xF0\x9F\x98")}) {
+    const core::Verdict afterTwo = Decide(two + std::string(cut));
+    EXPECT_NE(afterTwo.kind, core::VerdictKind::Utf8) << cut.size();
+    EXPECT_FALSE(afterTwo.utf8Cut) << cut.size();
+    const core::Verdict afterThree = Decide(three + std::string(cut));
+    EXPECT_EQ(afterThree.kind, core::VerdictKind::Utf8) << cut.size();
+    EXPECT_TRUE(afterThree.utf8Cut) << cut.size();
+  }
+  EXPECT_FALSE(Decide(three).utf8Cut);
+}
+
+}  // namespace
+
+namespace {
+
+// An open verdict names only readings a reader could take: where the best reading makes words,
+// a page that reads a byte of them as a box-drawing sign ("perdengim╓", "╪alia") is named
+// neither as the likeliest page nor as the rival.
+TEST(VerdictEdges, AnOpenVerdictNamesNoReadingWithSignsInsideWords) {
+  struct SignRow {
+    std::string_view text;
+    CodePageId page;
+    CodePageId signsInWords;
+  };
+  for (const SignRow& row :
+       {SignRow{"perdengim\u0173 \u201eb\u016bd\u0173\u201c nebuvo", core::Cp774, core::Cp771},
+        SignRow{"\u017ealia \u201epieva\u201c \u010dia", core::Cp774, core::Cp771}}) {
+    const core::Verdict verdict = Decide(Encode(row.text, row.page));
+    ASSERT_TRUE(verdict.kind == VerdictKind::Unclear || verdict.kind == VerdictKind::TooShort)
+        << row.text;
+    EXPECT_NE(verdict.runnerUp, row.signsInWords) << row.text;
+    EXPECT_NE(verdict.rival, row.signsInWords) << row.text;
+    EXPECT_NE(verdict.runnerUp, NoCodePage) << row.text;
+  }
+}
+
+}  // namespace

@@ -2,8 +2,12 @@
 // letters, "\" paths, names that ignore case, a trailing dot, and each drive's own current
 // directory. Skipped for a POSIX build.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +243,45 @@ TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
     }
   }
 }
+
+#ifdef KORVANE_LAUNCHER
+// On a terminal that Wine makes its console, a name line reads as typed at the console's code
+// page (the C locale's 437 here): it goes to the console in UTF-16. Redirected, the bytes are
+// the report's own, as every other test here shows.
+TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("žiūrėk.txt", kOriginal);
+  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY, "-c",   "775",
+                                    "lat7",           "-b",           ".bak", "žiūrėk.txt"};
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (::chdir(Folder().c_str()) == 0) {
+      ::execv(argv[0], argv.data());
+    }
+    ::_exit(127);
+  }
+  std::string seen;
+  std::array<char, 4096> buffer{};
+  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
+    seen.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  EXPECT_NE(seen.find("žiūrėk.txt (original saved as žiūrėk.bak)"), std::string::npos) << seen;
+  EXPECT_TRUE(SameBytes(kConverted, ReadFile("žiūrėk.txt")));
+}
+#endif
 
 #ifdef KORVANE_WINEPREFIX
 const char* const kWinePrefix = KORVANE_WINEPREFIX;

@@ -4,7 +4,7 @@
 
 _korvane_charsets='utf-8 cp770 cp771 cp772 cp773 cp774 cp775 iso-8859-13 windows-1257 iso-8859-4 cp437 cp850 cp852 cp866 koi8-r windows-1250 windows-1251 windows-1252 iso-8859-1 iso-8859-2 iso-8859-5'
 
-_korvane_run_options='--json -0 --null -q --quiet --help'
+_korvane_run_options='--json -0 --null -q --quiet --stats --help'
 
 _korvane_words() {
   mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")

@@ -254,7 +254,12 @@ struct JobResult {
 class ConvertRun {
  public:
   explicit ConvertRun(const Options& options)
-      : options_(options), report_({options.json, options.nullEnded, options.quiet, true}) {
+      : options_(options),
+        report_({.json = options.json,
+                 .nullEnded = options.nullEnded,
+                 .quiet = options.quiet,
+                 .flushEach = true,
+                 .stats = options.stats}) {
     for (const File stream :
          {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
       if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
@@ -340,9 +345,11 @@ class ConvertRun {
   Rendered LineRecord(const std::string& path, const std::string& words, const ConvertFacts& facts,
                       std::uint64_t size) const {
     const Outcome outcome = facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
-    return report_.Render(
+    Rendered record = report_.Render(
         RecordType::File, outcome, path, size, [&] { return Shown(path) + ": " + words; },
         [&] { return ConvertJson(facts, words); });
+    record.kind = SummaryKind(facts);
+    return record;
   }
 
   // The words of a skipped name without their ", skipped", as detect gives them.

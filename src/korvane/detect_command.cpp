@@ -92,7 +92,10 @@ class DetectRun {
  public:
   explicit DetectRun(const Options& options)
       : options_(options),
-        report_({options.json, options.nullEnded, options.quiet}),
+        report_({.json = options.json,
+                 .nullEnded = options.nullEnded,
+                 .quiet = options.quiet,
+                 .stats = options.stats}),
         workers_(ThreadsOf(options)) {
     for (const File stream :
          {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
@@ -244,12 +247,14 @@ class DetectRun {
     if (error != 0) {
       return report_.RenderError(job.path, korvane::platform::ErrorText(error));
     }
-    return report_.Render(
+    Rendered record = report_.Render(
         RecordType::File, OutcomeOf(verdict), job.path, job.size,
         [&] {
           return Shown(job.path) + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
         },
         [&] { return VerdictJson(verdict); });
+    record.kind = SummaryKind(VerdictName(verdict));
+    return record;
   }
 
   // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.

@@ -23,6 +23,13 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict);
 
 // What convert did with one file, for its JSON object.
 enum class ConvertAction { Converted, Unchanged, Left };
+struct ConvertFacts;
+// What a file counts as in the summary line: "converted", "already utf-8", "ascii", a verdict
+// that left it ("unclear", "too short", "binary"), or "not converted".
+std::string SummaryKind(const ConvertFacts& facts);
+// A verdict's name as detect's summary line counts it: "too short" for "too-short".
+std::string SummaryKind(std::string_view verdict);
+
 struct ConvertFacts {
   ConvertAction action = ConvertAction::Left;
   std::string verdict;  // the verdict's name; empty when the charset was named, not decided

@@ -18,10 +18,10 @@ namespace korvane::cli {
 namespace {
 
 constexpr const char* kUsageLines =
-    "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] PATH...\n"
+    "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] [--stats] PATH...\n"
     "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
     " [--substitute] [--repair] [--drop-eof] [--line-ends lf|crlf|keep] [--sync each|batch|none]"
-    " [--names] [--names-from CHARSET] [-j N] [--json | -0] [-q] PATH...\n"
+    " [--names] [--names-from CHARSET] [-j N] [--json | -0] [-q] [--stats] PATH...\n"
     "       korvane charsets [--json]\n"
     "       korvane --help | -h | help [COMMAND]      korvane --version\n";
 
@@ -84,6 +84,9 @@ void AddRunOptions(CLI::App& command, Options& options) {
   command.add_flag("-0,--null", options.nullEnded, "End each line with NUL, for xargs -0")
       ->excludes(json);
   command.add_flag("-q,--quiet", options.quiet, "Print only errors");
+  command.add_flag("--stats", options.stats,
+                   "End with a line on standard error counting the files of each kind and the "
+                   "errors (shown anyway when standard error is a terminal)");
 }
 
 // The Nth word of the command line that is not an option: the program's own options are flags,

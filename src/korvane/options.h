@@ -23,6 +23,7 @@ struct Options {
   bool json = false;
   bool nullEnded = false;  // -0: plain-text records end with NUL
   bool quiet = false;
+  bool stats = false;    // the summary line on standard error even when it is not a terminal
   unsigned threads = 0;  // 0: the processors available
   bool dryRun = false;
   bool substitute = false;

@@ -48,10 +48,26 @@ Rendered Report::RenderError(std::string_view path, std::string_view why, Outcom
   return record;
 }
 
+std::string Report::DefaultKind(RecordType type, Outcome outcome) {
+  switch (type) {
+    case RecordType::Skipped:
+      return "skipped";
+    case RecordType::Name:
+      return outcome == Outcome::Done ? "renamed" : "names left";
+    case RecordType::File:
+    case RecordType::Error:
+      break;
+  }
+  return "";
+}
+
 Report::Report(ReportStyle style)
     : style_(style),
       eachLine_(style.flushEach ||
-                korvane::platform::IsTerminal(korvane::platform::StandardOutput())) {}
+                korvane::platform::IsTerminal(korvane::platform::StandardOutput())),
+      statsShown_(style.stats ||
+                  (!style.json && !style.quiet &&
+                   korvane::platform::IsTerminal(korvane::platform::StandardError()))) {}
 
 void Report::Flush() {
   if (lost_ == 0 && !pending_.empty()) {
@@ -72,6 +88,9 @@ bool Report::Emit(const Rendered& record) {
     return true;  // a file not begun (the run was interrupted): nothing to say
   }
   tally_.Note(record.outcome);
+  if (!record.kind.empty() && record.outcome != Outcome::Failed) {
+    kinds_.Note(record.kind);
+  }
   bool written = true;
   if (!record.out.empty()) {
     if (lost_ == 0) {
@@ -94,24 +113,28 @@ bool Report::Emit(const Rendered& record) {
   return written;
 }
 
+Summary Report::MakeSummary() const {
+  Summary summary;
+  for (const OutcomeRow& row : kOutcomes) {
+    summary.outcomes[static_cast<std::size_t>(row.outcome)] = tally_.Count(row.outcome);
+    summary.records += tally_.Count(row.outcome);
+  }
+  summary.kinds = kinds_.Ordered();
+  summary.status = tally_.Status();
+  return summary;
+}
+
 int Report::Finish() {
   progress_.Erase();
+  const Summary summary = MakeSummary();
   if (style_.json && lost_ == 0) {
-    nlohmann::ordered_json summary;
-    summary["type"] = "summary";
-    std::uint64_t files = 0;
-    for (const OutcomeRow& row : kOutcomes) {
-      files += tally_.Count(row.outcome);
-    }
-    summary["records"] = files;
-    for (const OutcomeRow& row : kOutcomes) {
-      summary[std::string(row.name)] = tally_.Count(row.outcome);
-    }
-    summary["status"] = tally_.Status();
-    pending_ += JsonLine(summary) + "\n";
+    pending_ += SummaryJson(summary);
   }
   Flush();
   if (lost_ == 0) {
+    if (statsShown_) {
+      WriteMessage(SummaryText(summary));
+    }
     return tally_.Status();
   }
   WriteMessage(OutputLostMessage(lost_));

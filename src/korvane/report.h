@@ -18,6 +18,7 @@
 
 #include "outcome.h"
 #include "progress.h"
+#include "summary.h"
 
 namespace korvane::cli {
 
@@ -28,6 +29,7 @@ struct ReportStyle {
   bool nullEnded = false;  // -0: plain-text records end with NUL
   bool quiet = false;      // only errors (and, with --json, the summary)
   bool flushEach = false;  // each record sent out at once, so a run broken off has told of it
+  bool stats = false;      // --stats: the summary line on standard error, terminal or not
 };
 
 // One record ready for the streams.
@@ -37,6 +39,9 @@ struct Rendered {
   std::uint64_t bytes = 0;
   std::string out;  // for standard output
   std::string err;  // for standard error
+  // What the record counts as in the summary line ("converted", "ascii", "unclear"...); a file's
+  // is set by its command, a skipped name's and a renamed name's by Render. Empty: an error.
+  std::string kind;
 };
 
 class Report {
@@ -51,6 +56,7 @@ class Report {
     Rendered record;
     record.outcome = outcome;
     record.bytes = bytes;
+    record.kind = DefaultKind(type, outcome);
     if (style_.quiet) {
       return record;
     }
@@ -80,7 +86,8 @@ class Report {
   // A file renamed whose record could not be written: named at the end.
   void NoteUntold(std::string path) { untold_.push_back(std::move(path)); }
 
-  // Ends the output (the JSON summary, then a flush) and gives the exit status.
+  // Ends the output (the JSON summary, then a flush; the summary line on standard error) and
+  // gives the exit status.
   int Finish();
 
   const ReportStyle& Style() const { return style_; }
@@ -89,6 +96,8 @@ class Report {
   // {"type", "path", the fields...} and a newline.
   static std::string JsonRecord(RecordType type, std::string_view path,
                                 const nlohmann::ordered_json& fields);
+  static std::string DefaultKind(RecordType type, Outcome outcome);
+  Summary MakeSummary() const;
 
   // Sends the lines gathered on their way: standard output is written through the platform's
   // own calls, each piece whole or its error kept.
@@ -102,6 +111,8 @@ class Report {
   int lost_ = 0;  // the error that lost standard output
   std::vector<std::string> untold_;
   StatusTally tally_;
+  KindTally kinds_;
+  bool statsShown_ = false;
   Progress progress_;
 };
 

@@ -43,8 +43,9 @@ def lithuanian():
         parser.feed(page.read_text(encoding="utf-8", errors="replace"))
         for line in "".join(parser.parts).splitlines():
             line = re.sub(r"\s+", " ", line).strip()
-            if len(line) > 30 and re.search("[ąčęėįšųūž]", line) and not re.search(
-                    "[\u0080-\u00ff]", line):
+            # Lines with signs beside the letters (×, ©, °, «», quotes, dashes) are kept, as
+            # real files hold them; what a page cannot encode is dropped when it is written.
+            if len(line) > 30 and re.search("[ąčęėįšųūž]", line):
                 lines.append(line)
     return lines
 

@@ -187,6 +187,22 @@ TEST_F(KorvaneDetect, AFileCutInsideItsLastCharacterIsUtf8WithTheCutNamed) {
             std::string::npos);
 }
 
+// A short note in CP774, "perdengimų „būdų“ nebuvo": CP771 reads its ų as a box-drawing sign
+// inside the word ("perdengim╓"), so it is not named as a reading, nor is it converted.
+TEST_F(KorvaneDetect, AnUnclearVerdictNamesNoReadingWithASignInsideAWord) {
+  const std::string note =
+      "perdengim\xD6 \xF4"
+      "b\xD7"
+      "d\xD6\xF5 nebuvo\r\n";
+  WriteFile("note.txt", note);
+  const auto detect = Run({"detect", "note.txt"});
+  EXPECT_EQ(detect.out.rfind("note.txt\tunclear\treadings differ: cp772", 0), 0U) << detect;
+  EXPECT_EQ(detect.out.find("cp771"), std::string::npos) << detect;
+  const auto convert = Run({"convert", "--to", "utf-8", "note.txt"});
+  EXPECT_EQ(convert.out.find("cp771"), std::string::npos) << convert;
+  EXPECT_EQ(ReadFile("note.txt"), note);
+}
+
 TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
   ONLY_ON_POSIX_HOST("symbolic links");
   WriteFile("tree/b.txt", "b\n");

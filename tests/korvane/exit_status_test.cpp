@@ -87,6 +87,52 @@ TEST_F(KorvaneExitStatus, EachRowOfTheTable) {
   }
 }
 
+// The closing summary: with --stats one line on standard error counting the records of each
+// kind, standard output as without it; none when standard error is not a terminal.
+TEST_F(KorvaneExitStatus, TheSummaryLineCountsEachKind) {
+  WriteKinds();
+  std::filesystem::create_directory(PathOf("mixed"));
+  for (const char* name : {"cp775.txt", "utf8.txt", "ascii.txt", "unclear.txt", "binary.dat"}) {
+    std::filesystem::copy_file(PathOf(name), PathOf(std::string("mixed/") + name));
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"convert", "-n", "-r", "-t", "utf-8", "mixed", "missing.txt"},
+       "6 files: 1 converted, 1 already utf-8, 1 ascii, 1 too short, 1 binary; 1 error\n"},
+      {{"detect", "-r", "mixed", "missing.txt"},
+       "6 files: 1 ascii, 1 cp775, 1 utf-8, 1 too short, 1 binary; 1 error\n"},
+      {{"detect", "ascii.txt"}, "1 file: 1 ascii; 0 errors\n"},
+      {{"convert", "-n", "-t", "utf-8", "-f", "cp775", "box.txt"},
+       "1 file: 1 converted; 0 errors\n"},
+      {{"convert", "-t", "iso-8859-13", "-f", "cp775", "box.txt"},
+       "1 file: 1 not converted; 0 errors\n"},
+  };
+  for (const Case& row : cases) {
+    const auto plain = Run(row.args);
+    std::vector<std::string> with = row.args;
+    with.insert(with.begin() + 1, "--stats");
+    const auto stats = Run(with);
+    EXPECT_EQ(stats.status, plain.status) << stats;
+    EXPECT_EQ(stats.out, plain.out) << stats;
+    EXPECT_EQ(stats.err, plain.err + row.line) << stats;
+    EXPECT_EQ(plain.err.find("files"), std::string::npos) << plain;
+  }
+  // With --json the summary object is as before and the line still comes; -q keeps it too.
+  const auto json = Run({"detect", "--json", "--stats", "ascii.txt"});
+  EXPECT_NE(
+      json.out.find(R"({"type":"summary","records":1,"done":1,"left":0,"errors":0,"status":0})"
+                    "\n"),
+      std::string::npos)
+      << json;
+  EXPECT_EQ(json.err, "1 file: 1 ascii; 0 errors\n") << json;
+  const auto quiet = Run({"detect", "-q", "--stats", "ascii.txt"});
+  EXPECT_EQ(quiet.out, "") << quiet;
+  EXPECT_EQ(quiet.err, "1 file: 1 ascii; 0 errors\n") << quiet;
+}
+
 TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
   ONLY_ON_POSIX_HOST("/dev/full");
   WriteKinds();

@@ -172,7 +172,8 @@ TEST_F(KorvaneRenameNames, ATakenNameIsLeftAndNamed) {
 }
 
 // One name, or names of two pages: the page is unclear, nothing is renamed and the line says
-// how a name reads in two pages and what to do; --names-from then names it. A file named on the
+// how a name reads in two plausible pages, if there are two, and what to do; --names-from then
+// names it. A file named on the
 // command line is renamed in its folder.
 TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   const std::string letter = In("laiškas.txt", "CP775");
@@ -180,10 +181,10 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
   const auto unclear = Run({"convert", "-t", "utf-8", "--names", "laiškai/" + letter});
   EXPECT_EQ(unclear.status, 1) << unclear;
   EXPECT_EQ(Count(unclear.out, "renamed"), 0U) << unclear;
+  // CP771 reads the š as a box-drawing sign inside the word ("lai╒kas"): no reading to name.
   EXPECT_EQ(unclear.err,
             "korvane: names not UTF-8: too-short (too short to tell: fewer than 3 letters above "
-            "0x7F), nothing renamed; \"laiškas\" in cp775, \"lai╒kas\" in cp771; name their "
-            "code page with --names-from CHARSET\n");
+            "0x7F), nothing renamed; name their code page with --names-from CHARSET\n");
   EXPECT_EQ(Listing(), (std::set<std::string>{"laiškai", "laiškai/" + letter}));
 
   const auto named = Run({"convert", "-t", "utf-8", "--names-from", "cp775", "laiškai/" + letter});

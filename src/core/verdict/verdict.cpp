@@ -307,6 +307,37 @@ unsigned ShareOfBest(const Readings& readings, std::size_t which) {
 }
 
 // Too little to tell, or readings that differ and are alike plausible.
+// How often a page reads a high byte as a sign inside a word, as no reader takes a word: a
+// box-drawing sign touching a letter ("╛iame", "perdengim╓"), or a text, math or other sign
+// between two letters ("Spustel¾jome"). Quotes, dashes and spaces beside letters are ordinary.
+std::uint64_t SignsInsideWords(const VerdictCounts& counts, CodePageId page) {
+  constexpr std::array<Neighbour, 2> letters = {Neighbour::Upper, Neighbour::Lower};
+  std::uint64_t signs = 0;
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::uint64_t bits = counts.highBytes[half]; bits != 0; bits &= bits - 1) {
+      const std::size_t b = 64 * half + static_cast<std::size_t>(std::countr_zero(bits));
+      const CharacterClass c = ClassTables[page][b + 0x80];
+      const bool box = c == CharacterClass::BoxDrawing;
+      if (!box && c != CharacterClass::TextSign && c != CharacterClass::MathSign &&
+          c != CharacterClass::Symbol) {
+        continue;
+      }
+      const auto& row = counts.contexts[b];
+      for (std::size_t n = 0; n < NeighbourCount; ++n) {
+        const auto other = static_cast<Neighbour>(n);
+        const bool otherLetter = other == Neighbour::Upper || other == Neighbour::Lower;
+        for (const Neighbour letter : letters) {
+          if (box || otherLetter) {
+            signs += row[ContextIndex(letter, other)];
+            signs += otherLetter ? 0 : row[ContextIndex(other, letter)];
+          }
+        }
+      }
+    }
+  }
+  return signs;
+}
+
 Verdict Undecided(std::uint64_t highLetters, int likely, unsigned confidence, int rival) {
   Verdict verdict;
   verdict.kind = static_cast<double>(highLetters) < MinimumLetters ? VerdictKind::TooShort
@@ -432,9 +463,12 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   bool lettersAgree = true;
   std::size_t firstOut = 0;
   std::array<bool, CodePageCount> out{};
+  // A reading that puts signs inside words where the best reads none is no rival.
+  const bool topReadsWords = SignsInsideWords(counts, top.page) == 0;
   for (std::size_t r = 1; r < members.count; ++r) {
     const bool signsOnly = !HasPage(pageReadings.otherLetter[top.page], members.list[r].page);
-    if (signsOnly || members.list[r].score >= top.score - PlausibleGap) {
+    const bool signsInWords = topReadsWords && SignsInsideWords(counts, members.list[r].page) > 0;
+    if (!signsInWords && (signsOnly || members.list[r].score >= top.score - PlausibleGap)) {
       oneEntry = oneEntry && CodePages[members.list[r].page].entry == CodePages[top.page].entry;
       lettersAgree = lettersAgree && signsOnly;
     } else {
@@ -471,11 +505,26 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   if (lithuanian.kind == VerdictKind::NoLetters) {
     return lithuanian;
   }
-  Verdict undecided = Undecided(high, lithuanian.runnerUp >= 0 ? lithuanian.runnerUp : top.page,
-                                lithuanian.runnerUpConfidence,
-                                lithuanian.rival >= 0 ? lithuanian.rival
-                                : members.count > 1   ? members.list[1].page
-                                                      : NoCodePage);
+  // The pages named are readings a reader could take: one that puts signs inside words where
+  // the best reads none is named neither as likeliest nor as rival.
+  const auto namable = [&](int page) {
+    return page < 0 || !topReadsWords ||
+           SignsInsideWords(counts, static_cast<CodePageId>(page)) == 0;
+  };
+  int rival = lithuanian.rival >= 0 ? lithuanian.rival
+              : members.count > 1   ? members.list[1].page
+                                    : NoCodePage;
+  if (!namable(rival)) {
+    rival = NoCodePage;
+    for (std::size_t r = 1; r < members.count && rival < 0; ++r) {
+      rival = out[r] ? NoCodePage : members.list[r].page;
+    }
+  }
+  const int likely =
+      lithuanian.runnerUp >= 0 && namable(lithuanian.runnerUp) ? lithuanian.runnerUp : top.page;
+  Verdict undecided =
+      Undecided(high, likely, likely == lithuanian.runnerUp ? lithuanian.runnerUpConfidence : 0,
+                rival == likely ? NoCodePage : rival);
   undecided.language = Lithuanian;
   return undecided;
 }

@@ -357,3 +357,28 @@ TEST(VerdictEdges, ACutLastCharacterIsUtf8AfterThreeWholeOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open verdict names only readings a reader could take: where the best reading makes words,
+// a page that reads a byte of them as a box-drawing sign ("perdengim╓", "╪alia") is named
+// neither as the likeliest page nor as the rival.
+TEST(VerdictEdges, AnOpenVerdictNamesNoReadingWithSignsInsideWords) {
+  struct SignRow {
+    std::string_view text;
+    CodePageId page;
+    CodePageId signsInWords;
+  };
+  for (const SignRow& row :
+       {SignRow{"perdengim\u0173 \u201eb\u016bd\u0173\u201c nebuvo", core::Cp774, core::Cp771},
+        SignRow{"\u017ealia \u201epieva\u201c \u010dia", core::Cp774, core::Cp771}}) {
+    const core::Verdict verdict = Decide(Encode(row.text, row.page));
+    ASSERT_TRUE(verdict.kind == VerdictKind::Unclear || verdict.kind == VerdictKind::TooShort)
+        << row.text;
+    EXPECT_NE(verdict.runnerUp, row.signsInWords) << row.text;
+    EXPECT_NE(verdict.rival, row.signsInWords) << row.text;
+    EXPECT_NE(verdict.runnerUp, NoCodePage) << row.text;
+  }
+}
+
+}  // namespace

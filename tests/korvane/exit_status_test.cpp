@@ -2,6 +2,14 @@
 // when some are left as they were and nothing failed, 2 after an error or a usage mistake.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -132,6 +140,49 @@ TEST_F(KorvaneExitStatus, TheSummaryLineCountsEachKind) {
   EXPECT_EQ(quiet.out, "") << quiet;
   EXPECT_EQ(quiet.err, "1 file: 1 ascii; 0 errors\n") << quiet;
 }
+
+#ifndef _WIN32
+// Standard error a terminal: the summary line comes without --stats, but not with -q or --json.
+TEST_F(KorvaneExitStatus, TheSummaryLineComesToATerminal) {
+  ONLY_ON_POSIX_HOST("a pseudo-terminal as standard error");
+  WriteFile("ascii.txt", "Labas rytas.\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"detect", "ascii.txt"}, "1 file: 1 ascii; 0 errors\n"},
+      {{"convert", "-t", "utf-8", "ascii.txt"}, "1 file: 1 ascii; 0 errors\n"},
+      {{"detect", "-q", "ascii.txt"}, ""},
+      {{"detect", "--json", "ascii.txt"}, ""},
+  };
+  for (const Case& row : cases) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written, no CR added
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
+    korvane_test::RunOptions options;
+    options.stderr_fd = terminal;
+    const auto result = Run(row.args, options);
+    ::close(terminal);
+    std::string err;
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    char piece[256];
+    for (ssize_t got = 0; (got = ::read(master, piece, sizeof piece)) > 0;) {
+      err.append(piece, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_EQ(err, row.err) << row.args[0] << " " << row.args[1];
+  }
+}
+#endif
 
 TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
   ONLY_ON_POSIX_HOST("/dev/full");

@@ -21,6 +21,10 @@ line_a="Žąsys skrenda į pietus, o vėjas ūžia. Čia šiaurės pusėje „gr
 line_b="Žąsys skrenda į pietus, o vėjas ūžia. Ąžuolai ir ėglės auga prie ežero, žuvys plaukia. "
 printf '%s\r\n' "$line_a$line_a" "$line_a" "$line_a$line_a" > a.orig
 printf '%s\n' "$line_b$line_b" "$line_b" "$line_b$line_b" > b.orig
+# Lithuanian quoting Latvian and Polish, for the chains through Windows-1257 and the DOS pages.
+line_c="Rytą Jonas sutiko kaimyną iš Rygos, kuris tarė: „Labdien, kā jums klājas? Šodien ir ļoti \
+jauka diena.“ Agnieszka atsakė: „Dzień dobry, dziękuję.“ Vėliau visi ėjo prie ežero. "
+printf '%s\n' "$line_c$line_c" "$line_c" "$line_c$line_c" > c.orig
 
 mkdir mojibake clean
 # name | original | the readings, each an iconv pipeline step
@@ -38,6 +42,13 @@ utf8-as-cp1252|b|iconv -f windows-1252 -t utf-8
 utf8-as-cp1257|b|iconv -f windows-1257 -t utf-8
 utf8-as-latin1-twice|b|iconv -f latin1 -t utf-8 | iconv -f latin1 -t utf-8
 utf8-as-cp1252-then-latin1|b|iconv -f windows-1252 -t utf-8 | iconv -f latin1 -t utf-8
+cp1257-as-cp1252-neighbours|c|iconv -f utf-8 -t windows-1257 | iconv -f windows-1252 -t utf-8
+utf8-as-cp775|c|iconv -f cp775 -t utf-8
+utf8-as-cp437|c|iconv -f cp437 -t utf-8
+utf8-as-cp850|c|iconv -f cp850 -t utf-8
+utf8-as-cp775-then-cp437|c|iconv -f cp775 -t utf-8 | iconv -f cp437 -t utf-8
+utf8-as-cp437-twice|c|iconv -f cp437 -t utf-8 | iconv -f cp437 -t utf-8
+utf8-as-cp850-then-latin1|c|iconv -f cp850 -t utf-8 | iconv -f latin1 -t utf-8
 TABLE
 
 # Lossy: the reading lost a byte (U+FFFD) after the part the verdict looks at.
@@ -65,6 +76,7 @@ cat > clean/math.txt <<'TEXT'
 Jei x ≤ 5 ir y ≥ 2, tai ∑ x·y ± 3 × 4 ÷ 2 ≈ 17,5 °C; žr. § 3, „Ąžuolyno“ ataskaitą — 2 psl.
 TEXT
 printf 'Müller, Straße, Ķegums, Ļaudona, Ņikita, Čiurlionis, Žemaitė.\n' > clean/names.txt
+cp c.orig clean/neighbours.txt
 cp -r clean clean.before
 
 # Without --repair nothing changes.

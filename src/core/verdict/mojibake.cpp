@@ -12,7 +12,8 @@ namespace {
 
 // The pages a Lithuanian text was read as, and those UTF-8 was read as.
 constexpr std::array<CodePageId, 4> LegacyReadings = {Cp437, Cp850, Windows1252, Iso8859_1};
-constexpr std::array<CodePageId, 3> Utf8Readings = {Windows1252, Iso8859_1, Windows1257};
+constexpr std::array<CodePageId, 6> Utf8Readings = {Windows1252, Iso8859_1, Windows1257,
+                                                    Cp775,       Cp437,     Cp850};
 // A repair must read this much better, in eighths of a nat, and be Lithuanian or another
 // language by its own letters.
 constexpr std::int64_t RepairMargin = 64;
@@ -125,6 +126,36 @@ std::uint16_t FormOf(std::uint32_t c) {
   return lower < 0x500 ? static_cast<std::uint16_t>(lower) : NoTextCharacter;
 }
 
+// A Lithuanian text quoting a neighbour holds letters of its own that are the neighbour's:
+// Latvian and Polish, which the member pages write too.
+bool MemberLanguage(LanguageId language) {
+  return language == Lithuanian || language == Latvian || language == Polish;
+}
+
+// Whether nine in ten of the text's letters above ASCII are letters of Lithuanian, Latvian or
+// Polish; asked only of a text that reads best as one of them without being all its letters.
+bool MemberLettersOwn(const Text& text, const Run<std::uint16_t>& forms) {
+  std::uint64_t high = 0;
+  std::uint64_t foreign = 0;
+  const std::uint16_t* form = forms.begin();
+  for (const std::uint32_t c : text) {
+    const std::uint16_t f = *form++;
+    if (c < 0x80) {
+      continue;
+    }
+    bool letter = false;
+    bool own = false;
+    for (const LanguageId language : {Lithuanian, Latvian, Polish}) {
+      const std::uint8_t symbol = LanguageSymbol(LetterIndexes[language], f);
+      letter = letter || symbol != 0;
+      own = own || (symbol != 0 && symbol != ForeignLetter && symbol != Sign);
+    }
+    high += letter ? 1U : 0U;
+    foreign += letter && !own ? 1U : 0U;
+  }
+  return high > 0 && foreign * 10 <= high;
+}
+
 struct Reading {
   std::int64_t score = std::numeric_limits<std::int64_t>::min();
   LanguageId language = Lithuanian;
@@ -162,6 +193,9 @@ Reading Read(const Text& text) {
     if (score > best.score) {
       best = {score, language, high > 0 && foreign * 10 <= high};
     }
+  }
+  if (!best.ownLetters && MemberLanguage(best.language)) {
+    best.ownLetters = MemberLettersOwn(text, forms);
   }
   return best;
 }

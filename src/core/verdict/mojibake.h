@@ -1,7 +1,7 @@
 // Valid UTF-8 that is a wrong reading of other bytes: Lithuanian text in a member page read as
 // CP437, CP850, Windows-1252 or Latin-1 and saved as UTF-8, or UTF-8 read as Latin-1,
-// Windows-1252 or Windows-1257 and saved again (up to two layers). Found by undoing each reading
-// exactly and keeping what reads as text clearly better than the input.
+// Windows-1252, Windows-1257, CP775, CP437 or CP850 and saved again (up to two layers). Found by
+// undoing each reading exactly and keeping what reads as text clearly better than the input.
 #pragma once
 
 #include <array>

@@ -14,6 +14,7 @@
 
 #include "codepage/code_pages.h"
 #include "codepage/codec_tables.h"
+#include "convert/undo_readings.h"
 #include "language/language.h"
 #include "verdict/mojibake.h"
 #include "verdict/verdict.h"
@@ -216,6 +217,78 @@ TEST(VerdictEdges, ARepairMustReadEightNatsBetter) {
 
 // The mojibake search reads the first 2 KiB: a wrong reading that ends there is found, one that
 // starts there is not looked at.
+// Bytes in a page read as UTF-8, as a program that took them for that page saved them.
+std::string ReadAs(std::string_view bytes, CodePageId page) {
+  std::string utf8;
+  for (const char byte : bytes) {
+    const std::uint32_t c = core::CodePageTables[page][static_cast<std::uint8_t>(byte)];
+    EXPECT_NE(c, core::UndefinedCharacter) << core::CodePages[page].name;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6U);
+      utf8 += static_cast<char>(0x80 | (c & 0x3FU));
+    } else {
+      utf8 += static_cast<char>(0xE0 | c >> 12U);
+      utf8 += static_cast<char>(0x80 | (c >> 6U & 0x3FU));
+      utf8 += static_cast<char>(0x80 | (c & 0x3FU));
+    }
+  }
+  return utf8;
+}
+
+// Lithuanian quoting Latvian and Polish, in Windows-1257 read as Windows-1252, and UTF-8 read as
+// a DOS page or Windows-1257 once or twice: each chain is named as made and undone to the text
+// byte for byte, and the text itself is no wrong reading of anything.
+TEST(VerdictEdges, ChainsThroughDosPagesAndNeighboursWordsAreNamedAndUndone) {
+  std::string text;
+  for (int line = 0; line < 6; ++line) {
+    text +=
+        "Rytą Jonas sutiko kaimyną iš Rygos, kuris tarė: „Labdien, kā jums klājas? Šodien ir ļoti "
+        "jauka diena.“ Agnieszka atsakė: „Dzień dobry, dziękuję.“ Vėliau visi ėjo prie ežero.\n";
+  }
+  const std::string_view sample = std::string_view(text).substr(0, core::MojibakeSampleLimit);
+  EXPECT_EQ(core::FindMojibake(Bytes(sample)).length, 0U);
+  using core::Cp437;
+  using core::Cp775;
+  using core::Cp850;
+  using core::Utf8InChain;
+  using core::Windows1252;
+  using core::Windows1257;
+  constexpr std::array<std::array<int, 3>, 7> chains{{
+      {Windows1257, Windows1252, Utf8InChain},
+      {Utf8InChain, Cp775, Utf8InChain},
+      {Utf8InChain, Cp437, Utf8InChain},
+      {Utf8InChain, Cp850, Utf8InChain},
+      {Utf8InChain, Cp775, Cp437},
+      {Utf8InChain, Cp437, Cp437},
+      {Utf8InChain, Cp850, core::Iso8859_1},
+  }};
+  for (const auto& pages : chains) {
+    const std::size_t length = pages[2] == Utf8InChain ? 2 : 3;
+    std::string wrong =
+        pages[0] == Utf8InChain ? text : Encode(text, static_cast<CodePageId>(pages[0]));
+    for (std::size_t step = 1; step < length; ++step) {
+      wrong = ReadAs(wrong, static_cast<CodePageId>(pages[step]));
+    }
+    const std::string where = std::to_string(pages[0]) + " " + std::to_string(pages[1]) + " " +
+                              std::to_string(length == 3 ? pages[2] : 0);
+    const core::MojibakeChain found =
+        core::FindMojibake(Bytes(std::string_view(wrong).substr(0, core::MojibakeSampleLimit)));
+    ASSERT_EQ(found.length, length) << where;
+    for (std::size_t step = 0; step < length; ++step) {
+      EXPECT_EQ(found.pages[step], pages[step]) << where;
+    }
+    std::string out(wrong.size(), '\0');
+    const core::UndoResult undone =
+        core::UndoReadings(std::span(found.pages).first(length), Bytes(wrong),
+                           {reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
+    ASSERT_EQ(undone.stop, core::UndoStop::None) << where;
+    out.resize(undone.size);
+    EXPECT_EQ(out, text) << where;
+  }
+}
+
 TEST(VerdictEdges, TheMojibakeSearchReadsTheFirstTwoKib) {
   // Lithuanian in CP775 read as CP437 and saved as UTF-8.
   std::string wrong;

@@ -53,12 +53,29 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "not root: the unprivileged stage needs root to run the tests as nobody" >&2
   exit 1
 fi
-if ! setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x build/release/korvane; then
-  echo "nobody (65534) cannot reach $PWD/build/release: check out where others may search" \
-    "every folder above it" >&2
-  exit 1
+# A checkout in a private folder (root's home, 0700) is made searchable for nobody alone, for this
+# stage, through an ACL entry on each folder above it that nobody cannot search; each folder's
+# ACL is put back as it was afterwards.
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+acls=$(mktemp)
+folder=
+for part in $(echo "${PWD#/}" | tr '/' ' '); do
+  folder=$folder/$part
+  if ! "${as_nobody[@]}" test -x "$folder"; then
+    getfacl --absolute-names -p "$folder" >>"$acls"
+    setfacl -m u:65534:x "$folder"
+  fi
+done
+status=0
+if ! "${as_nobody[@]}" test -x build/release/korvane; then
+  echo "nobody (65534) cannot reach $PWD/build/release" >&2
+  status=1
+else
+  ctest --preset unprivileged || status=$?
 fi
-ctest --preset unprivileged
+[ ! -s "$acls" ] || setfacl --restore="$acls"
+rm -f "$acls"
+[ $status -eq 0 ] || exit $status
 
 stage "Debian package and lintian"
 # The Debian packages, left in build/release (the suite has already installed and run one).

@@ -27,6 +27,8 @@ if $all; then
   # The unit and end-to-end tests; korvane's JSON Lines checked against its schema by a
   # validator written apart from the program.
   packages+=(libgtest-dev python3-jsonschema)
+  # The same tests again as the user nobody, from a checkout nobody may not search (setfacl).
+  packages+=(acl)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
   # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.

@@ -237,7 +237,7 @@ korvane_status korvane_detector_report(const korvane_detector* detector, korvane
   if (detector == nullptr || !detector->counts.finished) {
     return KORVANE_ERROR_INVALID_ARGUMENT;
   }
-  return korvane::lib::FillReport(korvane::core::HistogramOf(detector->counts.text), report);
+  return korvane::lib::FillReport(korvane::core::HistogramOfDocument(detector->counts), report);
 }
 
 size_t korvane_detector_memory_size(void) {

@@ -19,6 +19,9 @@ void CountRaw(RawCounts& raw, std::span<const std::uint8_t> bytes) {
     raw.controlBytes += IsOddControl(b) ? 1U : 0U;
     const bool high = b >= 0x80;
     raw.highBytes = raw.highBytes || high;
+    if (high) {
+      ++raw.highCounts[b - 0x80U];
+    }
     if (raw.utf8Valid) {
       if (raw.utf8Due > 0) {
         raw.utf8Valid =
@@ -240,6 +243,16 @@ bool HoldsAnyHighByte(const DocumentCounts& counts) {
       std::any_of(counts.head.begin(), counts.head.begin() + static_cast<long>(counts.headSize),
                   [](std::uint8_t b) { return b >= 0x80; });
   return head || (counts.text.highBytes[0] | counts.text.highBytes[1]) != 0;
+}
+
+ByteHistogram HistogramOfDocument(const DocumentCounts& counts) {
+  if (!IsMarkup(counts.facts.kind)) {
+    return HistogramOf(counts.text);
+  }
+  ByteHistogram histogram;
+  std::copy(counts.raw.highCounts.begin(), counts.raw.highCounts.end(),
+            histogram.counts.begin() + 0x80);
+  return histogram;
 }
 
 Verdict DecideDocument(const DocumentCounts& counts) {

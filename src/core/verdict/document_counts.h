@@ -31,6 +31,7 @@ struct RawCounts {
   bool utf8Valid = true;
   bool afterHigh = false;
   bool highBytes = false;
+  std::array<std::uint64_t, 128> highCounts{};  // [b - 0x80], for the report of every byte
   bool operator==(const RawCounts&) const = default;
 };
 
@@ -53,6 +54,9 @@ void ResetDocument(DocumentCounts& counts);
 
 // Whether any byte of the input so far is 0x80 or above (in markup too).
 bool HoldsAnyHighByte(const DocumentCounts& counts);
+
+// The high bytes of every byte fed, markup too, as the classic report counts them.
+ByteHistogram HistogramOfDocument(const DocumentCounts& counts);
 
 // The verdict on finished counts, the declaration weighed.
 Verdict DecideDocument(const DocumentCounts& counts);

@@ -461,7 +461,6 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   // in the running too: which member reads those is the member choice's to say.
   bool oneEntry = true;
   bool lettersAgree = true;
-  std::size_t firstOut = 0;
   std::array<bool, CodePageCount> out{};
   // A reading that puts signs inside words where the best reads none is no rival.
   const bool topReadsWords = SignsInsideWords(counts, top.page) == 0;
@@ -473,7 +472,6 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
       lettersAgree = lettersAgree && signsOnly;
     } else {
       out[r] = true;
-      firstOut = firstOut == 0 ? r : firstOut;
     }
   }
   const std::uint64_t high = scores.highLetters[top.page];
@@ -492,12 +490,23 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
           against.list[against.count++] = members.list[r];
         }
       }
+      // The runner-up is another page than the one named: the member chosen may be a reading
+      // left out above (one that puts a sign inside a word).
+      std::size_t runnerUp = 0;
+      for (std::size_t r = 1; r < members.count && runnerUp == 0; ++r) {
+        runnerUp = out[r] && members.list[r].page != chosen.page ? r : 0;
+      }
+      std::size_t runnerUpAgainst = 0;
+      for (std::size_t a = 1; a < against.count && runnerUpAgainst == 0; ++a) {
+        runnerUpAgainst =
+            runnerUp > 0 && against.list[a].page == members.list[runnerUp].page ? a : 0;
+      }
       verdict.kind = VerdictKind::CodePage;
       verdict.page = chosen.page;
       verdict.language = Lithuanian;
       verdict.confidence = ShareOfBest(against, 0);
-      verdict.runnerUp = firstOut > 0 ? members.list[firstOut].page : NoCodePage;
-      verdict.runnerUpConfidence = firstOut > 0 ? ShareOfBest(against, 1) : 0;
+      verdict.runnerUp = runnerUp > 0 ? members.list[runnerUp].page : NoCodePage;
+      verdict.runnerUpConfidence = runnerUpAgainst > 0 ? ShareOfBest(against, runnerUpAgainst) : 0;
       verdict.letters = high;
       return verdict;
     }

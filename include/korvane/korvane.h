@@ -68,13 +68,13 @@ extern "C" {
 
 /* @since 1.0 */
 #define KORVANE_VERSION_MAJOR 1
-#define KORVANE_VERSION_MINOR 0
+#define KORVANE_VERSION_MINOR 1
 #define KORVANE_VERSION_PATCH 0
-#define KORVANE_VERSION_STRING "1.0.0"
+#define KORVANE_VERSION_STRING "1.1.0"
 #define KORVANE_VERSION_NUMBER \
   (KORVANE_VERSION_MAJOR * 10000 + KORVANE_VERSION_MINOR * 100 + KORVANE_VERSION_PATCH)
 
-/* The version of the library actually linked, as KORVANE_VERSION_NUMBER and as "1.0.0".
+/* The version of the library actually linked, as KORVANE_VERSION_NUMBER and as "1.1.0".
  * @since 1.0 */
 KORVANE_API unsigned korvane_version_number(void);
 KORVANE_API const char* korvane_version_string(void);

@@ -76,8 +76,11 @@ dpkg-deb --control "$work/libkorvane1_${version}_$arch.deb" "$control" ||
 [ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] || fail "libkorvane1: no ldconfig trigger"
 head -n 2 "$control/symbols" | cmp -s - <(printf '%s\n' 'libkorvane.so.1 libkorvane1 #MINVER#' \
   '* Build-Depends-Package: libkorvane-dev') || fail "libkorvane1: symbols begins:" "$(head -n 2 "$control/symbols")"
-grep -q "^ korvane_version_string@KORVANE_1.0 $version\$" "$control/symbols" ||
-  fail "libkorvane1: korvane_version_string is not among the symbols"
+# Each call is there from the release of its version node on.
+grep -q "^ korvane_version_string@KORVANE_1.0 1.0.0\$" "$control/symbols" ||
+  fail "libkorvane1: korvane_version_string is not among the symbols from 1.0.0"
+grep -q "^ korvane_plan_for@KORVANE_1.1 1.1.0\$" "$control/symbols" ||
+  fail "libkorvane1: korvane_plan_for is not among the symbols from 1.1.0"
 check_fields libkorvane-dev 'Section: libdevel' "Depends: .*${library//[()]/.}"
 headers=()
 for header in "$source"/include/korvane/*; do

@@ -5,7 +5,8 @@
 # slow tests, clang-tidy, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # each fuzz target for a bounded time, the end-to-end suite and the zip of the Windows build under
 # Wine, and the whole suite cross-built for arm64, s390x and i686 under qemu-user.
-# Stops at the first failure; prints the time of each stage at the end. Every build turns warnings
+# Stops at the first failure (one command a line: set -e does not stop inside an && list);
+# prints the time of each stage at the end. Every build turns warnings
 # into errors (KORVANE_WERROR in the presets).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 12 seconds for each fuzz target)
 set -euo pipefail
@@ -43,7 +44,9 @@ stage format
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
 
 stage release
-cmake --preset release && cmake --build --preset release && ctest --preset release
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
 
 stage unprivileged
 # The file tests again (the end-to-end suites of both programs and the fault searches) as the
@@ -87,7 +90,9 @@ tests/install/check_deb_from_archive.sh build/release
 stage web
 # The library in WebAssembly with the page's zip, the npm package's tests (against iconv and the
 # release build's korvane) and the page's in headless Chromium.
-cmake --preset wasm && cmake --build --preset wasm && cpack --preset web
+cmake --preset wasm
+cmake --build --preset wasm
+cpack --preset web
 (cd web && npm ci --no-audit --no-fund && node --test test/*.test.mjs)
 
 stage slow
@@ -99,20 +104,28 @@ stage clang-tidy
 run-clang-tidy -p build/release -quiet -j 8 "^$PWD/(src|tests|bench)/"
 
 stage asan
-cmake --preset asan && cmake --build --preset asan && ctest --preset asan
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
 
 stage fuzz
 scripts/run-fuzzers.sh "${1:-12}"
 
 stage "Windows build, zip and Wine"
 # Cross-compiled; its end-to-end suite and its zip run under Wine.
-cmake --preset windows && cmake --build --preset windows && cpack --preset windows
-cmake --preset wine && cmake --build --preset wine && ctest --preset wine
+cmake --preset windows
+cmake --build --preset windows
+cpack --preset windows
+cmake --preset wine
+cmake --build --preset wine
+ctest --preset wine
 
 # Other architectures, cross-compiled: the portable word kernels (arm64), big-endian (s390x),
 # 32-bit size_t with 64-bit file offsets (i686), each with its slow tests.
 for arch in aarch64 s390x i686; do
   stage "$arch under qemu-user"
-  cmake --preset "$arch" && cmake --build --preset "$arch" && ctest --preset "$arch"
+  cmake --preset "$arch"
+  cmake --build --preset "$arch"
+  ctest --preset "$arch"
 done
 end_stage

@@ -244,7 +244,7 @@ TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
   }
 }
 
-#ifdef KORVANE_LAUNCHER
+#if defined(KORVANE_LAUNCHER) && defined(KORVANE_WINEPREFIX)
 // On a terminal that Wine makes its console, a name line reads as typed at the console's code
 // page (the C locale's 437 here): it goes to the console in UTF-16. Redirected, the bytes are
 // the report's own, as every other test here shows.

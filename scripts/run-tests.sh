@@ -57,16 +57,23 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 # A checkout in a private folder (root's home, 0700) is made searchable for nobody alone, for this
-# stage, through an ACL entry on each folder above it that nobody cannot search; each folder's
-# ACL is put back as it was afterwards.
+# stage, through an ACL entry on each folder above it that nobody cannot search (or, on a file
+# system without ACLs, the search bit for others); each folder is put back as it was afterwards.
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 acls=$(mktemp)
+modes=()
+IFS=/ read -ra parts <<<"${PWD#/}"
 folder=
-for part in $(echo "${PWD#/}" | tr '/' ' '); do
+for part in "${parts[@]}"; do
   folder=$folder/$part
   if ! "${as_nobody[@]}" test -x "$folder"; then
-    getfacl --absolute-names -p "$folder" >>"$acls"
-    setfacl -m u:65534:x "$folder"
+    acl=$(getfacl --absolute-names -p "$folder")
+    if setfacl -m u:65534:x "$folder" 2>/dev/null; then
+      printf '%s\n\n' "$acl" >>"$acls"
+    else
+      modes+=("$(stat -c %a "$folder")" "$folder")
+      chmod o+x "$folder"
+    fi
   fi
 done
 status=0
@@ -78,6 +85,9 @@ else
 fi
 [ ! -s "$acls" ] || setfacl --restore="$acls"
 rm -f "$acls"
+for ((i = 0; i < ${#modes[@]}; i += 2)); do
+  chmod "${modes[i]}" "${modes[i + 1]}"
+done
 [ $status -eq 0 ] || exit $status
 
 stage "Debian package and lintian"

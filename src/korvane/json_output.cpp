@@ -165,6 +165,9 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
 namespace korvane::cli {
 
 std::string SummaryKind(std::string_view verdict) {
+  if (verdict == "too-few-letters") {
+    return "too few letters";
+  }
   return verdict == "too-short" ? "too short" : std::string(verdict);
 }
 

@@ -132,25 +132,30 @@ bool LooksBinary(const VerdictCounts& counts) {
          (counts.controlBytes >= 4 && counts.controlBytes * 50 > counts.size);
 }
 
-// The classic verdict on Lithuanian in the member pages, from the whole input's counts.
-// plain tells whether the evidence against the best reading stays within bounds, whatever the
-// confidence and the number of letters.
-Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& histogram,
-                          const PageReadings& pageReadings, bool& plain) {
-  Verdict verdict;
-  plain = false;
-  bool anyLetterCode = false;
+bool AnyLetterCode(const ByteHistogram& histogram) {
   for (std::size_t id = FirstEightBitCharset; id < CharsetCount; ++id) {
     for (const std::uint8_t code : CharsetRegistry[id].letterRow) {
-      anyLetterCode = anyLetterCode || histogram.counts[code] > 0;
+      if (histogram.counts[code] > 0) {
+        return true;
+      }
     }
   }
-  if (!anyLetterCode) {
-    verdict.kind = VerdictKind::NoLetters;
-    return verdict;
-  }
+  return false;
+}
 
+// The members weighed, and the distinct readings among them, best first: each entry competes
+// once, through its best page, and so does each distinct reading of the bytes; which member of
+// the winning entry the bytes are in is decided after.
+struct MemberReadings {
   std::array<Evidence, MemberPageCount> evidence{};
+  std::array<CodePageId, MemberPageCount> list{};
+  std::size_t count = 0;
+};
+
+MemberReadings RankMembers(const VerdictCounts& counts, const ByteHistogram& histogram,
+                           const PageReadings& pageReadings) {
+  MemberReadings members;
+  auto& evidence = members.evidence;
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
   }
@@ -161,29 +166,43 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
     }
     return evidence[a].score > evidence[b].score;
   });
-  // Each entry competes once, through its best page, and so does each distinct reading of the
-  // bytes; which member of the winning entry the bytes are in is decided after.
-  std::array<CodePageId, MemberPageCount> readings{};
-  std::size_t readingCount = 0;
   for (const CodePageId page : ranked) {
     if (evidence[page].excluded) {
       break;
     }
-    const bool seen =
-        std::any_of(readings.begin(), readings.begin() + readingCount, [&](CodePageId r) {
+    const bool seen = std::any_of(
+        members.list.begin(), members.list.begin() + static_cast<long>(members.count),
+        [&](CodePageId r) {
           return CodePages[r].entry == CodePages[page].entry || HasPage(pageReadings.same[r], page);
         });
     if (!seen) {
-      readings[readingCount++] = page;
+      members.list[members.count++] = page;
     }
   }
-  if (readingCount == 0) {
+  return members;
+}
+
+// The classic verdict on Lithuanian in the member pages, from the whole input's counts.
+// plain tells whether the evidence against the best reading stays within bounds, whatever the
+// confidence and the number of letters.
+Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& histogram,
+                          const PageReadings& pageReadings, bool& plain) {
+  Verdict verdict;
+  plain = false;
+  if (!AnyLetterCode(histogram)) {
+    verdict.kind = VerdictKind::NoLetters;
+    return verdict;
+  }
+  const MemberReadings members = RankMembers(counts, histogram, pageReadings);
+  const auto& readings = members.list;
+  const auto& evidence = members.evidence;
+  if (members.count == 0) {
     verdict.kind = VerdictKind::Unclear;
     return verdict;
   }
   const Evidence& best = evidence[readings[0]];
   double sum = 0;
-  for (std::size_t r = 0; r < readingCount; ++r) {
+  for (std::size_t r = 0; r < members.count; ++r) {
     sum += std::exp((evidence[readings[r]].score - best.score) / Temperature);
   }
   const auto share = [&](CodePageId page) {
@@ -193,9 +212,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   const unsigned confidence = share(readings[0]);
   const double doubt = best.doubt + RareLetterDoubt * static_cast<double>(counts.rareLetters);
   plain = doubt <= best.letters * MaximumDoubtPerLetter;
-  const bool clear = best.letters >= MinimumLetters &&
-                     doubt <= best.letters * MaximumDoubtPerLetter &&
-                     confidence >= MinimumConfidence;
+  const bool clear = best.letters >= MinimumLetters && plain && confidence >= MinimumConfidence;
   std::array<bool, MemberPageCount> excluded{};
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     excluded[page] = evidence[page].excluded;
@@ -204,27 +221,22 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
     return ChooseMember(counts, page, excluded, MemberPreference);
   };
   const MemberChoice chosen = member(readings[0]);
-  if (clear && chosen.tiedWith < 0) {
-    verdict.kind = VerdictKind::CodePage;
+  const bool second = members.count > 1;
+  verdict.kind = clear && chosen.tiedWith < 0 ? VerdictKind::CodePage : VerdictKind::Unclear;
+  if (verdict.kind == VerdictKind::CodePage) {
     verdict.page = chosen.page;
     verdict.confidence = confidence;
-    if (readingCount > 1) {
-      verdict.runnerUp = member(readings[1]).page;
-      verdict.runnerUpConfidence = share(readings[1]);
-    }
+    verdict.runnerUp = second ? member(readings[1]).page : NoCodePage;
+    verdict.runnerUpConfidence = second ? share(readings[1]) : 0;
   } else if (clear) {
     // Two members as plausible that read a letter apart: the confidence is theirs to share.
-    verdict.kind = VerdictKind::Unclear;
     verdict.runnerUp = chosen.page;
     verdict.runnerUpConfidence = confidence / 2;
     verdict.rival = chosen.tiedWith;
   } else {
-    verdict.kind = VerdictKind::Unclear;
     verdict.runnerUp = chosen.page;
     verdict.runnerUpConfidence = confidence;
-    if (readingCount > 1) {
-      verdict.rival = member(readings[1]).page;
-    }
+    verdict.rival = second ? member(readings[1]).page : NoCodePage;
   }
   return verdict;
 }
@@ -428,6 +440,53 @@ LanguageId LanguageOfWords(const WordReading& words, LanguageId text) {
   return best;
 }
 
+// Every reading but the winner's differs from it in a letter and is refuted by its words, or
+// differs in signs only and is a member of its entry.
+bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_t winner) {
+  const Readings& readings = weighed.readings;
+  const CodePageId page = readings.list[winner].page;
+  for (std::size_t r = 0; r < readings.count; ++r) {
+    const CodePageId other = readings.list[r].page;
+    if (r == winner) {
+      continue;
+    }
+    if (!HasPage(weighed.pageReadings.otherLetter[page], other)) {
+      if (!IsMemberPage(page) || !IsMemberPage(other) ||
+          CodePages[other].entry != CodePages[page].entry) {
+        return false;
+      }
+      continue;
+    }
+    // A reading the letter pairs rank clearly higher needs a word broken or a letter no
+    // language writes against it; any other, only a word no language writes.
+    const WordReading& against = judged.byReading[r];
+    const bool higher = readings.list[r].score >= readings.list[winner].score + PlausibleGap;
+    if (!(higher ? against.broken > 0 || against.alien > 0 : Refuted(against))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The page the words decide, its confidence and runner-up with each refuted word weighed.
+Verdict WordVerdict(const Weighed& weighed, const JudgedWords& judged, std::size_t winner,
+                    CodePageId chosen, LanguageId language) {
+  const Readings weighted = WordWeighted(weighed, judged, winner);
+  std::size_t runnerUp = 0;
+  for (std::size_t r = 1; r < weighted.count && runnerUp == 0; ++r) {
+    runnerUp = weighted.list[r].page != chosen ? r : 0;
+  }
+  Verdict verdict;
+  verdict.kind = VerdictKind::CodePage;
+  verdict.page = chosen;
+  verdict.language = language;
+  verdict.confidence = ShareOfBest(weighted, 0);
+  verdict.runnerUp = runnerUp > 0 ? weighted.list[runnerUp].page : NoCodePage;
+  verdict.runnerUpConfidence = runnerUp > 0 ? ShareOfBest(weighted, runnerUp) : 0;
+  verdict.letters = weighed.scores.highLetters[weighed.readings.list[winner].page];
+  return verdict;
+}
+
 // Whether the words may decide any text, or only names in an English one: a text in a language
 // the tables lack has words none of them holds.
 enum class WordsDecide : std::uint8_t { Any, NamesOnly };
@@ -462,19 +521,8 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
                              : PageRank(language, page) >= LanguagePages[language].size()) {
     return std::nullopt;
   }
-  for (std::size_t r = 0; r < readings.count; ++r) {
-    const CodePageId other = readings.list[r].page;
-    const bool letters = HasPage(weighed.pageReadings.otherLetter[page], other);
-    // A reading the letter pairs rank clearly higher needs a word broken or a letter no
-    // language writes against it; any other, only a word no language writes.
-    const WordReading& against = judged.byReading[r];
-    const bool higher = readings.list[r].score >= readings.list[winner].score + PlausibleGap;
-    const bool refuted = higher ? against.broken > 0 || against.alien > 0 : Refuted(against);
-    if (r != winner && (letters ? !refuted
-                                : !IsMemberPage(page) || !IsMemberPage(other) ||
-                                      CodePages[other].entry != CodePages[page].entry)) {
-      return std::nullopt;
-    }
+  if (!OthersRefuted(weighed, judged, winner)) {
+    return std::nullopt;
   }
   CodePageId chosen = page;
   if (IsMemberPage(page)) {
@@ -485,20 +533,7 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
     }
     chosen = member.page;
   }
-  const Readings weighted = WordWeighted(weighed, judged, winner);
-  std::size_t runnerUp = 0;
-  for (std::size_t r = 1; r < weighted.count && runnerUp == 0; ++r) {
-    runnerUp = weighted.list[r].page != chosen ? r : 0;
-  }
-  Verdict verdict;
-  verdict.kind = VerdictKind::CodePage;
-  verdict.page = chosen;
-  verdict.language = language;
-  verdict.confidence = ShareOfBest(weighted, 0);
-  verdict.runnerUp = runnerUp > 0 ? weighted.list[runnerUp].page : NoCodePage;
-  verdict.runnerUpConfidence = runnerUp > 0 ? ShareOfBest(weighted, runnerUp) : 0;
-  verdict.letters = weighed.scores.highLetters[page];
-  return verdict;
+  return WordVerdict(weighed, judged, winner, chosen, language);
 }
 
 // Too little to tell, or readings that differ and are alike plausible, unless the words decide.

@@ -11,8 +11,9 @@ read here, so that the tests and benches (bench/documents.py takes the help page
 CRC-32 of their name) judge words the tables were not made from.
 
 A trigram is three lower-case letters of a word, or a word's edge (0) and two letters, such as
-(0, š, a) for the start of "šaulys"; only trigrams holding a letter above U+007F are kept, and
-only those seen at least MIN_COUNT times (a listed form counts once). The tables are one byte a
+(0, š, a) for the start of "šaulys"; those holding a letter above U+007F are kept when seen at
+least MIN_COUNT times (a listed form counts once), and so, in a dense table of their own, are
+the trigrams of ASCII letters the word lists write, so that the whole of a word is judged. The tables are one byte a
 slot, a bit per language, at the slot a 16-bit multiplicative hash of the trigram picks: a
 trigram a language writes always finds its bit, one it does not write finds it by a collision
 about as often as the share of slots that language fills (printed when run).
@@ -33,8 +34,6 @@ MULTIPLIER = 0x9E3779B97F4A7C15
 MIN_COUNT = 2
 # The most forms one stem expands to: a stem with many flags stops there.
 MAX_FORMS = 400
-# At most this many forms of a long word list (in their order), to bound the run.
-MAX_LIST_FORMS = 3_000_000
 
 
 def held_out(name):
@@ -131,6 +130,8 @@ def apply(rule, word):
 
 
 def hunspell_forms(stem):
+    """Each stem's forms through its affix rules, stem by stem (a form two stems make counts
+    twice)."""
     dic = pathlib.Path(f"/usr/share/hunspell/{stem}.dic")
     aff = pathlib.Path(f"/usr/share/hunspell/{stem}.aff")
     head = aff.read_bytes()[:4096].decode("ascii", "replace")
@@ -138,7 +139,6 @@ def hunspell_forms(stem):
     encoding = {"ISO8859-13": "iso8859_13", "UTF-8": "utf-8", "KOI8-R": "koi8_r"}.get(
         found.group(1) if found else "UTF-8", "utf-8")
     rules = affix_rules(aff, encoding)
-    forms = []
     for i, line in enumerate(dic.read_text(encoding=encoding, errors="replace").splitlines()):
         if i == 0 and line.strip().isdigit():
             continue
@@ -160,21 +160,16 @@ def hunspell_forms(stem):
             if rule and rule[0] == "PFX":
                 for base in [word] + (suffixed if rule[1] else []):
                     made.update(apply(rule, base))
-        forms.extend(list(made)[:MAX_FORMS])
-        if len(forms) >= MAX_LIST_FORMS:
-            break
-    return [f for f in forms if not held_out(f)]
+        for form in sorted(made)[:MAX_FORMS]:
+            if not held_out(form):
+                yield form
 
 
 def word_list(path):
-    words = []
     for line in pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines():
         word = line.strip()
         if word and not held_out(word):
-            words.append(word)
-        if len(words) >= MAX_LIST_FORMS:
-            break
-    return words
+            yield word
 
 
 SOURCES = {
@@ -211,33 +206,48 @@ def slot(trigram):
     return ((key * MULTIPLIER) & 0xFFFFFFFFFFFFFFFF) >> (64 - HASH_BITS)
 
 
+def ascii_trigrams(word):
+    """The trigrams of a word of ASCII letters and edges only, as indexes of the dense table."""
+    codes = [0] + [ord(c) - 0x60 if "a" <= c <= "z" else -1 for c in word] + [0]
+    return [codes[i] * 729 + codes[i + 1] * 27 + codes[i + 2] for i in range(len(codes) - 2)
+            if min(codes[i:i + 3]) >= 0]
+
+
 def model(language):
+    """The high trigrams of the language's texts and lists, and its ASCII trigrams from its
+    lists alone (the texts quote English and commands)."""
     texts, lists = SOURCES[language]
-    counts = {}
+    counts, plain = {}, {}
     for read in texts:
         for line in read():
             for word in words_of(line):
                 for t in trigrams(word):
                     counts[t] = counts.get(t, 0) + 1
     for read in lists:
-        for form in set(read()):
+        for form in read():
             for word in words_of(form):
                 for t in set(trigrams(word)):
                     counts[t] = counts.get(t, 0) + 1
-    return {t for t, n in counts.items() if n >= MIN_COUNT}
+                for t in set(ascii_trigrams(word)):
+                    plain[t] = plain.get(t, 0) + 1
+    return ({t for t, n in counts.items() if n >= MIN_COUNT},
+            {t for t, n in plain.items() if n >= MIN_COUNT})
 
 
 def main():
     out = pathlib.Path(__file__).resolve().parent.parent / "src/core/language/word_tables.h"
     size = 1 << HASH_BITS
     table = [0] * size
+    dense = [0] * (27 * 27 * 27)
     for bit, language in enumerate(LANGUAGES):
-        kept = model(language)
+        kept, plain = model(language)
         slots = {slot(t) for t in kept}
         for s in slots:
             table[s] |= 1 << bit
-        print(f"{language}: {len(kept)} trigrams, {len(slots) / size:.1%} of the slots",
-              file=sys.stderr)
+        for t in plain:
+            dense[t] |= 1 << bit
+        print(f"{language}: {len(kept)} trigrams, {len(slots) / size:.1%} of the slots; "
+              f"{len(plain)} of ASCII letters", file=sys.stderr)
     lines = [
         "// Generated by scripts/generate-word-tables.py from Debian's texts and word lists; do",
         "// not edit. Which letter trigrams of words holding a letter above U+007F each language",
@@ -264,6 +274,21 @@ def main():
     ]
     row = []
     for value in table:
+        row.append(f"{value}")
+        if len(row) == 24:
+            lines.append("    " + ", ".join(row) + ",")
+            row = []
+    if row:
+        lines.append("    " + ", ".join(row) + ",")
+    lines += [
+        "};",
+        "",
+        "// The trigrams of ASCII letters (1 to 26 for a to z) and edges (0) that each language's",
+        "// word lists write, at a * 729 + b * 27 + c: bit l for the language of LanguageId l.",
+        f"inline constexpr std::array<std::uint8_t, {len(dense)}> AsciiTrigrams = {{",
+    ]
+    row = []
+    for value in dense:
         row.append(f"{value}")
         if len(row) == 24:
             lines.append("    " + ", ".join(row) + ",")

@@ -385,6 +385,7 @@ struct Weighed {
   std::array<bool, CodePageCount> excluded;
   LanguageScores scores;
   Readings readings;  // every page's, best first
+  WordJudgement words;
 };
 
 std::span<const std::uint8_t> SampleOf(const VerdictCounts& counts) {
@@ -399,7 +400,8 @@ struct JudgedWords {
 
 JudgedWords JudgeWords(const Weighed& weighed) {
   JudgedWords judged;
-  judged.words = FindHighWords(SampleOf(weighed.counts));
+  const VerdictCounts& counts = weighed.counts;
+  judged.words = FindHighWords(SampleOf(counts), counts.size > counts.startSize);
   for (std::size_t r = 0; r < weighed.readings.count; ++r) {
     judged.byReading[r] =
         ReadWords(SampleOf(weighed.counts), judged.words, weighed.readings.list[r].page);
@@ -407,9 +409,9 @@ JudgedWords JudgeWords(const Weighed& weighed) {
   return judged;
 }
 
-// Some word broken, or read as no language's word.
-constexpr bool Refuted(const WordReading& reading) {
-  return reading.broken > 0 || reading.read < reading.words;
+// Some word broken, or more words than the winner's read as no language's.
+constexpr bool Refuted(const WordReading& reading, const WordReading& winner) {
+  return reading.broken > 0 || Unread(reading) > Unread(winner);
 }
 
 // The readings with each word the model refutes weighed against them, the one at first first.
@@ -461,7 +463,8 @@ bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_
     // language writes against it; any other, only a word no language writes.
     const WordReading& against = judged.byReading[r];
     const bool higher = readings.list[r].score >= readings.list[winner].score + PlausibleGap;
-    if (!(higher ? against.broken > 0 || against.alien > 0 : Refuted(against))) {
+    if (!(higher ? against.broken > 0 || against.alien > 0
+                 : Refuted(against, judged.byReading[winner]))) {
       return false;
     }
   }
@@ -487,9 +490,9 @@ Verdict WordVerdict(const Weighed& weighed, const JudgedWords& judged, std::size
   return verdict;
 }
 
-// Whether the words may decide any text, or only names in an English one: a text in a language
+// Whether the words may decide any text, or only words in an English one: a text in a language
 // the tables lack has words none of them holds.
-enum class WordsDecide : std::uint8_t { Any, NamesOnly };
+enum class WordsDecide : std::uint8_t { Any, InEnglishOnly };
 
 // The one reading whose words all read as words of a language, where every reading that differs
 // from it in a letter breaks a word or makes one no language writes, and those that differ in
@@ -507,12 +510,12 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
   if (winner == readings.count) {
     return std::nullopt;
   }
-  // The words are of the language the text reads as, or names in an English text.
+  // The words are of the language the text reads as, or stand in an English text (a name, a
+  // title): English writes almost no letter above 0x7F.
   const WordReading& words = judged.byReading[winner];
   const LanguageId text = readings.list[winner].language;
   const LanguageId language = LanguageOfWords(words, text);
-  const bool names = text == English && language != English && words.capitalized == words.words;
-  if (decide == WordsDecide::NamesOnly ? !names : language != text && !names) {
+  if (text != English && (decide == WordsDecide::InEnglishOnly || language != text)) {
     return std::nullopt;
   }
   const CodePageId page = readings.list[winner].page;
@@ -541,6 +544,18 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
 // such.
 Verdict Undecided(const Weighed& weighed, std::uint64_t highLetters, int likely,
                   unsigned confidence, int rival, WordsDecide decide = WordsDecide::Any) {
+  Verdict verdict;
+  const bool few = static_cast<double>(highLetters) < MinimumLetters;
+  verdict.kind = !few                               ? VerdictKind::Unclear
+                 : weighed.counts.size < ShortInput ? VerdictKind::TooShort
+                                                    : VerdictKind::TooFewLetters;
+  verdict.letters = highLetters;
+  if (weighed.words == WordJudgement::Off) {
+    verdict.runnerUp = likely;
+    verdict.runnerUpConfidence = confidence;
+    verdict.rival = rival;
+    return verdict;
+  }
   const JudgedWords judged = JudgeWords(weighed);
   if (std::optional<Verdict> decided = DecidedByWords(weighed, judged, decide)) {
     return *decided;
@@ -573,15 +588,9 @@ Verdict Undecided(const Weighed& weighed, std::uint64_t highLetters, int likely,
           0) {
     rival = NoCodePage;
   }
-  Verdict verdict;
-  const bool few = static_cast<double>(highLetters) < MinimumLetters;
-  verdict.kind = !few                               ? VerdictKind::Unclear
-                 : weighed.counts.size < ShortInput ? VerdictKind::TooShort
-                                                    : VerdictKind::TooFewLetters;
   verdict.runnerUp = likely;
   verdict.runnerUpConfidence = confidence;
   verdict.rival = rival;
-  verdict.letters = highLetters;
   return verdict;
 }
 
@@ -612,7 +621,7 @@ std::optional<Verdict> OtherLanguageVerdict(const Weighed& weighed) {
   if (!ownLetters) {
     // With letters it lacks: a text in some third language, which no page is named for, and
     // whose words no table here holds.
-    return Undecided(weighed, high, best.page, 0, second, WordsDecide::NamesOnly);
+    return Undecided(weighed, high, best.page, 0, second, WordsDecide::InEnglishOnly);
   }
   const unsigned confidence = ShareOfBest(readings, 0);
   if (static_cast<double>(high) < MinimumLetters || confidence < MinimumConfidence) {
@@ -777,7 +786,7 @@ ByteHistogram HistogramOf(const VerdictCounts& counts) {
   return histogram;
 }
 
-Verdict DecideVerdict(const VerdictCounts& counts) {
+Verdict DecideVerdict(const VerdictCounts& counts, WordJudgement words) {
   if (LooksBinary(counts)) {
     Verdict binary;
     binary.kind = VerdictKind::Binary;
@@ -802,7 +811,8 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     lithuanian.language = Lithuanian;
     return lithuanian;
   }
-  Weighed weighed{counts, pageReadings, excluded, WeighLanguages(counts.language, excluded), {}};
+  Weighed weighed{counts, pageReadings, excluded, WeighLanguages(counts.language, excluded),
+                  {},     words};
   weighed.readings = ReadingsOf(weighed.scores, pageReadings, excluded, -1, false);
   if (weighed.readings.count == 0) {
     return lithuanian;

@@ -46,8 +46,12 @@ struct Verdict {
   std::array<char, 32> declaredLabel{};
 };
 
+// Whether the words of the input's start are judged where the letter counts leave the verdict
+// open; the tests of the counts' own thresholds turn it off.
+enum class WordJudgement : std::uint8_t { On, Off };
+
 // The counts must be finished (FinishVerdictCounts).
-Verdict DecideVerdict(const VerdictCounts& counts);
+Verdict DecideVerdict(const VerdictCounts& counts, WordJudgement words = WordJudgement::On);
 
 // The high bytes of the counts as the classic report's histogram.
 ByteHistogram HistogramOf(const VerdictCounts& counts);

@@ -25,7 +25,9 @@ struct Letter {
 
 // A sign of ordinary text (©, °, ², ½) may cling to a word ("GIMP®", "°C"); other signs (Greek
 // as DOS pages use it, math) clinging to one leave a word no language writes.
-enum class Kind : std::uint8_t { Letter, Edge, TextSign, Sign, Box, NoText };
+// A no-break space or soft hyphen splits words as a blank does ("Dalis I"); a quote or dash
+// between two letters leaves a word no language writes.
+enum class Kind : std::uint8_t { Letter, Space, Edge, TextSign, Sign, Box, NoText };
 
 Kind KindOf(CodePageId page, std::uint8_t b, Letter& letter) {
   if (b < 0x80) {
@@ -36,7 +38,7 @@ Kind KindOf(CodePageId page, std::uint8_t b, Letter& letter) {
   const std::uint16_t character = PageCharacters[page][InputSymbols[b]];
   letter = {};
   if (character == EdgeCharacter) {
-    return Kind::Edge;
+    return c == CharacterClass::Space ? Kind::Space : Kind::Edge;
   }
   if (character == NoTextCharacter) {
     return Kind::NoText;
@@ -50,6 +52,11 @@ Kind KindOf(CodePageId page, std::uint8_t b, Letter& letter) {
   return Kind::Letter;
 }
 
+// An ASCII letter as 1 to 26, a word's edge as 0.
+constexpr std::size_t AsciiIndex(const Letter& letter) {
+  return letter.code == 0 ? 0 : letter.code - ('a' - 1U);
+}
+
 // Which languages write every trigram of the run that holds a high letter; 0 for none.
 std::uint8_t LanguagesOf(std::span<const Letter> run) {
   std::uint8_t languages = AllLanguages;
@@ -61,6 +68,8 @@ std::uint8_t LanguagesOf(std::span<const Letter> run) {
     const Letter c = at(t + 2);
     if (a.high || b.high || c.high) {
       languages &= WordTrigrams[WordTrigramSlot(a.code, b.code, c.code)];
+    } else {
+      languages &= AsciiTrigrams[AsciiIndex(a) * 729U + AsciiIndex(b) * 27U + AsciiIndex(c)];
     }
   }
   return languages;
@@ -122,7 +131,7 @@ void JudgeRun(std::span<const Letter> run, WordReading& reading) {
 
 }  // namespace
 
-HighWords FindHighWords(std::span<const std::uint8_t> sample) {
+HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut) {
   HighWords words;
   std::size_t i = 0;
   while (i < sample.size() && words.count < MaxJudgedWords) {
@@ -135,7 +144,8 @@ HighWords FindHighWords(std::span<const std::uint8_t> sample) {
     for (; i < sample.size() && IsWordByte(sample[i]); ++i) {
       high = high || sample[i] >= 0x80;
     }
-    if (high && i - start <= LongestWord) {
+    // A word the sample's end cuts is no word to judge.
+    if (high && i - start <= LongestWord && !(cut && i == sample.size())) {
       words.spans[words.count++] = {static_cast<std::uint16_t>(start),
                                     static_cast<std::uint16_t>(i - start)};
     }

@@ -18,7 +18,8 @@ namespace korvane::core {
 // The most words of the start judged: enough for a page, few enough to stay cheap.
 inline constexpr std::size_t MaxJudgedWords = 48;
 
-// Where the words holding high bytes stand in a sample: runs of ASCII letters and high bytes.
+// Where the words holding high bytes stand in a sample: runs of ASCII letters and high bytes;
+// with cut set, the input goes on past the sample, and a run at its end is left out.
 struct HighWords {
   struct Span {
     std::uint16_t start;
@@ -28,7 +29,7 @@ struct HighWords {
   std::size_t count = 0;
 };
 
-HighWords FindHighWords(std::span<const std::uint8_t> sample);
+HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut = false);
 
 struct WordReading {
   std::uint32_t words = 0;        // the words holding a high letter under the page, or broken
@@ -43,9 +44,14 @@ struct WordReading {
 WordReading ReadWords(std::span<const std::uint8_t> sample, const HighWords& words,
                       CodePageId page);
 
-// Every word reads as a word of some language, none is broken, and there is a word.
+constexpr std::uint32_t Unread(const WordReading& reading) {
+  return reading.words - reading.read;
+}
+
+// There is a word, none is broken, and each reads as a word of some language but for one in ten
+// (a name, a word of a language the tables lack) where there are ten or more.
 constexpr bool ReadsAsWords(const WordReading& reading) {
-  return reading.words > 0 && reading.broken == 0 && reading.read == reading.words;
+  return reading.words > 0 && reading.broken == 0 && Unread(reading) * 10 <= reading.words;
 }
 
 }  // namespace korvane::core

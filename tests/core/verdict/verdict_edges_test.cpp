@@ -52,11 +52,13 @@ std::string Encode(std::string_view utf8, CodePageId page) {
   return bytes;
 }
 
-core::Verdict Decide(std::string_view bytes) {
+// The letter counts' verdict alone, as their thresholds make it: the words of an input the
+// counts leave open are judged after them (word_evidence_test.cpp).
+core::Verdict Decide(std::string_view bytes, core::WordJudgement words = core::WordJudgement::Off) {
   const auto counts = std::make_unique<core::VerdictCounts>();
   core::FeedVerdict(*counts, Bytes(bytes));
   core::FinishVerdictCounts(*counts);
-  return core::DecideVerdict(*counts);
+  return core::DecideVerdict(*counts, words);
 }
 
 struct Row {
@@ -160,25 +162,23 @@ TEST(VerdictEdges, AnotherLanguageIsNamedFromFourNatsBetter) {
 
 // Another language is named only where at most one in ten of the high letters is foreign to it:
 // Latvian with one German ä among its letters is Latvian; Russian in CP866, which reads better
-// as Windows-1251 text with letters Russian lacks, is named no page (and Windows-1251, whose
-// words are no Russian, not even as the likeliest: the page that makes Russian words is).
+// as Windows-1251 text with letters Russian lacks, is named no page.
 TEST(VerdictEdges, AnotherLanguageIsNamedOnlyByItsOwnLetters) {
   constexpr std::array<Row, 2> rows{{
       {"Mēs Käse Mēs dārzā, ēd Ķēniņš\n", core::Cp775, VerdictKind::CodePage, core::Cp775,
        core::Latvian, 99},
-      {"сыра. сыра. Вчера\n", core::Cp866, VerdictKind::Unclear, core::Cp866, NoLanguage, 0},
+      {"сыра. сыра. Вчера\n", core::Cp866, VerdictKind::Unclear, core::Windows1251, NoLanguage, 0},
   }};
   ExpectRows(rows);
 }
 
 // A reading in a page its language is seldom written in (Latvian in KOI8-R) loses 24 eighths of
 // a nat (3 nats). These two sit one eighth from that edge, each on its side: at 23 the German
-// words would be named German (too short), at 25 the Latvian line would have no letters. The
-// likeliest page named is the one that makes a Latvian word of "ēd".
+// words would be named German (too short), at 25 the Latvian line would have no letters.
 TEST(VerdictEdges, APageALanguageIsSeldomWrittenInCostsThreeNats) {
   constexpr std::array<Row, 2> rows{{
       {"i Gänse\n", core::Iso8859_1, VerdictKind::NoLetters, NoCodePage, core::Lithuanian, 0},
-      {"un tek ēd\n", core::Cp775, VerdictKind::TooShort, core::Cp775, NoLanguage, 0},
+      {"un tek ēd\n", core::Cp775, VerdictKind::TooShort, core::Windows1252, NoLanguage, 0},
   }};
   ExpectRows(rows);
 }
@@ -364,8 +364,7 @@ namespace {
 
 // An open verdict names only readings a reader could take: where the best reading makes words,
 // a page that reads a byte of them as a box-drawing sign ("perdengim╓", "╪alia") is named
-// neither as the likeliest page nor as the rival; where the words decide, the page named reads
-// them as the page they were written in does.
+// neither as the likeliest page nor as the rival.
 TEST(VerdictEdges, AnOpenVerdictNamesNoReadingWithSignsInsideWords) {
   struct SignRow {
     std::string_view text;
@@ -376,14 +375,6 @@ TEST(VerdictEdges, AnOpenVerdictNamesNoReadingWithSignsInsideWords) {
        {SignRow{"perdengim\u0173 \u201eb\u016bd\u0173\u201c nebuvo", core::Cp774, core::Cp771},
         SignRow{"\u017ealia \u201epieva\u201c \u010dia", core::Cp774, core::Cp771}}) {
     const core::Verdict verdict = Decide(Encode(row.text, row.page));
-    if (verdict.kind == VerdictKind::CodePage) {
-      ASSERT_GE(verdict.page, 0) << row.text;
-      EXPECT_EQ(core::CodePages[static_cast<std::size_t>(verdict.page)].entry,
-                core::CodePages[row.page].entry)
-          << row.text;
-      EXPECT_NE(verdict.runnerUp, row.signsInWords) << row.text;
-      continue;
-    }
     ASSERT_TRUE(verdict.kind == VerdictKind::Unclear || verdict.kind == VerdictKind::TooShort)
         << row.text;
     EXPECT_NE(verdict.runnerUp, row.signsInWords) << row.text;

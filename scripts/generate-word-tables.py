@@ -12,8 +12,9 @@ CRC-32 of their name) judge words the tables were not made from.
 
 A trigram is three lower-case letters of a word, or a word's edge (0) and two letters, such as
 (0, š, a) for the start of "šaulys"; those holding a letter above U+007F are kept when seen at
-least MIN_COUNT times (a listed form counts once), and so, in a dense table of their own, are
-the trigrams of ASCII letters the word lists write, so that the whole of a word is judged. The tables are one byte a
+least MIN_COUNT times (in a word list, once for each stem whose forms hold it, so that one
+borrowed stem does not teach a language its letters), and so, in a dense table of their own,
+are the trigrams of ASCII letters the word lists write, so that the whole of a word is judged. The tables are one byte a
 slot, a bit per language, at the slot a 16-bit multiplicative hash of the trigram picks: a
 trigram a language writes always finds its bit, one it does not write finds it by a collision
 about as often as the share of slots that language fills (printed when run).
@@ -31,7 +32,7 @@ import zlib
 LANGUAGES = ["lithuanian", "latvian", "russian", "polish", "german", "english"]
 HASH_BITS = 16
 MULTIPLIER = 0x9E3779B97F4A7C15
-MIN_COUNT = 2
+MIN_COUNT = 3
 # The most forms one stem expands to: a stem with many flags stops there.
 MAX_FORMS = 400
 
@@ -130,8 +131,7 @@ def apply(rule, word):
 
 
 def hunspell_forms(stem):
-    """Each stem's forms through its affix rules, stem by stem (a form two stems make counts
-    twice)."""
+    """Each stem's forms through its affix rules, a list for each stem."""
     dic = pathlib.Path(f"/usr/share/hunspell/{stem}.dic")
     aff = pathlib.Path(f"/usr/share/hunspell/{stem}.aff")
     head = aff.read_bytes()[:4096].decode("ascii", "replace")
@@ -160,16 +160,16 @@ def hunspell_forms(stem):
             if rule and rule[0] == "PFX":
                 for base in [word] + (suffixed if rule[1] else []):
                     made.update(apply(rule, base))
-        for form in sorted(made)[:MAX_FORMS]:
-            if not held_out(form):
-                yield form
+        forms = [form for form in sorted(made)[:MAX_FORMS] if not held_out(form)]
+        if forms:
+            yield forms
 
 
 def word_list(path):
     for line in pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines():
         word = line.strip()
         if word and not held_out(word):
-            yield word
+            yield [word]
 
 
 SOURCES = {
@@ -224,12 +224,16 @@ def model(language):
                 for t in trigrams(word):
                     counts[t] = counts.get(t, 0) + 1
     for read in lists:
-        for form in read():
-            for word in words_of(form):
-                for t in set(trigrams(word)):
-                    counts[t] = counts.get(t, 0) + 1
-                for t in set(ascii_trigrams(word)):
-                    plain[t] = plain.get(t, 0) + 1
+        for forms in read():
+            high, low = set(), set()
+            for form in forms:
+                for word in words_of(form):
+                    high.update(trigrams(word))
+                    low.update(ascii_trigrams(word))
+            for t in high:
+                counts[t] = counts.get(t, 0) + 1
+            for t in low:
+                plain[t] = plain.get(t, 0) + 1
     return ({t for t, n in counts.items() if n >= MIN_COUNT},
             {t for t, n in plain.items() if n >= MIN_COUNT})
 

@@ -350,8 +350,8 @@ typedef struct korvane_verdict {
   }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
- * "too-short", "mojibake", "too-few-letters" (1.1); "unknown" for a value this library does not know. Never NULL. Takes any
- * int. @since 1.0 */
+ * "too-short", "mojibake", "too-few-letters" (1.1); "unknown" for a value this library does not
+ * know. Never NULL. Takes any int. @since 1.0 */
 KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
@@ -423,8 +423,8 @@ typedef enum korvane_plan_reason {
   KORVANE_PLAN_REASON_SAME = 2,      /* nothing: already in the target (UTF-8 included) */
   KORVANE_PLAN_REASON_BINARY = 3,    /* refused: NUL bytes or other signs of non-text */
   KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
-                                        too-few-letters, no-letters, mojibake unrepaired, or a kind this library does
-                                        not know): the caller must name one */
+                                        too-few-letters, no-letters, mojibake unrepaired, or a kind
+                                        this library does not know): the caller must name one */
   KORVANE_PLAN_REASON_UTF8 = 5,      /* refused: the input is UTF-8, which read as the code page
                                         named (source) would be encoded twice */
   KORVANE_PLAN_REASON_DECLARATION = 6, /* refused: the input declares its charset where it cannot

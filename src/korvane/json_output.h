@@ -27,8 +27,8 @@ struct ConvertFacts;
 // What a file counts as in the summary line: "converted", "already utf-8", "ascii", a verdict
 // that left it ("unclear", "too short", "binary"), or "not converted".
 std::string SummaryKind(const ConvertFacts& facts);
-// A verdict's name as detect's summary line counts it: "too short" for "too-short", "too few letters" for
-// "too-few-letters".
+// A verdict's name as detect's summary line counts it: "too short" for "too-short", "too few
+// letters" for "too-few-letters".
 std::string SummaryKind(std::string_view verdict);
 
 struct ConvertFacts {

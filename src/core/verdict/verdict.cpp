@@ -363,6 +363,8 @@ constexpr std::int64_t WordDoubt = 64;
 // or two of a language the tables lack (Czech "čas") reads as one of theirs: the words decide
 // nothing there.
 constexpr std::uint64_t WordsDecideFrom = 24;
+// The words of ASCII letters it takes to tell the language of the text around the others.
+constexpr std::uint32_t MinimumTextWords = 3;
 
 std::array<bool, CodePageCount> ExcludedPages(const PageReadings& pageReadings) {
   std::array<bool, CodePageCount> excluded{};
@@ -395,13 +397,16 @@ std::span<const std::uint8_t> SampleOf(const VerdictCounts& counts) {
 // The words of the input's start that hold high bytes, judged under each reading.
 struct JudgedWords {
   HighWords words;
+  AsciiWords ascii;
   std::array<WordReading, CodePageCount> byReading{};  // in the order of Weighed::readings
 };
 
 JudgedWords JudgeWords(const Weighed& weighed) {
   JudgedWords judged;
   const VerdictCounts& counts = weighed.counts;
-  judged.words = FindHighWords(SampleOf(counts), counts.size > counts.startSize);
+  const bool cut = counts.size > counts.startSize;
+  judged.words = FindHighWords(SampleOf(counts), cut);
+  judged.ascii = ReadAsciiWords(SampleOf(counts), cut);
   for (std::size_t r = 0; r < weighed.readings.count; ++r) {
     judged.byReading[r] =
         ReadWords(SampleOf(weighed.counts), judged.words, weighed.readings.list[r].page);
@@ -440,6 +445,25 @@ LanguageId LanguageOfWords(const WordReading& words, LanguageId text) {
     }
   }
   return best;
+}
+
+// Whether the words of ASCII letters say the text around the others is in the language they
+// read as: with a few of them, each is a word of it and the letter pairs read the text as it;
+// with more, nearly all of them are its words, or English words around Lithuanian ones (a name,
+// a title: English writes almost no letter above 0x7F). A text in a language the tables lack
+// (French, Czech) is in none.
+bool TextAround(const AsciiWords& ascii, const WordReading& words, LanguageId pairs,
+                LanguageId language) {
+  if (ascii.words < MinimumTextWords) {
+    // Two words or one say too little even of the language they are in, and without a word of
+    // ASCII letters nothing is said of the text around them.
+    return ascii.words > 0 && ascii.words + words.words >= MinimumTextWords && pairs == language &&
+           ascii.known[language] == ascii.words;
+  }
+  const auto nearlyAll = [&](LanguageId l) { return ascii.known[l] * 5 >= ascii.words * 4; };
+  // Of the languages that write nearly all of them (a long word list writes most of any
+  // language's), the words' own, or English around Lithuanian ones.
+  return nearlyAll(language) || (language == Lithuanian && nearlyAll(English));
 }
 
 // Every reading but the winner's differs from it in a letter and is refuted by its words, or
@@ -510,12 +534,12 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
   if (winner == readings.count) {
     return std::nullopt;
   }
-  // The words are of the language the text reads as, or stand in an English text (a name, a
-  // title): English writes almost no letter above 0x7F.
-  const WordReading& words = judged.byReading[winner];
-  const LanguageId text = readings.list[winner].language;
-  const LanguageId language = LanguageOfWords(words, text);
-  if (text != English && (decide == WordsDecide::InEnglishOnly || language != text)) {
+  const LanguageId pairs = readings.list[winner].language;
+  const LanguageId language = LanguageOfWords(judged.byReading[winner], pairs);
+  // The words it reads are of one language.
+  if (judged.byReading[winner].known[language] < judged.byReading[winner].read ||
+      !TextAround(judged.ascii, judged.byReading[winner], pairs, language) ||
+      (decide == WordsDecide::InEnglishOnly && language != Lithuanian)) {
     return std::nullopt;
   }
   const CodePageId page = readings.list[winner].page;

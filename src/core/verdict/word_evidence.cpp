@@ -153,6 +153,36 @@ HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut) {
   return words;
 }
 
+AsciiWords ReadAsciiWords(std::span<const std::uint8_t> sample, bool cut) {
+  AsciiWords ascii;
+  std::array<Letter, LongestWord> letters{};
+  std::size_t i = 0;
+  while (i < sample.size() && ascii.words < MaxJudgedWords) {
+    if (!IsWordByte(sample[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool high = false;
+    for (; i < sample.size() && IsWordByte(sample[i]); ++i) {
+      high = high || sample[i] >= 0x80;
+    }
+    const std::size_t size = i - start;
+    if (high || size < 2 || size > LongestWord || (cut && i == sample.size())) {
+      continue;
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+      KindOf(0, sample[start + k], letters[k]);
+    }
+    const std::uint8_t languages = LanguagesOf(std::span(letters).first(size));
+    ++ascii.words;
+    for (std::size_t l = 0; l < LanguageCount; ++l) {
+      ascii.known[l] += (languages >> l) & 1U;
+    }
+  }
+  return ascii;
+}
+
 WordReading ReadWords(std::span<const std::uint8_t> sample, const HighWords& words,
                       CodePageId page) {
   WordReading reading;

@@ -44,6 +44,16 @@ struct WordReading {
 WordReading ReadWords(std::span<const std::uint8_t> sample, const HighWords& words,
                       CodePageId page);
 
+// The words of ASCII letters alone in a sample (of two letters or more, at most
+// MaxJudgedWords), and how many of them each language writes: what language the rest of the
+// text is in.
+struct AsciiWords {
+  std::uint32_t words = 0;
+  std::array<std::uint32_t, LanguageCount> known{};
+};
+
+AsciiWords ReadAsciiWords(std::span<const std::uint8_t> sample, bool cut = false);
+
 constexpr std::uint32_t Unread(const WordReading& reading) {
   return reading.words - reading.read;
 }

@@ -455,9 +455,8 @@ LanguageId LanguageOfWords(const WordReading& words, LanguageId text) {
 bool TextAround(const AsciiWords& ascii, const WordReading& words, LanguageId pairs,
                 LanguageId language) {
   if (ascii.words < MinimumTextWords) {
-    // Two words or one say too little even of the language they are in, and without a word of
-    // ASCII letters nothing is said of the text around them.
-    return ascii.words > 0 && ascii.words + words.words >= MinimumTextWords && pairs == language &&
+    // Two words or one say too little even of the language they are in.
+    return ascii.words + words.words >= MinimumTextWords && pairs == language &&
            ascii.known[language] == ascii.words;
   }
   const auto nearlyAll = [&](LanguageId l) { return ascii.known[l] * 5 >= ascii.words * 4; };

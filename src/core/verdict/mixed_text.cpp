@@ -80,6 +80,22 @@ Plausibility Weigh(const VerdictCounts& counts, CodePageId page, CodePageId othe
   return weighed;
 }
 
+// The page reading some letter otherwise than page does that reads the text best as its language.
+CodePageId OtherReading(const LanguageScores& scores, const PageReadings& readings,
+                        const std::array<bool, CodePageCount>& excluded, CodePageId page,
+                        LanguageId language) {
+  CodePageId other = page;
+  std::int64_t best = std::numeric_limits<std::int64_t>::min();
+  for (CodePageId p = 0; p < CodePageCount; ++p) {
+    if (!excluded[p] && HasPage(readings.otherLetter[page], p) &&
+        scores.score[p][language] > best) {
+      other = p;
+      best = scores.score[p][language];
+    }
+  }
+  return other;
+}
+
 bool ReadsLithuanianWords(const VerdictCounts& counts, const LanguageScores& scores,
                           CodePageId page, CodePageId other) {
   const std::uint64_t high = scores.highLetters[page];
@@ -100,10 +116,12 @@ std::optional<Verdict> LithuanianWordsVerdict(const VerdictCounts& counts,
                                               const LanguageScores& scores,
                                               const PageReadings& readings,
                                               const std::array<bool, CodePageCount>& excluded,
-                                              CodePageId other) {
+                                              LanguageId language) {
   int found = NoCodePage;
   for (const CodePageId page : MemberPreference) {
-    if (!excluded[page] && ReadsLithuanianWords(counts, scores, page, other) &&
+    if (!excluded[page] &&
+        ReadsLithuanianWords(counts, scores, page,
+                             OtherReading(scores, readings, excluded, page, language)) &&
         (found < 0 || scores.score[page][Lithuanian] >
                           scores.score[static_cast<std::size_t>(found)][Lithuanian])) {
       found = page;

@@ -23,12 +23,13 @@ inline constexpr std::size_t MinimumDistinctLetters = 3;
 inline constexpr std::int64_t LithuanianWordsMargin = 32;
 
 // The verdict for the member page whose reading makes Lithuanian words of the high bytes of a
-// text that otherwise reads best as another language through the page other, or nothing when no
-// page does, or more than one reads them as different Lithuanian letters.
+// text that otherwise reads best as another language, or nothing when no page does, or more than
+// one reads them as different Lithuanian letters. Of the high bytes only those it reads otherwise
+// than the page reading the text best as that language are weighed.
 std::optional<Verdict> LithuanianWordsVerdict(const VerdictCounts& counts,
                                               const LanguageScores& scores,
                                               const PageReadings& readings,
                                               const std::array<bool, CodePageCount>& excluded,
-                                              CodePageId other);
+                                              LanguageId language);
 
 }  // namespace korvane::core

@@ -434,7 +434,7 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     // Better read as another language than as Lithuanian, but with letters it lacks: Lithuanian
     // words in it, or a text in some third language, which no page is named for.
     if (const std::optional<Verdict> words =
-            LithuanianWordsVerdict(counts, scores, pageReadings, excluded, best.page)) {
+            LithuanianWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
       return *words;
     }
     return Undecided(scores.highLetters[best.page], best.page, 0,

@@ -22,6 +22,7 @@
 #include "console_output.h"
 #include "dos_leftovers.h"
 #include "file_verdict.h"
+#include "flush_batch.h"
 #include "interrupt_watch.h"
 #include "json_output.h"
 #include "ordered_runner.h"
@@ -305,8 +306,10 @@ class ConvertRun {
       runner.Finish();
       runner_ = nullptr;
     }
+    std::vector<FlushFailure> failures;
+    flushBatch_.Flush(failures);
     std::vector<Rendered> flushed;
-    FlushHeld(flushed);
+    FlushFailed(failures, flushed);
     for (const Rendered& record : flushed) {
       Emit(record);
     }
@@ -721,7 +724,9 @@ class ConvertRun {
     }
     if (result.renamed && options_.sync == SyncMode::Batch &&
         job.input.folder.native != File{}.native) {
-      HoldForFlush(job.input, result.records);
+      std::vector<FlushFailure> failures;
+      flushBatch_.Hold(job.input.folder, ShownBeside(job.input, ""), failures);
+      FlushFailed(failures, result.records);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -765,46 +770,12 @@ class ConvertRun {
     }
   }
 
-  static korvane::platform::Flush FlushOf(SyncMode mode) {
-    using korvane::platform::Flush;
-    return mode == SyncMode::Each   ? Flush::Each
-           : mode == SyncMode::None ? Flush::None
-                                    : Flush::Batch;
-  }
-
-  // --sync=batch: the folder of a file renamed is kept open (taken from the input) for one flush
-  // of all the renames made in it; when too many are held, those are flushed first.
-  void HoldForFlush(korvane::platform::OpenedInput& input, std::vector<Rendered>& records) {
-    std::string shown = ShownBeside(input, "");
-    const std::scoped_lock lock(heldMutex_);
-    for (const HeldFolder& held : held_) {
-      if (held.shown == shown) {
-        return;
-      }
+  // The failures of a flush, as error records.
+  void FlushFailed(const std::vector<FlushFailure>& failures,
+                   std::vector<Rendered>& records) const {
+    for (const FlushFailure& failure : failures) {
+      records.push_back(report_.RenderError(failure.folder, failure.why));
     }
-    if (held_.size() == kHeldFolders) {
-      FlushHeldLocked(records);
-    }
-    held_.push_back(HeldFolder{input.folder, std::move(shown)});
-    input.folder = File{};
-  }
-
-  void FlushHeld(std::vector<Rendered>& records) {
-    const std::scoped_lock lock(heldMutex_);
-    FlushHeldLocked(records);
-  }
-
-  void FlushHeldLocked(std::vector<Rendered>& records) {
-    for (const HeldFolder& held : held_) {
-      if (const int error = korvane::platform::FlushFolder(held.folder); error != 0) {
-        records.push_back(report_.RenderError(
-            held.shown.empty() ? "." : held.shown,
-            "cannot flush the folder to disk (its files' renames may not survive a crash): " +
-                ErrorText(error)));
-      }
-      korvane::platform::CloseFile(held.folder);
-    }
-    held_.clear();
   }
 
   Rendered Failure(const std::string& path, const std::string& what, int error) const {
@@ -971,7 +942,7 @@ class ConvertRun {
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     replacement.backupKept = backupKept;
-    replacement.flush = FlushOf(options_.sync);
+    replacement.flush = ReplacementFlush(options_.sync);
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       records.push_back(
@@ -1440,14 +1411,7 @@ class ConvertRun {
   std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;  // while files are converted
-  // The folders renames were made in, to flush (--sync=batch); few, as each holds a descriptor.
-  struct HeldFolder {
-    File folder;
-    std::string shown;
-  };
-  static constexpr std::size_t kHeldFolders = 8;
-  std::mutex heldMutex_;
-  std::vector<HeldFolder> held_;
+  FlushBatch flushBatch_;     // the folders renames were made in, to flush (--sync=batch)
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

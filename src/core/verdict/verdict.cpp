@@ -216,17 +216,6 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   return verdict;
 }
 
-// The pages each language is written in, most common first; the Lithuanian ones are the
-// members, in their own preference.
-constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
-    {Cp775, Iso8859_13, Windows1257, Cp771},
-    {Windows1257, Iso8859_13, Cp775, Iso8859_4},
-    {Cp866, Koi8R, Windows1251, Iso8859_5},
-    {Windows1250, Iso8859_2, Cp852, Cp852},
-    {Windows1252, Iso8859_1, Cp850, Cp437},
-    {Windows1252, Iso8859_1, Cp437, Cp850},
-}};
-
 std::size_t PageRank(LanguageId language, CodePageId page) {
   const auto& pages = LanguagePages[language];
   const auto* found = std::find(pages.begin(), pages.end(), page);

@@ -20,8 +20,12 @@
 #include "charset_names.h"
 #include "commands.h"
 #include "console_output.h"
+#include "conversion_pass.h"
+#include "convert_plan.h"
+#include "convert_words.h"
 #include "dos_leftovers.h"
 #include "file_verdict.h"
+#include "flush_batch.h"
 #include "interrupt_watch.h"
 #include "json_output.h"
 #include "ordered_runner.h"
@@ -53,155 +57,10 @@ constexpr std::string_view kSeparators = "/";
 
 using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
 
-enum class Action { Convert, Repair, Nothing, Refuse };
-
-struct Plan {
-  Action action = Action::Refuse;
-  Encoding from;
-  Encoding to;
-  std::string words;      // what the per-file line says when nothing is converted
-  bool tidyOnly = false;  // already in the target: converted only for the line ends or the mark
-  bool dropMark = false;  // a UTF-8 byte order mark at the start is left out
-  bool rewriteDeclaration = false;  // the output's declaration is to name the target
-};
-
-// A file already in the target is passed through when DOS leftovers are to be tidied.
-Plan Tidied(const Options& options, Plan plan, bool wholeInput) {
-  if (options.tidy.Any() && wholeInput && plan.action == Action::Nothing) {
-    plan.action = Action::Convert;
-    plan.tidyOnly = true;
-  }
-  return plan;
-}
-
-std::string NameOf(Encoding encoding) {
-  return std::string(CodepageName(encoding.codepage));
-}
-
-std::string AskForFrom(const InputVerdict& verdict) {
-  return VerdictName(verdict) + " (" + VerdictDetail(verdict) + "), " + VerdictAdvice(verdict);
-}
-
-// The library's plan in the program's words. wholeInput: the verdict saw all of it (a file),
-// not only the start (a pipe).
-Plan PlanFor(const Options& options, const InputVerdict& verdict, bool wholeInput) {
-  const unsigned flags =
-      (options.repair ? KORVANE_PLAN_WITH_REPAIR : 0U) | (wholeInput ? 0U : KORVANE_PLAN_PREFIX);
-  // The names were checked when the command line was read.
-  const korvane::Plan decided =
-      *korvane::PlanFor(verdict, options.fromName.c_str(), options.toName.c_str(), flags);
-  Plan plan;
-  // Text that is to stay ASCII is checked as such; it is named as UTF-8 is.
-  plan.from = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.source};
-  plan.to = decided.ascii_only != 0 ? kAsciiOnly : Encoding{decided.target};
-  plan.dropMark = decided.drop_mark != 0;
-  plan.rewriteDeclaration = decided.rewrite_declaration != 0;
-  switch (decided.action) {
-    case KORVANE_PLAN_CONVERT:
-      plan.action = Action::Convert;
-      return plan;
-    case KORVANE_PLAN_REPAIR:
-      plan.action = Action::Repair;
-      return plan;
-    case KORVANE_PLAN_NOTHING:
-      plan.action = Action::Nothing;
-      plan.words = decided.reason == KORVANE_PLAN_REASON_ASCII
-                       ? "ascii, nothing to change"
-                       : "already " + std::string(CodepageName(decided.target));
-      return Tidied(options, plan, wholeInput);
-    case KORVANE_PLAN_REFUSE:
-      break;
-  }
-  switch (decided.reason) {
-    case KORVANE_PLAN_REASON_BINARY:
-      plan.words = "binary, skipped";
-      break;
-    case KORVANE_PLAN_REASON_UTF8:
-      plan.words = "already utf-8, not converted from " + NameOf(plan.from);
-      break;
-    case KORVANE_PLAN_REASON_NOT_UTF8:
-      plan.words = "not valid UTF-8, not converted";
-      break;
-    case KORVANE_PLAN_REASON_DECLARATION:
-      plan.words = VerdictName(verdict) + ", not converted: its declaration of " +
-                   DeclaredWords(verdict) + " cannot be rewritten safely (" +
-                   (verdict.declared_block == KORVANE_DECLARATION_ENCODED
-                        ? "a mail message with encoded or several parts"
-                        : "declarations that disagree") +
-                   ")";
-      break;
-    default:
-      plan.words = AskForFrom(verdict);
-      break;
-  }
-  return plan;
-}
-
 // The name's last part: what a folder entry is called.
 std::string_view BaseName(std::string_view path) {
   const auto slash = path.find_last_of(kSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// UTF-8's byte order mark means nothing in a code page: the plan drops it when encoding into
-// one (a file starting with it is still UTF-8 text).
-std::span<const unsigned char> WithoutMark(std::span<const unsigned char> in, const Plan& plan) {
-  constexpr std::array<unsigned char, 3> kMark = {0xEF, 0xBB, 0xBF};
-  if (plan.dropMark && in.size() >= kMark.size() &&
-      std::equal(kMark.begin(), kMark.end(), in.begin())) {
-    return in.subspan(kMark.size());
-  }
-  return in;
-}
-
-// The first piece converted, with its declaration naming the target where the plan says so;
-// `changed` tells whether it did.
-std::span<const unsigned char> Declared(std::span<const unsigned char> out,
-                                        std::vector<unsigned char>& room, bool& changed) {
-  room.resize(out.size() + 20);
-  std::size_t produced = 0;
-  int rewritten = 0;
-  if (korvane_declaration_rewrite(out.data(), out.size(), room.data(), room.size(), &produced,
-                                  &rewritten) != KORVANE_OK) {
-    return out;
-  }
-  changed = rewritten != 0;
-  return {room.data(), produced};
-}
-
-// The words of a conversion done: the pair, and how many characters --substitute replaced.
-std::string DoneWords(const Plan& plan, std::uint64_t substitutions, bool declarationChanged) {
-  std::string words = NameOf(plan.from) + " -> " + NameOf(plan.to);
-  if (declarationChanged) {
-    words += ", declaration changed";
-  }
-  if (substitutions > 0) {
-    words += ", " + std::to_string(substitutions) +
-             (substitutions == 1 ? " character substituted" : " characters substituted");
-  }
-  return words;
-}
-
-// The words of a mojibake file repaired, and of one left because its reverse is not exact.
-std::string RepairedWords(const InputVerdict& verdict, const Plan& plan) {
-  std::string words = VerdictName(verdict) + " (" + ChainText(verdict) + "), repaired";
-  return plan.to.IsUtf8() ? words : words + ", utf-8 -> " + NameOf(plan.to);
-}
-
-// Why a reverse is not exact, by the library's status.
-constexpr std::array<std::pair<korvane_status, std::string_view>, 3> kNotExact = {{
-    {KORVANE_ERROR_NO_MAPPING, "a character no reading could have made (bytes were lost)"},
-    {KORVANE_ERROR_UNDEFINED_BYTE, "a byte the original page leaves undefined"},
-    {KORVANE_ERROR_INVALID_UTF8, "a layer undone is not utf-8"},
-}};
-
-std::string NotRepairedWords(const InputVerdict& verdict, korvane_status status) {
-  const auto* found = std::find_if(kNotExact.begin(), kNotExact.end(),
-                                   [status](const auto& row) { return row.first == status; });
-  const std::string why =
-      found != kNotExact.end() ? std::string(found->second) : korvane_status_text(status);
-  return VerdictName(verdict) + " (" + ChainText(verdict) + "), not repaired: " + why +
-         ", left as it is";
 }
 
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
@@ -215,11 +74,6 @@ struct Worker {
   Worker() : detector(CreateDetector(), &korvane_detector_free), in(kPieceSize) {}
   DetectorPointer detector;
   std::vector<unsigned char> in;
-  std::uint64_t substitutions = 0;  // made in the file in hand
-  std::string tidied;               // the DOS leftovers changed in it, in words
-  bool tidyChanged = false;
-  bool declarationChanged = false;
-  std::vector<unsigned char> declared;  // the first piece with its declaration rewritten
 };
 
 // One entry of the run in the order it is reported: a record made on the main thread (a name
@@ -305,8 +159,10 @@ class ConvertRun {
       runner.Finish();
       runner_ = nullptr;
     }
+    std::vector<FlushFailure> failures;
+    flushBatch_.Flush(failures);
     std::vector<Rendered> flushed;
-    FlushHeld(flushed);
+    FlushFailed(failures, flushed);
     for (const Rendered& record : flushed) {
       Emit(record);
     }
@@ -721,7 +577,9 @@ class ConvertRun {
     }
     if (result.renamed && options_.sync == SyncMode::Batch &&
         job.input.folder.native != File{}.native) {
-      HoldForFlush(job.input, result.records);
+      std::vector<FlushFailure> failures;
+      flushBatch_.Hold(job.input.folder, ShownBeside(job.input, ""), failures);
+      FlushFailed(failures, result.records);
     }
     korvane::platform::CloseInput(job.input);
     if (result.signalsHeld && watch_ != nullptr) {
@@ -765,46 +623,12 @@ class ConvertRun {
     }
   }
 
-  static korvane::platform::Flush FlushOf(SyncMode mode) {
-    using korvane::platform::Flush;
-    return mode == SyncMode::Each   ? Flush::Each
-           : mode == SyncMode::None ? Flush::None
-                                    : Flush::Batch;
-  }
-
-  // --sync=batch: the folder of a file renamed is kept open (taken from the input) for one flush
-  // of all the renames made in it; when too many are held, those are flushed first.
-  void HoldForFlush(korvane::platform::OpenedInput& input, std::vector<Rendered>& records) {
-    std::string shown = ShownBeside(input, "");
-    const std::scoped_lock lock(heldMutex_);
-    for (const HeldFolder& held : held_) {
-      if (held.shown == shown) {
-        return;
-      }
+  // The failures of a flush, as error records.
+  void FlushFailed(const std::vector<FlushFailure>& failures,
+                   std::vector<Rendered>& records) const {
+    for (const FlushFailure& failure : failures) {
+      records.push_back(report_.RenderError(failure.folder, failure.why));
     }
-    if (held_.size() == kHeldFolders) {
-      FlushHeldLocked(records);
-    }
-    held_.push_back(HeldFolder{input.folder, std::move(shown)});
-    input.folder = File{};
-  }
-
-  void FlushHeld(std::vector<Rendered>& records) {
-    const std::scoped_lock lock(heldMutex_);
-    FlushHeldLocked(records);
-  }
-
-  void FlushHeldLocked(std::vector<Rendered>& records) {
-    for (const HeldFolder& held : held_) {
-      if (const int error = korvane::platform::FlushFolder(held.folder); error != 0) {
-        records.push_back(report_.RenderError(
-            held.shown.empty() ? "." : held.shown,
-            "cannot flush the folder to disk (its files' renames may not survive a crash): " +
-                ErrorText(error)));
-      }
-      korvane::platform::CloseFile(held.folder);
-    }
-    held_.clear();
   }
 
   Rendered Failure(const std::string& path, const std::string& what, int error) const {
@@ -823,9 +647,9 @@ class ConvertRun {
       records.push_back(Failure(path, "cannot read", error));
       return;
     }
-    const Plan plan = PlanFor(options_, verdict, true);
-    if (plan.action == Action::Nothing || plan.action == Action::Refuse) {
-      const bool nothing = plan.action == Action::Nothing;
+    const ConvertPlan plan = PlanFor(options_, verdict, true);
+    if (plan.action == PlanAction::Nothing || plan.action == PlanAction::Refuse) {
+      const bool nothing = plan.action == PlanAction::Nothing;
       ConvertFacts facts = Facts(nothing ? ConvertAction::Unchanged : ConvertAction::Left, verdict);
       std::string words = plan.words;
       if (verdict.kind == KORVANE_VERDICT_UNCLEAR && !facts.verdict.empty()) {
@@ -903,30 +727,28 @@ class ConvertRun {
       result.made = Identity(replacement.made);
       Claim(*result.made);
     }
-    std::string failure;
     korvane_status repairStatus = KORVANE_OK;
-    const Stop stop =
-        plan.action == Action::Repair
-            ? Repair(worker, input.file, verdict, plan, replacement, repairStatus, failure)
-            : Transcode(worker, input.file, plan, replacement, failure);
-    std::string done = plan.action == Action::Repair
-                           ? RepairedWords(verdict, plan) +
-                                 (worker.declarationChanged ? ", declaration changed" : "")
-                       : plan.tidyOnly
-                           ? (plan.from.IsAscii() ? "ascii" : plan.words)
-                           : DoneWords(plan, worker.substitutions, worker.declarationChanged);
-    if (!worker.tidied.empty()) {
-      done += ", " + worker.tidied;
-    }
-    if (names > 1) {
-      done += names == 2 ? ", split from its other name"
-                         : ", split from its " + std::to_string(names - 1) + " other names";
-    }
-    if (backupKept) {
-      done += ", kept the backup " + Shown(shownBackup) + " an interrupted run left";
-    }
+    const PassResult pass = FilePass(worker, input.file, verdict, plan, replacement, repairStatus);
+    Stop stop;
+    std::string failure = PassFailure(pass, repairStatus);
     if (failure.empty() && Stopping()) {
       failure = StopWords();
+    }
+    if (pass.end == PassEnd::Stopped && repairStatus == KORVANE_OK) {
+      stop = pass.stop;
+    }
+    std::string done = plan.action == PlanAction::Repair
+                           ? RepairedWords(verdict, plan) +
+                                 (pass.declarationChanged ? ", declaration changed" : "")
+                       : plan.tidyOnly
+                           ? (plan.from.IsAscii() ? "ascii" : plan.words)
+                           : DoneWords(plan, pass.substitutions, pass.declarationChanged);
+    if (!pass.tidied.empty()) {
+      done += ", " + pass.tidied;
+    }
+    done += SplitWords(names);
+    if (backupKept) {
+      done += ", kept the backup " + Shown(shownBackup) + " an interrupted run left";
     }
     if (!failure.empty()) {
       korvane::platform::AbandonReplacement(replacement);
@@ -934,7 +756,7 @@ class ConvertRun {
       Leftover(records, path, input, replacement);
       return;
     }
-    if (plan.tidyOnly && stop.kind == StopKind::None && !worker.tidyChanged) {
+    if (plan.tidyOnly && stop.kind == StopKind::None && !pass.tidyChanged) {
       // Nothing to tidy: the file stays as it is, not rewritten.
       korvane::platform::AbandonReplacement(replacement);
       Leftover(records, path, input, replacement);
@@ -959,7 +781,7 @@ class ConvertRun {
       return;
     }
     ConvertFacts converted = Facts(ConvertAction::Converted, verdict);
-    if (plan.action == Action::Repair) {
+    if (plan.action == PlanAction::Repair) {
       for (std::size_t i = 0; i < verdict.chain_length; ++i) {
         converted.repaired.emplace_back(CodepageName(verdict.chain[i]));
       }
@@ -967,11 +789,11 @@ class ConvertRun {
     converted.from = NameOf(plan.from);
     converted.to = NameOf(plan.to);
     converted.backup = backup.empty() ? "" : shownBackup;
-    converted.substitutions = worker.substitutions;
+    converted.substitutions = pass.substitutions;
     korvane::platform::CloseFile(input.file);
     input.file = File{};
     replacement.backupKept = backupKept;
-    replacement.flush = FlushOf(options_.sync);
+    replacement.flush = ReplacementFlush(options_.sync);
     error = korvane::platform::CommitReplacement(replacement, backup);
     if (error == EEXIST && !backup.empty()) {
       records.push_back(
@@ -996,91 +818,56 @@ class ConvertRun {
     Leftover(records, path, input, replacement);
   }
 
-  static std::string LabelWords(const korvane::platform::Replacement& replacement) {
-    return ErrorText(korvane::platform::LabelError) + " (" + ShownName(replacement.label) +
-           "), not converted";
-  }
-
-  // What refuses a file before anything is made for it, in words ("" for nothing).
-  static std::string ObstacleWords(korvane::platform::Obstacle obstacle,
-                                   const std::string& shownBackup) {
-    using korvane::platform::Obstacle;
-    switch (obstacle) {
-      case Obstacle::None:
-        return "";
-      case Obstacle::StickyFolder:
-        return "another user's file in a sticky folder that is not yours, not converted";
-      case Obstacle::Immutable:
-        return "immutable (chattr +i), not converted";
-      case Obstacle::AppendOnly:
-        return "append-only (chattr +a), not converted";
-      case Obstacle::FolderImmutable:
-        return "in an immutable folder, not converted";
-      case Obstacle::FolderAppendOnly:
-        return "in an append-only folder, not converted";
-      case Obstacle::BackupNameTooLong:
-        return "backup name " + shownBackup + " would be too long, not converted";
-      case Obstacle::ReadOnly:
-        return "read-only, not converted";
-      case Obstacle::InUse:
-        return "open in another program, not converted";
-    }
-    return "";
-  }
-
   // Whether the bytes of `file`, converted from the plan's source to `to` (as they are, where the
   // two are one), are the bytes of `other`.
-  bool Yields(Worker& worker, File file, const Plan& plan, Encoding to, File other) const {
+  bool Yields(Worker& worker, File file, const ConvertPlan& plan, Encoding to, File other) const {
     if (korvane::platform::SeekTo(file, 0) != 0 || korvane::platform::SeekTo(other, 0) != 0) {
       return false;
     }
     std::vector<unsigned char> theirs(kPieceSize);
     std::span<const unsigned char> pending;
-    bool ended = false;
-    const auto matches = [&](std::span<const unsigned char> out) {
+    const PassOutput matches = [&](std::span<const unsigned char> out) {
       while (!out.empty()) {
         if (pending.empty()) {
           const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(other, theirs);
           if (piece.error != 0 || piece.count == 0) {
-            return false;
+            return 1;
           }
           pending = std::span<const unsigned char>(theirs.data(), piece.count);
         }
         const std::size_t n = std::min(out.size(), pending.size());
         if (!std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
                         pending.begin())) {
-          return false;
+          return 1;
         }
         out = out.subspan(n);
         pending = pending.subspan(n);
       }
-      return true;
+      return 0;
     };
-    Plan pair = plan;
-    pair.to = to;
-    pair.dropMark = plan.from.IsUtf8() && !to.IsUtf8();
-    const bool asItIs = plan.from.codepage == to.codepage;
-    Transcoder transcoder(plan.from, to, options_.substitute);
-    for (bool start = true;; start = false) {
-      const korvane::platform::ReadResult piece = korvane::platform::ReadBlock(file, worker.in);
-      if (piece.error != 0) {
+    FileInput input(file, worker.in, false);
+    if (plan.from.codepage != to.codepage) {
+      PassSettings settings;
+      settings.from = plan.from;
+      settings.to = to;
+      settings.substitute = options_.substitute;
+      settings.dropMark = plan.from.IsUtf8() && !to.IsUtf8();
+      if (RunPass(settings, input, matches).end != PassEnd::Done) {
         return false;
       }
-      if (piece.count == 0) {
-        ended = true;
-        break;
-      }
-      std::span<const unsigned char> in(worker.in.data(), piece.count);
-      std::span<const unsigned char> out = in;
-      if (!asItIs &&
-          transcoder.Feed(start ? WithoutMark(in, pair) : in, out).kind != StopKind::None) {
-        return false;
-      }
-      if (!matches(out)) {
-        return false;
+    } else {
+      // The two are one: the bytes as they are.
+      for (;;) {
+        std::span<const unsigned char> piece;
+        if (input.Next(piece) != 0 || matches(piece) != 0) {
+          return false;
+        }
+        if (piece.empty()) {
+          break;
+        }
       }
     }
-    if (!ended || (!asItIs && transcoder.Finish().kind != StopKind::None) || !pending.empty()) {
+    if (!pending.empty()) {
       return false;
     }
     const korvane::platform::ReadResult rest = korvane::platform::ReadBlock(other, theirs);
@@ -1093,7 +880,7 @@ class ConvertRun {
   // the input converted to UTF-8.
   std::optional<std::string> BackupByContent(Worker& worker,
                                              const korvane::platform::OpenedInput& input,
-                                             const Plan& plan) const {
+                                             const ConvertPlan& plan) const {
     const std::string_view own = BaseName(input.name);
     for (std::size_t at = own.size() - 1; at > 0; --at) {
       const char c = own[at];
@@ -1121,7 +908,7 @@ class ConvertRun {
 
   // Whether `other` holds the file's text in its own charset (its verdict's), as a file converted
   // from it (by an earlier run, to another target) does.
-  bool HoldsTheSameText(Worker& worker, File file, const Plan& plan, File other) const {
+  bool HoldsTheSameText(Worker& worker, File file, const ConvertPlan& plan, File other) const {
     InputVerdict verdict;
     if (korvane::platform::SeekTo(other, 0) != 0 ||
         VerdictOfInput(other, false, worker.detector.get(), worker.in, verdict) != 0) {
@@ -1146,7 +933,7 @@ class ConvertRun {
       return false;
     }
     // A copy someone else made at the name is not taken for the user's backup.
-    Plan asItIs;
+    ConvertPlan asItIs;
     asItIs.from = kUtf8;
     const bool same = korvane::platform::OwnedAlike(input.file, other) &&
                       Yields(worker, input.file, asItIs, kUtf8, other);
@@ -1179,76 +966,58 @@ class ConvertRun {
     }
   }
 
-  // The conversion pass: from the file's start through the transcoder into the temporary (or
-  // nowhere, in a dry run). A system error, or an interrupt on several threads, is put in
-  // `failure`.
-  Stop Transcode(Worker& worker, File file, const Plan& plan,
-                 korvane::platform::Replacement& replacement, std::string& failure) {
-    Transcoder transcoder(plan.from, plan.to, options_.substitute);
-    DosTidy tidy(options_.tidy);
-    worker.tidied.clear();
-    worker.tidyChanged = false;
-    worker.declarationChanged = false;
-    bool start = true;
-    for (;;) {
-      if (Stopping()) {
-        failure = StopWords();
-        return {};
-      }
-      // The declaration is rewritten in the first piece, which must hold it whole.
-      const korvane::platform::ReadResult piece =
-          start && plan.rewriteDeclaration ? ReadFull(file, worker.in)
-                                           : korvane::platform::ReadBlock(file, worker.in);
-      if (piece.error != 0) {
-        failure = "cannot read: " + ErrorText(piece.error);
-        return {};
-      }
-      if (piece.count == 0) {
-        worker.substitutions = transcoder.Substitutions();
-        const Stop stop = transcoder.Finish();
-        if (stop.kind == StopKind::None &&
-            !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
-          return {};
-        }
-        return stop;
-      }
-      std::span<const unsigned char> in(worker.in.data(), piece.count);
-      const bool first = start;
-      if (start) {
-        in = WithoutMark(in, plan);
-        start = false;
-      }
-      std::span<const unsigned char> out;
-      const Stop stop = transcoder.Feed(in, out);
-      if (stop.kind != StopKind::None) {
-        return stop;
-      }
-      if (first && plan.rewriteDeclaration) {
-        out = Declared(out, worker.declared, worker.declarationChanged);
-      }
-      if (!WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, failure)) {
-        return {};
+  // The pass of a file converted or repaired, into the temporary (nowhere, in a dry run);
+  // repairStatus says why a repair is not exact, as for the whole file at once.
+  PassResult FilePass(Worker& worker, File file, const InputVerdict& verdict,
+                      const ConvertPlan& plan, korvane::platform::Replacement& replacement,
+                      korvane_status& repairStatus) {
+    const PassOutput output = [this, &replacement](std::span<const unsigned char> bytes) {
+      return options_.dryRun ? 0 : korvane::platform::WriteReplacement(replacement, bytes);
+    };
+    const auto abandon = [this] { return Stopping(); };
+    PassSettings settings{.from = plan.from,
+                          .to = plan.to,
+                          .substitute = options_.substitute,
+                          .dropMark = plan.dropMark,
+                          .rewriteDeclaration = plan.rewriteDeclaration,
+                          .tidy = options_.tidy};
+    if (plan.action != PlanAction::Repair) {
+      FileInput input(file, worker.in, plan.rewriteDeclaration);
+      return RunPass(settings, input, output, abandon);
+    }
+    // Repaired, then written as a conversion from UTF-8 is.
+    settings.from = kUtf8;
+    settings.substitute = false;
+    RepairInput input(file, std::span<const int>(verdict.chain, verdict.chain_length));
+    PassResult result = RunPass(settings, input, output, abandon);
+    if (result.end != PassEnd::ReadFailed && result.end != PassEnd::Abandoned) {
+      // The rest is still read, for the failure the whole file's repair would meet first.
+      if (const int error = input.Drain(); error != 0) {
+        result.end = PassEnd::ReadFailed;
+        result.error = error;
       }
     }
+    repairStatus = input.Failure();
+    return result;
   }
 
-  // Writes converted bytes already tidied (none in a dry run); at the last, says what the tidy
-  // changed. False, with the failure, when the write fails.
-  bool WriteTidied(Worker& worker, const DosTidy& tidy, std::span<const unsigned char> out,
-                   bool last, korvane::platform::Replacement& replacement,
-                   std::string& failure) const {
-    if (last) {
-      worker.tidied = tidy.Changes();
-      worker.tidyChanged = tidy.Changed();
+  // A pass's failure in words ("" for none): a system error, or the run stopping.
+  std::string PassFailure(const PassResult& pass, korvane_status repairStatus) const {
+    switch (pass.end) {
+      case PassEnd::ReadFailed:
+        return "cannot read: " + ErrorText(pass.error);
+      case PassEnd::WriteFailed:
+        // (A repair that is not exact is said instead.)
+        return repairStatus != KORVANE_OK
+                   ? ""
+                   : "cannot write the converted file: " + ErrorText(pass.error);
+      case PassEnd::Abandoned:
+        return StopWords();
+      case PassEnd::Done:
+      case PassEnd::Stopped:
+        break;
     }
-    if (!options_.dryRun) {
-      const int error = korvane::platform::WriteReplacement(replacement, out);
-      if (error != 0) {
-        failure = "cannot write the converted file: " + ErrorText(error);
-        return false;
-      }
-    }
-    return true;
+    return "";
   }
 
   // For an unclear verdict, where its two pages' readings of the file's first piece differ
@@ -1273,84 +1042,6 @@ class ConvertRun {
     facts.differ = {{first, words->first}, {second, words->second}};
     return "; they differ first at \"" + words->first + "\" (" + first + ") and \"" +
            words->second + "\" (" + second + ")";
-  }
-
-  // The repair pass: the file's chain of readings undone by the library a piece at a time
-  // (exactly, or not at all: repairStatus says why not, as for the whole file at once), then
-  // written as a conversion from UTF-8 is. Its memory is a few pieces, not the file: a failure
-  // met after some pieces were written leaves the temporary to be abandoned, and the rest of the
-  // file is still read, for the failure the whole file's repair would meet first.
-  Stop Repair(Worker& worker, File file, const InputVerdict& verdict, const Plan& plan,
-              korvane::platform::Replacement& replacement, korvane_status& repairStatus,
-              std::string& failure) {
-    constexpr std::size_t kRepairPiece = std::size_t{1} << 20;
-    PieceRepair repair(std::span<const int>(verdict.chain, verdict.chain_length));
-    std::vector<unsigned char> held(kRepairPiece);
-    std::vector<unsigned char> repaired;
-    Transcoder transcoder(kUtf8, plan.to, false);
-    DosTidy tidy(options_.tidy);
-    worker.tidied.clear();
-    worker.tidyChanged = false;
-    worker.declarationChanged = false;
-    Stop stop;
-    std::string writeFailure;
-    bool writing = true;  // till a piece is not repaired, converted or written
-    bool first = true;
-    bool end = false;
-    std::size_t count = 0;
-    while (first || count > 0 || !end) {
-      while (!end && count < held.size()) {
-        const korvane::platform::ReadResult read =
-            korvane::platform::ReadBlock(file, std::span(held).subspan(count));
-        if (read.error != 0) {
-          failure = "cannot read: " + ErrorText(read.error);
-          return {};
-        }
-        end = read.count == 0;
-        count += read.count;
-      }
-      const std::size_t cut = end ? count : repair.Cut(std::span(held.data(), count));
-      if (cut == 0 && !end) {
-        held.resize(held.size() * 2);  // no place to cut in the piece: a longer one
-        continue;
-      }
-      std::size_t produced = 0;
-      if (repair.Repair(std::span(held.data(), cut), repaired, produced) != KORVANE_OK) {
-        writing = false;
-      }
-      for (std::size_t at = 0; writing && at < produced; at += kPieceSize) {
-        const std::span<const unsigned char> in(repaired.data() + at,
-                                                std::min(kPieceSize, produced - at));
-        std::span<const unsigned char> out;
-        stop = transcoder.Feed(first && at == 0 ? WithoutMark(in, plan) : in, out);
-        if (first && at == 0 && plan.rewriteDeclaration && stop.kind == StopKind::None) {
-          out = Declared(out, worker.declared, worker.declarationChanged);
-        }
-        writing = stop.kind == StopKind::None &&
-                  WriteTidied(worker, tidy, tidy.Feed(out), false, replacement, writeFailure);
-      }
-      first = false;
-      std::copy(held.begin() + static_cast<std::ptrdiff_t>(cut),
-                held.begin() + static_cast<std::ptrdiff_t>(count), held.begin());
-      count -= cut;
-    }
-    repairStatus = repair.Failure();
-    if (repairStatus != KORVANE_OK) {
-      return {};
-    }
-    if (!writeFailure.empty()) {
-      failure = writeFailure;
-      return {};
-    }
-    if (stop.kind != StopKind::None) {
-      return stop;
-    }
-    stop = transcoder.Finish();
-    if (stop.kind == StopKind::None &&
-        !WriteTidied(worker, tidy, tidy.Finish(), true, replacement, failure)) {
-      return {};
-    }
-    return stop;
   }
 
   static constexpr const char* kInterrupted = "interrupted, the file is left as it was";
@@ -1382,56 +1073,36 @@ class ConvertRun {
     const InputVerdict verdict = VerdictOfStart(window, window.size() == kPipeWindow);
     // With nothing to do, passed through as it is, but checked: a later byte must fit what the
     // start was (the plan's source and target are then the same).
-    const Plan plan = PlanFor(options_, verdict, false);
-    if (plan.action == Action::Refuse) {
+    const ConvertPlan plan = PlanFor(options_, verdict, false);
+    if (plan.action == PlanAction::Refuse) {
       Fail(name, plan.words, Outcome::Left);
       return;
     }
-    Transcoder transcoder(plan.from, plan.to, options_.substitute);
-    DosTidy tidy(options_.tidy);
-    bool last = window.size() < kPipeWindow;
-    std::span<const unsigned char> piece = WithoutMark(window, plan);
-    // False once standard output is lost (the report says so at the end).
-    const auto write = [this](std::span<const unsigned char> tidied) {
-      const int error = options_.dryRun ? 0
-                                        : korvane::platform::WriteAll(
-                                              korvane::platform::StandardOutput(), tidied);
+    // Written up to a stop, whose words end it; a write that fails loses standard output,
+    // which the report says at the end.
+    const PassOutput output = [this](std::span<const unsigned char> bytes) {
+      const int error =
+          options_.dryRun ? 0
+                          : korvane::platform::WriteAll(korvane::platform::StandardOutput(), bytes);
       if (error != 0) {
         report_.LoseOutput(error);
       }
-      return error == 0;
+      return error;
     };
-    bool firstPiece = true;
-    for (;;) {
-      std::span<const unsigned char> out;
-      Stop stop = transcoder.Feed(piece, out);
-      if (stop.kind == StopKind::None && last) {
-        stop = transcoder.Finish();
-      }
-      if (firstPiece && plan.rewriteDeclaration) {
-        bool changed = false;
-        out = Declared(out, workers_[0]->declared, changed);
-      }
-      firstPiece = false;
-      if (!write(tidy.Feed(out)) ||
-          (stop.kind == StopKind::None && last && !write(tidy.Finish()))) {
-        return;
-      }
-      if (stop.kind != StopKind::None) {
-        Fail(name, StopText(stop, plan.from, plan.to) + ", the output ends before it");
-        return;
-      }
-      if (last) {
-        return;
-      }
-      const korvane::platform::ReadResult read =
-          korvane::platform::ReadBlock(korvane::platform::StandardInput(), workers_[0]->in);
-      if (read.error != 0) {
-        Fail(name, "cannot read: " + ErrorText(read.error));
-        return;
-      }
-      last = read.count == 0;
-      piece = std::span<const unsigned char>(workers_[0]->in.data(), read.count);
+    StreamInput input(korvane::platform::StandardInput(), window, window.size() == kPipeWindow,
+                      workers_[0]->in);
+    const PassResult pass = RunPass({.from = plan.from,
+                                     .to = plan.to,
+                                     .substitute = options_.substitute,
+                                     .dropMark = plan.dropMark,
+                                     .rewriteDeclaration = plan.rewriteDeclaration,
+                                     .tidy = options_.tidy,
+                                     .writeBeforeStop = true},
+                                    input, output);
+    if (pass.end == PassEnd::ReadFailed) {
+      Fail(name, "cannot read: " + ErrorText(pass.error));
+    } else if (pass.end == PassEnd::Stopped) {
+      Fail(name, StopText(pass.stop, plan.from, plan.to) + ", the output ends before it");
     }
   }
 
@@ -1440,14 +1111,7 @@ class ConvertRun {
   std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;  // while files are converted
-  // The folders renames were made in, to flush (--sync=batch); few, as each holds a descriptor.
-  struct HeldFolder {
-    File folder;
-    std::string shown;
-  };
-  static constexpr std::size_t kHeldFolders = 8;
-  std::mutex heldMutex_;
-  std::vector<HeldFolder> held_;
+  FlushBatch flushBatch_;     // the folders renames were made in, to flush (--sync=batch)
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

@@ -10,7 +10,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 4 && argc != 5) {
     return 2;
   }
-  const DWORD share = argc == 5 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+  const DWORD share = argc == 5 ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
   HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, NULL, OPEN_EXISTING, 0, NULL);
   if (file == INVALID_HANDLE_VALUE) {
     return 1;

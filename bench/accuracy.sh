@@ -5,17 +5,25 @@
 # dashes; formulas, Greek letters and box-drawn tables; Latvian and Polish words; Russian words,
 # from hunspell-lv, wpolish and hunspell-ru), and from German, French, Polish and Czech word
 # lists in their own 8-bit charsets (made with iconv), then prints a confusion table per sample
-# length (16 to 4096 bytes).
-#   bench/accuracy.sh [--check] [--samples N] [BUILD_DIR]
-# --check fails when a target is missed; it exits 77 (skipped) when the texts are not installed.
+# length (16 to 4096 bytes). Then bench/classes.py runs korvane itself over whole files of each
+# class an archive holds (web pages, XML, CSS and mail; signed letters, box tables, the members'
+# own signs, short notes, each mojibake chain, clean UTF-8 prose), made from the held-out half of
+# the texts, with uchardet, enca and chardet beside it (--no-peers leaves them out).
+#   bench/accuracy.sh [--check] [--samples N] [--files N] [--no-peers] [BUILD_DIR]
+# --check fails when a target is missed (in the classes, a file converted or repaired wrongly);
+# it exits 77 (skipped) when the texts are not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=()
+classes=()
 build=build/release
 while [ $# -gt 0 ]; do
   case "$1" in
-    --check|--show) args+=("$1") ;;
+    --check) args+=("$1"); classes+=("$1") ;;
+    --show) args+=("$1") ;;
     --samples) args+=(--samples "$2"); shift ;;
+    --files) classes+=(--files "$2"); shift ;;
+    --no-peers) classes+=("$1") ;;
     *) build="$1" ;;
   esac
   shift
@@ -252,4 +260,9 @@ for text in russian:ru-prose:CP866,KOI8-R,WINDOWS-1251,ISO-8859-5 \
   done
 done
 if [ -n "${ACCURACY_SETS:-}" ]; then printf "%s\n" "${sets[@]}" > "$ACCURACY_SETS"; cp -r "$work" "$ACCURACY_SETS.d"; fi
-"$tool" "${args[@]}" "${sets[@]}"
+status=0
+"$tool" "${args[@]}" "${sets[@]}" || status=$?
+echo
+echo "Whole files of each class, converted by korvane (bench/classes.py)"
+python3 bench/classes.py "${classes[@]}" "$build/korvane" || { code=$?; [ $status -ne 0 ] || status=$code; }
+exit $status

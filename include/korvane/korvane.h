@@ -113,6 +113,7 @@ KORVANE_API const char* korvane_status_text(int status);
  * Later releases add pages after these, so iterate with the run-time count. @since 1.0 */
 typedef enum korvane_codepage {
   KORVANE_UTF8 = -1, /* not a code page: UTF-8, for the converter and the lookups */
+  /* The pages: written by scripts/generate-code-pages.py. */
   KORVANE_CP770 = 0,
   KORVANE_CP771 = 1,
   KORVANE_CP772 = 2,

@@ -19,16 +19,6 @@
 namespace korvane::core {
 namespace {
 
-// The members in their order, then every other page: of those reading a text alike, the one
-// named. Windows pages come
-// before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
-constexpr std::array<CodePageId, CodePageCount> AllPreference = {
-    Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
-    Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
-    Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
-static_assert(AllPreference.size() == CodePageCount);
-static_assert(std::equal(MemberPreference.begin(), MemberPreference.end(), AllPreference.begin()));
-
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
 // counter-evidence per letter, and this much of the confidence.
 constexpr double MinimumLetters = 3;
@@ -230,17 +220,6 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   return verdict;
 }
 
-// The pages each language is written in, most common first; the Lithuanian ones are the
-// members, in their own preference.
-constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
-    {Cp775, Iso8859_13, Windows1257, Cp771},
-    {Windows1257, Iso8859_13, Cp775, Iso8859_4},
-    {Cp866, Koi8R, Windows1251, Iso8859_5},
-    {Windows1250, Iso8859_2, Cp852, Cp852},
-    {Windows1252, Iso8859_1, Cp850, Cp437},
-    {Windows1252, Iso8859_1, Cp437, Cp850},
-}};
-
 std::size_t PageRank(LanguageId language, CodePageId page) {
   const auto& pages = LanguagePages[language];
   const auto* found = std::find(pages.begin(), pages.end(), page);
@@ -264,7 +243,7 @@ struct Readings {
 Readings ReadingsOf(const LanguageScores& scores, const PageReadings& pageReadings,
                     const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
   Readings readings;
-  for (const CodePageId page : AllPreference) {
+  for (const CodePageId page : CodePagePreference) {
     if (excluded[page] || (membersOnly && !IsMemberPage(page))) {
       continue;
     }

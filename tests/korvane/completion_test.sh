@@ -34,10 +34,12 @@ check 'detect' korvane d
 check '--json' korvane detect --j
 # Every ISO page the program lists, the five of 1.0 among them.
 iso_pages=$("$korvane" charsets | cut -f1 | grep '^iso-' | sort | paste -sd ' ')
-case " $iso_pages " in
-  *' iso-8859-1 '*' iso-8859-13 '*' iso-8859-2 '*' iso-8859-4 '*' iso-8859-5 '*) ;;
-  *) printf 'korvane charsets lists the ISO pages "%s"\n' "$iso_pages"; failures=$((failures + 1)) ;;
-esac
+for page in iso-8859-1 iso-8859-13 iso-8859-2 iso-8859-4 iso-8859-5; do
+  case " $iso_pages " in
+    *" $page "*) ;;
+    *) printf 'korvane charsets lists no %s: "%s"\n' "$page" "$iso_pages"; failures=$((failures + 1)) ;;
+  esac
+done
 check "$iso_pages" korvane convert --to iso
 check 'auto' korvane convert --to utf-8 --from a
 check 'cp770 cp771 cp772 cp773 cp774 cp775' korvane convert --from cp77

@@ -422,6 +422,21 @@ function korvaneBind(wasm) {
     }
   }
 
+  // The CRC-32 of the bytes following those whose CRC-32 is crc (0 to start): a zip entry's, the
+  // same as zlib's crc32. Bytes in the module's memory (a converter's output handed to a sink)
+  // are read where they are; others are copied in a piece at a time.
+  let crcRoom = 0;
+  function crc32(input, crc = 0) {
+    const bytes = bytesOf(input);
+    if (bytes.buffer === heap().buffer) return wasm._korvane_web_crc32(crc, bytes.byteOffset, bytes.length) >>> 0;
+    if (crcRoom === 0) crcRoom = allocate(PIECE);
+    let c = crc;
+    inPieces(bytes, crcRoom, (pointer, size) => {
+      c = wasm._korvane_web_crc32(c, pointer, size);
+    });
+    return c >>> 0;
+  }
+
   function charsets() {
     return [{ name: "utf-8", iconvName: "UTF-8", entry: null }, ...pages.map((page) => ({ ...page }))];
   }
@@ -435,6 +450,7 @@ function korvaneBind(wasm) {
     charsets,
     detectStream,
     convertStream,
+    crc32,
     Detector,
     Converter,
     KorvaneError,

@@ -28,7 +28,7 @@ iconv with the charset it names gives the file's text, wrong when it gives other
 left when it names none or one iconv cannot read the file with (mojibake and clean UTF-8 are
 korvane's alone: the peers name UTF-8 for both).
 
-  bench/classes.py [--files N] [--check] [--no-peers] [--keep DIR] KORVANE
+  bench/classes.py [--files N] [--pages N] [--check] [--no-peers] [--show] [--keep DIR] KORVANE
 
 Prints a Markdown table, one row per class and size. --check fails (status 1) when a file is
 silently wrong. Exits 77 when the texts are not installed.
@@ -458,6 +458,7 @@ def peer_outcome(entry, charset):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files", type=int, default=10, help="files per class, size and page")
+    parser.add_argument("--pages", type=int, default=200, help="help pages to make documents of")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--show", action="store_true", help="name the files left and wrong")
@@ -480,7 +481,7 @@ def main():
                         if re.search(f"[{LETTERS}]", w) and len(w) > 3})
         neighbours = {"lv": dictionary("/usr/share/hunspell/lv_LV.dic", "[āēīūļņķģ]"),
                       "pl": dictionary("/usr/share/dict/polish", "[łśćńóźż]")}
-        pages = sorted(p for p in HELP.glob("*.html") if held_out(p.name))[: 4 * args.files]
+        pages = sorted(p for p in HELP.glob("*.html") if held_out(p.name))[: args.pages]
         web_documents(corpus, pages)
         members_signs(corpus, prose, words, args.files)
         box_tables(corpus, args.files)
@@ -491,6 +492,7 @@ def main():
         results = korvane_runs(args.korvane, work, corpus)
         peers = {} if args.no_peers else peer_names(corpus.files)
         tally = collections.defaultdict(collections.Counter)
+        reasons = collections.defaultdict(collections.Counter)
         for entry in corpus.files:
             key = (entry["kind"], entry["size"])
             got, record = results[(False, entry["path"])]
@@ -512,6 +514,9 @@ def main():
                 outcome = ("right" if got in entry["wants"] else
                            "left" if got == entry["data"] else "wrong")
             t[outcome] += 1
+            if outcome == "left":
+                reasons[key][verdict if verdict not in (None, "windows-1257") else
+                             record.get("message", "?").split(" (")[0].split(",")[0]] += 1
             if args.show and outcome != "right":
                 print(f"{outcome}: {entry['kind']} {entry['size']} {entry['path']}: "
                       f"{record.get('message', verdict)}", file=sys.stderr)
@@ -520,7 +525,7 @@ def main():
                     t[f"{peer} {peer_outcome(entry, named_by.get(str(entry['path'])))}"] += 1
         present = [p for p in ("uchardet", "enca", "chardet") if p in peers]
         head = "| class | bytes | files | right | left | wrong | mojibake named | repaired |"
-        head += "".join(f" {p} right | {p} wrong |" for p in present)
+        head += "".join(f" {p} right | {p} wrong |" for p in present) + " left as |"
         print(head)
         print("|---|---:" + "|---:" * (head.count("|") - 3) + "|")
         wrong = 0
@@ -531,6 +536,7 @@ def main():
             for peer in present:
                 plain = not moji and kind != "clean UTF-8 prose"
                 row += (f" {t[peer + ' right']} | {t[peer + ' wrong']} |" if plain else " | |")
+            row += " " + ", ".join(f"{r} {n}" for r, n in reasons[(kind, size)].most_common(3)) + " |"
             print(row)
             wrong += t["wrong"]
         print(f"\nsilently wrong: {wrong} of {len(corpus.files)} files")

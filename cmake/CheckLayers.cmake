@@ -11,7 +11,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The layers: folder (or file), project paths it may reach, header sets it may name. The longest
-# matching folder wins; a file under src/ or include/ that no row covers fails.
+# matching folder wins; a file under src/ or include/ that no row covers fails. The backends reach
+# the interface headers and unopened_entry.h, the one helper they share.
 set(layer_rows
   "src/core            | src/core/                                               | std-pure intrinsics"
   "src/lib             | src/lib/ src/core/ include/korvane/                     | std c-std"
@@ -20,8 +21,8 @@ set(layer_rows
   "src/korvane         | src/korvane/ include/korvane/ src/platform/             | std c-std third-party"
   "src/korvane/wide_main.cpp | src/korvane/ include/korvane/ src/platform/ src/platform/win32/utf16_names.h | std c-std third-party"
   "src/platform        | src/platform/                                           | std"
-  "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/posix/ | any"
-  "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/win32/ | any"
+  "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/unopened_entry.h src/platform/posix/ | any"
+  "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/unopened_entry.h src/platform/win32/ | any"
   "include/korvane     | include/korvane/                                        | c-std"
   "include/korvane/korvane.hpp | include/korvane/korvane.h                     | std c-std"
   "tests               | tests/ src/ include/                                    | any"

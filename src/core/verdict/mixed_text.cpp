@@ -175,8 +175,9 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
         // A high byte beside one may be a letter of the word: a sign there splits it.
         const bool letterBefore = IsAsciiLetter(before) || before == Neighbour::High;
         const bool letterAfter = IsAsciiLetter(after) || after == Neighbour::High;
-        if (before == Neighbour::High && after == Neighbour::High) {
-          // Three high bytes in a row: no accented word of these languages has them.
+        // Three high bytes in a row, which no accented English word has, or a control.
+        if ((before == Neighbour::High && after == Neighbour::High) ||
+            c == CharacterClass::Control || c == CharacterClass::Undefined) {
           shape.broken += n;
         } else if (c == CharacterClass::Punctuation) {
           shape.broken +=
@@ -189,8 +190,6 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
           const bool ok = !capitalAfterSmall && !alone;
           shape.broken += ok ? 0 : n;
           (IsWesternLetter(character) ? shape.letters : shape.foreign) += ok ? n : 0;
-        } else if (c == CharacterClass::Control || c == CharacterClass::Undefined) {
-          shape.broken += n;
         } else if (c == CharacterClass::TextSign) {
           // After a word ("GIMP®", "5°") a sign is text; before or inside one it is not.
           shape.broken += letterAfter ? n : 0;

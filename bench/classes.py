@@ -529,21 +529,34 @@ def main():
                 if family == "plain":
                     t[f"{peer} {peer_outcome(entry, named_by.get(str(entry['path'])))}"] += 1
         present = [p for p in ("uchardet", "enca", "chardet") if p in peers]
-        head = "| class | bytes | files | right | left | wrong | mojibake named | repaired |"
+        order = sorted(tally, key=lambda key: (key[0], str(key[1]).zfill(8)))
+        head = "| class | bytes | files | right | left | wrong |"
         head += "".join(f" {p} right | {p} wrong |" for p in present) + " left as |"
         print(head)
         print("|---|---:" + "|---:" * (head.count("|") - 3) + "|")
-        wrong = 0
-        for (kind, size), t in sorted(tally.items(), key=lambda item: (item[0][0], str(item[0][1]).zfill(8))):
-            moji = kind.startswith("mojibake")
-            row = (f"| {kind} | {size} | {t['files']} | {t['right']} | {t['left']} | {t['wrong']} "
-                   f"| {t['named'] if moji else ''} | {t['repaired'] if moji else ''} |")
+        for kind, size in order:
+            if kind.startswith("mojibake"):
+                continue
+            t = tally[(kind, size)]
+            row = f"| {kind} | {size} | {t['files']} | {t['right']} | {t['left']} | {t['wrong']} |"
             for peer in present:
-                plain = not moji and kind != "clean UTF-8 prose"
+                plain = kind != "clean UTF-8 prose"
                 row += (f" {t[peer + ' right']} | {t[peer + ' wrong']} |" if plain else " | |")
             row += " " + ", ".join(f"{r} {n}" for r, n in reasons[(kind, size)].most_common(3)) + " |"
             print(row)
-            wrong += t["wrong"]
+        # Mojibake, a chain a row: at each size the files, those named and left, those repaired
+        # byte for byte; wrong is converted, or repaired into other text.
+        sizes = sorted({size for kind, size in order if kind.startswith("mojibake")})
+        head = "\n| mojibake chain |" + "".join(f" {size} B: files | named | repaired |" for size in sizes)
+        print(head + " wrong |")
+        print("|---" + "|---:" * (3 * len(sizes) + 1) + "|")
+        for chain in sorted({kind for kind, _ in order if kind.startswith("mojibake")}):
+            row = f"| {chain.removeprefix('mojibake: ')} |"
+            for size in sizes:
+                t = tally[(chain, size)]
+                row += f" {t['files']} | {t['named']} | {t['repaired']} |"
+            print(row + f" {sum(tally[(chain, size)]['wrong'] for size in sizes)} |")
+        wrong = sum(t["wrong"] for t in tally.values())
         print(f"\nsilently wrong: {wrong} of {len(corpus.files)} files")
         missed = targets(tally)
         for line in missed:

@@ -5,7 +5,8 @@ of the source's name: the help page, the manual page, the dictionary word), neve
 half the language tables are made from:
 
   web pages, XML, CSS and mail  bench/documents.py's documents (declared truly, wrongly or not
-                                at all), and mostly-English pages without a declaration
+                                at all); mostly-English pages and style sheets without a
+                                declaration, XML and mail declaring iso-8859-1 over Windows-1257
   signed letter                 an English letter signed with a Lithuanian name
   box table                     a CP770, CP773, CP774 or CP775 table of names, boxes drawn
   members' signs                Lithuanian prose with quotes, dashes and box drawing beside the
@@ -150,7 +151,8 @@ def iconv(data, source, target, drop=False):
     """data (bytes) from source to target with iconv; None where iconv cannot."""
     command = ["iconv", "-f", source, "-t", target] + (["-c"] if drop else [])
     run = subprocess.run(command, input=data, capture_output=True, check=False)
-    return run.stdout if run.returncode == 0 else None
+    # With -c some iconv builds exit 1 when they dropped a character, the rest written.
+    return run.stdout if run.returncode == 0 or (drop and run.returncode == 1) else None
 
 
 codecs.register_error("c1", lambda e: (chr(e.object[e.start]), e.start + 1))
@@ -388,18 +390,31 @@ def web_documents(corpus, pages):
         corpus.files.append({"path": path, "kind": kind, "size": "page", "wants": wants,
                              "data": data, "text": data.decode(codec).encode("utf-8"),
                              "family": "plain"})
-    # Mostly English, declaring nothing.
+    # Mostly English pages declaring nothing; XML and mail declaring iso-8859-1 over
+    # Windows-1257 bytes; style sheets declaring nothing.
     for path in pages:
         page = path.read_text(encoding="utf-8")
-        made = documents.mostly_english(page, "windows-1257")
-        if made is None or not documents.encodable(page, "cp1257"):
+        if not documents.encodable(page, "cp1257"):
             continue
-        made = documents.undeclared(made)
-        data = made.encode("cp1257")
-        if data.isascii():
-            continue
-        corpus.add("mostly english html undeclared windows-1257", "page", path.name, data,
-                   {made.encode("utf-8")}, made.encode("utf-8"))
+        english = documents.mostly_english(page, "windows-1257")
+        sheet = documents.css_sheet(page, "windows-1257")
+        made = [
+            ("mostly english html undeclared windows-1257",
+             english and documents.undeclared(english), lambda text: text),
+            ("xml declared iso-8859-1 over windows-1257",
+             documents.xml_document(page, "iso-8859-1"), documents.utf8_declared),
+            ("mail declared iso-8859-1 over windows-1257",
+             documents.mail_message(page, "iso-8859-1"), documents.utf8_mail),
+            ("css undeclared windows-1257", sheet and sheet.split("\n", 1)[1], lambda text: text),
+        ]
+        for kind, document, becomes in made:
+            if document is None:
+                continue
+            data = document.encode("cp1257")
+            if data.isascii():
+                continue
+            corpus.add(kind, "page", path.name, data, {becomes(document).encode("utf-8")},
+                       document.encode("utf-8"))
 
 
 def korvane_runs(korvane, work, corpus):

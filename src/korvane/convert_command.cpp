@@ -221,6 +221,9 @@ struct Worker {
   bool tidyChanged = false;
   bool declarationChanged = false;
   std::vector<unsigned char> declared;  // the first piece with its declaration rewritten
+  // The batch in hand is flushed to disk as a whole (--sync=batch): its files are written, and
+  // renamed only once all are on the disk.
+  bool flushTogether = false;
 };
 
 // One entry of the run in the order it is reported: a record made on the main thread (a name
@@ -233,6 +236,21 @@ struct Job {
   // Names of the file that a dry run earlier in this run would have split off (a real run's
   // rename took them from its link count).
   std::uint64_t namesSplitOff = 0;
+};
+
+// A file written to its temporary, to be renamed over it once its batch is flushed to disk
+// (--sync=batch), with what its record needs.
+struct PreparedReplace {
+  korvane::platform::Replacement replacement;
+  korvane::platform::OpenedInput input;  // its file closed, its folder kept for the rename
+  std::string path;
+  std::string backup;  // the backup's name beside it, or empty
+  std::string shownBackup;
+  std::string done;  // the words of its line once renamed
+  ConvertFacts converted;
+  ConvertFacts left;
+  std::uint64_t size = 0;
+  bool split = false;
 };
 
 // A job's record, and for a file the identities it had and took, for the set of files done.
@@ -250,6 +268,8 @@ struct JobResult {
   // The signals held since the replace, let go once its record is out (on one thread; on
   // several the watch takes them and the worker lets go at once).
   bool signalsHeld = false;
+  // Written, its rename due once its batch is flushed (Settle).
+  std::unique_ptr<PreparedReplace> prepared;
 };
 
 class ConvertRun {
@@ -284,18 +304,46 @@ class ConvertRun {
     }
     // On several threads the signals raise the watch's flag (on whichever thread they reach),
     // made before the first thread; on one, the handler of the replacement in progress takes
-    // them.
+    // them, until a batch of files is flushed together: a thread then holds many temporaries,
+    // which no handler could remove, and the watch is made first.
     std::optional<korvane::platform::InterruptWatch> watch;
     const auto watchSignals = [this, &watch] {
-      watch.emplace();
-      watch_ = &*watch;
+      if (!watch) {
+        watch.emplace();
+        watch_ = &*watch;
+      }
       return true;
     };
+    if (options_.sync == SyncMode::Batch && !options_.dryRun &&
+        korvane::platform::FileSystemFlushSupported()) {
+      syncBatch_ = FilesFlushedTogether(threads);
+    }
+    if (syncBatch_ < kFlushedTogetherFrom) {
+      syncBatch_ = 0;
+    }
     {
-      // Each job holds its file and folder open till done: one job a batch keeps few open.
+      // Each job holds its file and folder open till done: one job a batch keeps few open,
+      // unless batches are flushed together.
+      Runner::BatchSteps steps;
+      if (syncBatch_ > 0) {
+        steps.begin = [this, &watchSignals](std::size_t jobs, std::size_t worker) {
+          Worker* own = WorkerAt(worker);
+          if (own == nullptr) {
+            return false;
+          }
+          own->flushTogether = jobs >= kFlushedTogetherFrom;
+          if (own->flushTogether) {
+            watchSignals();  // on one thread, made here (between files, on that thread)
+          }
+          return own->flushTogether;
+        };
+        steps.settle = [this](std::vector<JobResult>& results, std::size_t) { Settle(results); };
+        steps.perThread = kBatchesInFlight;
+      }
       Runner runner(
           threads, [this](Job& job, std::size_t worker) { return Work(job, worker); },
-          [this](JobResult& result) { Release(result); }, 1, watchSignals);
+          [this](JobResult& result) { Release(result); }, syncBatch_ > 0 ? syncBatch_ : 1,
+          watchSignals, std::move(steps));
       runner_ = &runner;
       for (const std::string& path : options_.paths) {
         if (Stopping()) {
@@ -782,6 +830,92 @@ class ConvertRun {
     return report_.RenderError(path, what + ": " + ErrorText(error));
   }
 
+  // --sync=batch: the batch's files written, each closed, one flush of the file system for them
+  // all, and only then their renames; a failed flush, or a stop, renames none. A batch of a few
+  // files flushes each instead, as a flush of the file system also waits for every other
+  // program's writes to it.
+  void Settle(std::vector<JobResult>& results) {
+    std::vector<JobResult*> due;
+    for (JobResult& result : results) {
+      if (result.prepared) {
+        due.push_back(&result);
+      }
+    }
+    // Leaves the file as it was, with the record saying why.
+    const auto drop = [this](JobResult& result, Rendered record) {
+      PreparedReplace& prepared = *result.prepared;
+      korvane::platform::AbandonReplacement(prepared.replacement);
+      result.records.push_back(std::move(record));
+      Leftover(result.records, prepared.path, prepared.input, prepared.replacement);
+    };
+    int flushed = 0;
+    if (due.size() >= kFlushedTogetherFrom) {
+      File folder{};
+      for (JobResult* result : due) {
+        PreparedReplace& prepared = *result->prepared;
+        const int error = korvane::platform::CloseReplacement(prepared.replacement);
+        if (error != 0 && flushed == 0) {
+          flushed = error;  // the batch is not flushed: none of it is renamed
+        }
+        folder = prepared.input.folder;
+      }
+      if (flushed == 0 && !Stopping()) {
+        flushed = korvane::platform::FlushFileSystem(folder);
+      }
+    }
+    for (JobResult* result : due) {
+      PreparedReplace& prepared = *result->prepared;
+      if (Stopping()) {
+        drop(*result, report_.RenderError(prepared.path, StopWords()));
+      } else if (flushed != 0) {
+        drop(*result, Failure(prepared.path, "cannot replace it", flushed));
+      } else {
+        Commit(prepared, prepared.input, *result);
+        if (result->renamed) {
+          std::vector<FlushFailure> failures;
+          flushBatch_.Hold(prepared.input.folder, ShownBeside(prepared.input, ""), failures);
+          FlushFailed(failures, result->records);
+        }
+      }
+      korvane::platform::CloseInput(prepared.input);
+      if (result->signalsHeld) {
+        korvane::platform::ReleaseSignals();
+        result->signalsHeld = false;
+      }
+      result->prepared.reset();
+    }
+  }
+
+  // Renames the temporary over the file and gives the result the file's record.
+  void Commit(PreparedReplace& prepared, const korvane::platform::OpenedInput& input,
+              JobResult& result) {
+    std::vector<Rendered>& records = result.records;
+    const std::string& path = prepared.path;
+    const int error = korvane::platform::CommitReplacement(prepared.replacement, prepared.backup);
+    if (error == EEXIST && !prepared.backup.empty()) {
+      records.push_back(LineRecord(
+          path, "backup " + Shown(prepared.shownBackup) + " already exists, not converted",
+          prepared.left, prepared.size));
+    } else if (error == korvane::platform::LabelError) {
+      records.push_back(
+          LineRecord(path, LabelWords(prepared.replacement), prepared.left, prepared.size));
+    } else if (error == korvane::platform::ChangedError) {
+      records.push_back(LineRecord(path, "changed while it was converted, not converted",
+                                   prepared.left, prepared.size));
+    } else if (error != 0) {
+      records.push_back(Failure(path, "cannot replace it", error));
+    } else {
+      result.remember = true;
+      result.renamed = !options_.dryRun;
+      result.split = prepared.split;
+      records.push_back(LineRecord(path,
+                                   options_.dryRun ? prepared.done + " (dry run)" : prepared.done,
+                                   prepared.converted, prepared.size));
+    }
+    result.signalsHeld = true;
+    Leftover(records, path, input, prepared.replacement);
+  }
+
   // Closes the file (and clears it) before replacing it: Windows replaces no open file. Its
   // records go in the result.
   void ConvertFile(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
@@ -943,28 +1077,23 @@ class ConvertRun {
     input.file = File{};
     replacement.backupKept = backupKept;
     replacement.flush = ReplacementFlush(options_.sync);
-    error = korvane::platform::CommitReplacement(replacement, backup);
-    if (error == EEXIST && !backup.empty()) {
-      records.push_back(
-          LineRecord(path, "backup " + Shown(shownBackup) + " already exists, not converted",
-                     Facts(ConvertAction::Left, verdict), size));
-    } else if (error == korvane::platform::LabelError) {
-      records.push_back(
-          LineRecord(path, LabelWords(replacement), Facts(ConvertAction::Left, verdict), size));
-    } else if (error == korvane::platform::ChangedError) {
-      records.push_back(LineRecord(path, "changed while it was converted, not converted",
-                                   Facts(ConvertAction::Left, verdict), size));
-    } else if (error != 0) {
-      records.push_back(Failure(path, "cannot replace it", error));
-    } else {
-      result.remember = true;
-      result.renamed = !options_.dryRun;
-      result.split = names > 1;
-      records.push_back(
-          LineRecord(path, options_.dryRun ? done + " (dry run)" : done, converted, size));
+    PreparedReplace prepared{.replacement = std::move(replacement),
+                             .input = {},
+                             .path = path,
+                             .backup = backup,
+                             .shownBackup = shownBackup,
+                             .done = std::move(done),
+                             .converted = std::move(converted),
+                             .left = Facts(ConvertAction::Left, verdict),
+                             .size = size,
+                             .split = names > 1};
+    if (worker.flushTogether) {
+      // Renamed once its batch is flushed: the folder goes with it (the job's input left empty).
+      std::swap(prepared.input, input);
+      result.prepared = std::make_unique<PreparedReplace>(std::move(prepared));
+      return;
     }
-    result.signalsHeld = true;
-    Leftover(records, path, input, replacement);
+    Commit(prepared, input, result);
   }
 
   static std::string LabelWords(const korvane::platform::Replacement& replacement) {
@@ -1412,6 +1541,8 @@ class ConvertRun {
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;  // while files are converted
   FlushBatch flushBatch_;     // the folders renames were made in, to flush (--sync=batch)
+  // Files flushed to disk together (--sync=batch), 0 when each flushes itself.
+  std::size_t syncBatch_ = 0;
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   // Each file done in this run, by device and inode (its converted form too), with its name.

@@ -23,6 +23,8 @@ namespace korvane::platform {
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Windows: with `inode`, the rest of a 128-bit file ID (ReFS); 0 on NTFS and elsewhere.
+  std::uint64_t inodeHigh = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // nanoseconds
   std::int64_t changed = 0;   // nanoseconds (the inode's change time)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -226,31 +228,51 @@ std::string DosPath(const std::filesystem::path& path) {
   return text;
 }
 
+// Starts the holder (hold_open_win32.c) on a file of the scratch folder and waits until it holds
+// it; `seen` (a name there) makes it share the file's deletion and save what it reads there.
+pid_t Hold(const std::filesystem::path& folder, const std::string& name,
+           const std::string& seen = {}) {
+  ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
+  ::setenv("WINEDEBUG", "-all", 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_HOLD_OPEN, DosPath((folder / name)),
+                                    DosPath((folder / "signals/ready")),
+                                    DosPath((folder / "signals/release"))};
+  if (!seen.empty()) {
+    words.push_back(DosPath((folder / seen)));
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  pid_t holder = 0;
+  EXPECT_EQ(::posix_spawn(&holder, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  while (holder > 0 && !std::filesystem::exists((folder / "signals/ready"))) {
+    if (::waitpid(holder, &status, WNOHANG) != 0) {
+      ADD_FAILURE() << "the holder ended early: " << status;
+      return -1;
+    }
+    ::usleep(10'000);
+  }
+  return holder;
+}
+
+// Lets the holder go; whether it ended well.
+bool Release(const std::filesystem::path& folder, pid_t holder) {
+  std::ofstream(folder / "signals/release").flush();
+  int status = 0;
+  return holder > 0 && ::waitpid(holder, &status, 0) == holder && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
   WriteFile("laiškas.txt", cp775_);
   MakeFolder("signals");
-  ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
-  ::setenv("WINEDEBUG", "-all", 1);
-  const std::string launcher = KORVANE_LAUNCHER;
-  const std::string helper = KORVANE_HOLD_OPEN;
-  const std::string held = DosPath(PathOf("laiškas.txt"));
-  const std::string ready = DosPath(PathOf("signals/ready"));
-  const std::string release = DosPath(PathOf("signals/release"));
-  std::vector<char*> argv = {const_cast<char*>(launcher.c_str()),  // NOLINT
-                             const_cast<char*>(helper.c_str()),    // NOLINT
-                             const_cast<char*>(held.c_str()),      // NOLINT
-                             const_cast<char*>(ready.c_str()),     // NOLINT
-                             const_cast<char*>(release.c_str()),   // NOLINT
-                             nullptr};
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  pid_t holder = 0;
-  ASSERT_EQ(::posix_spawn(&holder, launcher.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  while (!Exists("signals/ready")) {
-    ASSERT_EQ(::waitpid(holder, &status, WNOHANG), 0) << "the holder ended early: " << status;
-    ::usleep(10'000);
-  }
+  const pid_t holder = Hold(Folder(), "laiškas.txt");
+  ASSERT_GT(holder, 0);
   for (const bool dryRun : {true, false}) {
     SCOPED_TRACE(dryRun ? "dry run" : "run");
     std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"};
@@ -261,13 +283,47 @@ TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
     EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{"laiškas.txt", "signals/ready"}));
   }
-  WriteFile("signals/release", "");
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Release(Folder(), holder));
   // Nothing was left behind to refuse the next run.
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
                       "laiškas.txt: cp775 -> utf-8\n"));
   EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+}
+
+// A program that shares the file's deletion (as most editors and viewers do) and reads it
+// meanwhile. Windows 10 1709 and later replace it by a rename with POSIX semantics: the name is
+// the new file at once and the program goes on reading the old one, as on POSIX. Wine and older
+// systems (and file systems without that rename) refuse the plain rename over a file open
+// elsewhere: the run then says so and leaves the file as it was, and once the program lets go
+// nothing it made stands in the next run's way.
+TEST_F(KorvaneWindows, AFileHeldOpenWithDeleteSharingIsReplacedOrLeftWhole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("laiškas.txt", cp775_);
+  MakeFolder("signals");
+  const pid_t holder = Hold(Folder(), "laiškas.txt", "signals/seen");
+  ASSERT_GT(holder, 0);
+  const auto first = Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"});
+  const bool replaced = first.status == 0;
+  if (replaced) {
+    EXPECT_TRUE(Printed(first, 0, "laiškas.txt: cp775 -> utf-8\n"));
+    EXPECT_TRUE(SameBytes(text_, ReadFile("laiškas.txt")));
+  } else {
+    EXPECT_EQ(first.status, 2) << first;
+    EXPECT_EQ(first.out, "") << first;
+    EXPECT_EQ(first.err.rfind("korvane: laiškas.txt: cannot replace it: ", 0), 0u) << first;
+    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+  }
+  EXPECT_TRUE(Release(Folder(), holder));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("signals/seen")));
+  if (!replaced) {
+    EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
+                        "laiškas.txt: cp775 -> utf-8\n"));
+  }
+  EXPECT_TRUE(SameBytes(text_, ReadFile("laiškas.txt")));
+  EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+  EXPECT_EQ(RegularFiles(),
+            (std::set<std::string>{"laiškas.txt", "laiškas.txt.senas", "signals/ready",
+                                   "signals/release", "signals/seen"}));
 }
 #endif
 

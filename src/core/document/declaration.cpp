@@ -70,8 +70,8 @@ constexpr DeclaredCharset Page(CodePageId page) {
 }
 constexpr DeclaredCharset kUtf8{DeclaredCharset::Kind::Utf8, 0};
 
-// The Encoding Standard's labels of the encodings korvane has a table for, and of UTF-16, which a
-// <meta> cannot declare (the prescan takes it as UTF-8).
+// The Encoding Standard's labels of UTF-8, and of UTF-16, which a <meta> cannot declare (the
+// prescan takes it as UTF-8); those of the code pages are WebLabels (code-pages.toml).
 constexpr std::array kHtmlLabels = {
     Label{"unicode-1-1-utf-8", kUtf8},
     Label{"unicode11utf8", kUtf8},
@@ -88,71 +88,6 @@ constexpr std::array kHtmlLabels = {
     Label{"utf-16", kUtf8},
     Label{"utf-16be", kUtf8},
     Label{"utf-16le", kUtf8},
-    Label{"866", Page(Cp866)},
-    Label{"cp866", Page(Cp866)},
-    Label{"csibm866", Page(Cp866)},
-    Label{"ibm866", Page(Cp866)},
-    Label{"csisolatin2", Page(Iso8859_2)},
-    Label{"iso-8859-2", Page(Iso8859_2)},
-    Label{"iso-ir-101", Page(Iso8859_2)},
-    Label{"iso8859-2", Page(Iso8859_2)},
-    Label{"iso88592", Page(Iso8859_2)},
-    Label{"iso_8859-2", Page(Iso8859_2)},
-    Label{"iso_8859-2:1987", Page(Iso8859_2)},
-    Label{"l2", Page(Iso8859_2)},
-    Label{"latin2", Page(Iso8859_2)},
-    Label{"csisolatin4", Page(Iso8859_4)},
-    Label{"iso-8859-4", Page(Iso8859_4)},
-    Label{"iso-ir-110", Page(Iso8859_4)},
-    Label{"iso8859-4", Page(Iso8859_4)},
-    Label{"iso88594", Page(Iso8859_4)},
-    Label{"iso_8859-4", Page(Iso8859_4)},
-    Label{"iso_8859-4:1988", Page(Iso8859_4)},
-    Label{"l4", Page(Iso8859_4)},
-    Label{"latin4", Page(Iso8859_4)},
-    Label{"csisolatincyrillic", Page(Iso8859_5)},
-    Label{"cyrillic", Page(Iso8859_5)},
-    Label{"iso-8859-5", Page(Iso8859_5)},
-    Label{"iso-ir-144", Page(Iso8859_5)},
-    Label{"iso8859-5", Page(Iso8859_5)},
-    Label{"iso88595", Page(Iso8859_5)},
-    Label{"iso_8859-5", Page(Iso8859_5)},
-    Label{"iso_8859-5:1988", Page(Iso8859_5)},
-    Label{"iso-8859-13", Page(Iso8859_13)},
-    Label{"iso8859-13", Page(Iso8859_13)},
-    Label{"iso885913", Page(Iso8859_13)},
-    Label{"cskoi8r", Page(Koi8R)},
-    Label{"koi", Page(Koi8R)},
-    Label{"koi8", Page(Koi8R)},
-    Label{"koi8-r", Page(Koi8R)},
-    Label{"koi8_r", Page(Koi8R)},
-    Label{"cp1250", Page(Windows1250)},
-    Label{"windows-1250", Page(Windows1250)},
-    Label{"x-cp1250", Page(Windows1250)},
-    Label{"cp1251", Page(Windows1251)},
-    Label{"windows-1251", Page(Windows1251)},
-    Label{"x-cp1251", Page(Windows1251)},
-    Label{"ansi_x3.4-1968", Page(Windows1252)},
-    Label{"ascii", Page(Windows1252)},
-    Label{"cp1252", Page(Windows1252)},
-    Label{"cp819", Page(Windows1252)},
-    Label{"csisolatin1", Page(Windows1252)},
-    Label{"ibm819", Page(Windows1252)},
-    Label{"iso-8859-1", Page(Windows1252)},
-    Label{"iso-ir-100", Page(Windows1252)},
-    Label{"iso8859-1", Page(Windows1252)},
-    Label{"iso88591", Page(Windows1252)},
-    Label{"iso_8859-1", Page(Windows1252)},
-    Label{"iso_8859-1:1987", Page(Windows1252)},
-    Label{"l1", Page(Windows1252)},
-    Label{"latin1", Page(Windows1252)},
-    Label{"us-ascii", Page(Windows1252)},
-    Label{"windows-1252", Page(Windows1252)},
-    Label{"x-cp1252", Page(Windows1252)},
-    Label{"x-user-defined", Page(Windows1252)},
-    Label{"cp1257", Page(Windows1257)},
-    Label{"windows-1257", Page(Windows1257)},
-    Label{"x-cp1257", Page(Windows1257)},
 };
 
 // Where a label stands and what it says.
@@ -556,6 +491,11 @@ DeclaredCharset HtmlLabel(std::string_view label) {
   for (const Label& known : kHtmlLabels) {
     if (EqualNoCase(label, known.name)) {
       return known.charset;
+    }
+  }
+  for (const WebLabel& known : WebLabels) {
+    if (EqualNoCase(label, known.label)) {
+      return Page(known.page);
     }
   }
   return {};

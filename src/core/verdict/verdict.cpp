@@ -5,26 +5,19 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "codepage/common_member.h"
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
+#include "verdict/box_tables.h"
 #include "verdict/member_choice.h"
+#include "verdict/mixed_text.h"
 #include "verdict/page_readings.h"
 #include "verdict/plausibility.h"
 
 namespace korvane::core {
 namespace {
-
-// The members in their order, then every other page: of those reading a text alike, the one
-// named. Windows pages come
-// before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
-constexpr std::array<CodePageId, CodePageCount> AllPreference = {
-    Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
-    Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
-    Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
-static_assert(AllPreference.size() == CodePageCount);
-static_assert(std::equal(MemberPreference.begin(), MemberPreference.end(), AllPreference.begin()));
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
 // counter-evidence per letter, and this much of the confidence.
@@ -150,6 +143,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   std::array<Evidence, MemberPageCount> evidence{};
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
+    evidence[page].excluded = evidence[page].excluded || HasPage(pageReadings.undefined, page);
   }
   std::array<CodePageId, MemberPageCount> ranked = MemberPreference;
   StableSort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
@@ -226,17 +220,6 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   return verdict;
 }
 
-// The pages each language is written in, most common first; the Lithuanian ones are the
-// members, in their own preference.
-constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
-    {Cp775, Iso8859_13, Windows1257, Cp771},
-    {Windows1257, Iso8859_13, Cp775, Iso8859_4},
-    {Cp866, Koi8R, Windows1251, Iso8859_5},
-    {Windows1250, Iso8859_2, Cp852, Cp852},
-    {Windows1252, Iso8859_1, Cp850, Cp437},
-    {Windows1252, Iso8859_1, Cp437, Cp850},
-}};
-
 std::size_t PageRank(LanguageId language, CodePageId page) {
   const auto& pages = LanguagePages[language];
   const auto* found = std::find(pages.begin(), pages.end(), page);
@@ -260,7 +243,7 @@ struct Readings {
 Readings ReadingsOf(const LanguageScores& scores, const PageReadings& pageReadings,
                     const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
   Readings readings;
-  for (const CodePageId page : AllPreference) {
+  for (const CodePageId page : CodePagePreference) {
     if (excluded[page] || (membersOnly && !IsMemberPage(page))) {
       continue;
     }
@@ -384,7 +367,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     verdict.utf8Cut = counts.utf8Cut;
     return verdict;
   }
-  const PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  // A page that turns a table into letters reads the input no better than one that leaves a byte
+  // undefined.
+  pageReadings.undefined |= TableBreakers(counts);
   bool plain = false;
   Verdict lithuanian = LithuanianVerdict(counts, histogram, pageReadings, plain);
   if (!SampleHoldsHighBytes(counts.language)) {
@@ -424,8 +410,12 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const bool otherReadsBetter =
       best.language != Lithuanian && best.score - bestLithuanian >= OtherLanguageMargin;
   if (otherReadsBetter && !ownLetters) {
-    // Better read as another language than as Lithuanian, but with letters it lacks: a text in
-    // some third language, which no page is named for.
+    // Better read as another language than as Lithuanian, but with letters it lacks: Lithuanian
+    // words in it, or a text in some third language, which no page is named for.
+    if (const std::optional<Verdict> words =
+            LithuanianWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+      return *words;
+    }
     return Undecided(scores.highLetters[best.page], best.page, 0,
                      readings.count > 1 ? readings.list[1].page : NoCodePage);
   }

@@ -201,6 +201,37 @@ for name, original, readings in [("cp775-cp437", "cp775", ["cp437"]),
         text = misread(text, original, reading)
         original = "utf-8"
     (work / f"mojibake-{name}.txt").write_text(text, encoding="utf-8")
+# The chains through the DOS pages and twice over, and Windows-1257 with Latvian and Polish
+# words read as Windows-1252, from the held-out half of the help (an even CRC-32 of the page's
+# name, as bench/documents.py splits it).
+import zlib
+held_out = {page.name for page in help_dir.glob("*.html") if zlib.crc32(page.name.encode()) % 2 == 0}
+held = []
+for page in sorted(help_dir.glob("*.html")):
+    if page.name in held_out:
+        parser = Text()
+        parser.feed(page.read_text(encoding="utf-8", errors="replace"))
+        held.extend(line for line in (re.sub(r"\s+", " ", l).strip()
+                                      for l in "".join(parser.parts).splitlines())
+                    if len(line) > 40 and re.search("[ąčęėįšųūž]", line)
+                    and not re.search("[\u0080-\u009f\u00c2\u00c3\u00c4]", line))
+held_baltic = []
+for k, line in enumerate(held):
+    held_baltic.append(line)
+    if k % 3 == 0:
+        held_baltic.append(f"Kaimynai rašo „{rng.choice(lv_words)}“, lenkai – „{rng.choice(pl_words)}“.")
+for name, source, original, readings in [
+        ("held-utf8-cp775", held, "utf-8", ["cp775"]),
+        ("held-utf8-cp437", held, "utf-8", ["cp437"]),
+        ("held-utf8-cp850", held, "utf-8", ["cp850"]),
+        ("held-utf8-cp437-cp437", held, "utf-8", ["cp437", "cp437"]),
+        ("held-utf8-cp1257-cp1257", held, "utf-8", ["cp1257", "cp1257"]),
+        ("held-baltic-cp1257-cp1252", held_baltic, "cp1257", ["cp1252"])]:
+    text = "\r\n".join(source) + "\r\n"
+    for reading in readings:
+        text = misread(text, original, reading)
+        original = "utf-8"
+    (work / f"mojibake-{name}.txt").write_text(text, encoding="utf-8")
 
 for name, path, encoding in [("lt-words", "/usr/share/hunspell/lt_LT.dic", "iso8859_13"),
                              ("de-words", "/usr/share/dict/ngerman", "utf-8"),

@@ -28,10 +28,14 @@ iconv with the charset it names gives the file's text, wrong when it gives other
 left when it names none or one iconv cannot read the file with (mojibake and clean UTF-8 are
 korvane's alone: the peers name UTF-8 for both).
 
-  bench/classes.py [--files N] [--pages N] [--check] [--no-peers] [--show] [--keep DIR] KORVANE
+  bench/classes.py [--files N] [--pages N] [--check] [--targets] [--no-peers] [--show]
+                   [--keep DIR] KORVANE
 
-Prints a Markdown table, one row per class and size. --check fails (status 1) when a file is
-silently wrong. Exits 77 when the texts are not installed.
+Prints a Markdown table, one row per class and size, then each target missed: no file silently
+wrong; web pages, XML, CSS and mail 95% right in each class; the members' signs 98% right from
+300 B; notes and signed letters half decided right; each mojibake chain from 1 KiB 95% named and
+every file named repaired byte for byte. --check fails (status 1) when a file is silently wrong,
+--targets when any target is missed. Exits 77 when the texts are not installed.
 """
 import argparse
 import codecs
@@ -459,7 +463,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files", type=int, default=10, help="files per class, size and page")
     parser.add_argument("--pages", type=int, default=200, help="help pages to make documents of")
-    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--check", action="store_true", help="fail when a file is silently wrong")
+    parser.add_argument("--targets", action="store_true", help="fail when a target is missed")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--show", action="store_true", help="name the files left and wrong")
     parser.add_argument("--keep")
@@ -487,8 +492,8 @@ def main():
         box_tables(corpus, args.files)
         notes(corpus, prose, args.files)
         signed_letters(corpus, english_prose(), args.files)
-        mojibake(corpus, prose, neighbours, args.files)
-        clean_utf8(corpus, prose, args.files * 3)
+        mojibake(corpus, prose, neighbours, 2 * args.files)
+        clean_utf8(corpus, prose, 10 * args.files)
         results = korvane_runs(args.korvane, work, corpus)
         peers = {} if args.no_peers else peer_names(corpus.files)
         tally = collections.defaultdict(collections.Counter)
@@ -524,26 +529,74 @@ def main():
                 if family == "plain":
                     t[f"{peer} {peer_outcome(entry, named_by.get(str(entry['path'])))}"] += 1
         present = [p for p in ("uchardet", "enca", "chardet") if p in peers]
-        head = "| class | bytes | files | right | left | wrong | mojibake named | repaired |"
+        order = sorted(tally, key=lambda key: (key[0], str(key[1]).zfill(8)))
+        head = "| class | bytes | files | right | left | wrong |"
         head += "".join(f" {p} right | {p} wrong |" for p in present) + " left as |"
         print(head)
         print("|---|---:" + "|---:" * (head.count("|") - 3) + "|")
-        wrong = 0
-        for (kind, size), t in sorted(tally.items(), key=lambda item: (item[0][0], str(item[0][1]).zfill(8))):
-            moji = kind.startswith("mojibake")
-            row = (f"| {kind} | {size} | {t['files']} | {t['right']} | {t['left']} | {t['wrong']} "
-                   f"| {t['named'] if moji else ''} | {t['repaired'] if moji else ''} |")
+        for kind, size in order:
+            if kind.startswith("mojibake"):
+                continue
+            t = tally[(kind, size)]
+            row = f"| {kind} | {size} | {t['files']} | {t['right']} | {t['left']} | {t['wrong']} |"
             for peer in present:
-                plain = not moji and kind != "clean UTF-8 prose"
+                plain = kind != "clean UTF-8 prose"
                 row += (f" {t[peer + ' right']} | {t[peer + ' wrong']} |" if plain else " | |")
             row += " " + ", ".join(f"{r} {n}" for r, n in reasons[(kind, size)].most_common(3)) + " |"
             print(row)
-            wrong += t["wrong"]
+        # Mojibake, a chain a row: at each size the files, those named and left, those repaired
+        # byte for byte; wrong is converted, or repaired into other text.
+        sizes = sorted({size for kind, size in order if kind.startswith("mojibake")})
+        head = "\n| mojibake chain |" + "".join(f" {size} B: files | named | repaired |" for size in sizes)
+        print(head + " wrong |")
+        print("|---" + "|---:" * (3 * len(sizes) + 1) + "|")
+        for chain in sorted({kind for kind, _ in order if kind.startswith("mojibake")}):
+            row = f"| {chain.removeprefix('mojibake: ')} |"
+            for size in sizes:
+                t = tally[(chain, size)]
+                row += f" {t['files']} | {t['named']} | {t['repaired']} |"
+            print(row + f" {sum(tally[(chain, size)]['wrong'] for size in sizes)} |")
+        wrong = sum(t["wrong"] for t in tally.values())
         print(f"\nsilently wrong: {wrong} of {len(corpus.files)} files")
+        missed = targets(tally)
+        for line in missed:
+            print("target missed: " + line)
     finally:
         if not args.keep:
             shutil.rmtree(scratch, ignore_errors=True)
-    return 1 if args.check and wrong else 0
+    return 1 if (args.check and wrong) or (args.targets and missed) else 0
+
+
+WEB = ("html", "short html", "mostly english", "xml", "css", "mail")
+
+
+def targets(tally):
+    """The targets each class is held to, and the ones this run misses."""
+    missed = []
+    merged = collections.defaultdict(collections.Counter)
+    for (kind, size), t in tally.items():
+        if t["wrong"]:
+            missed.append(f"{kind}, {size}: {t['wrong']} of {t['files']} silently wrong")
+        if kind.startswith(WEB):
+            merged[(kind, "")].update(t)
+        elif kind == "members' signs" or (kind.startswith("mojibake") and size >= 1024):
+            merged[(kind, " from 300 B" if kind == "members' signs" else " from 1 KiB")].update(t)
+        elif kind in ("note, one or two letters", "signed letter"):
+            merged[(kind, "")].update(t)
+    for (kind, sizes), t in sorted(merged.items()):
+        share = lambda n: f"{n} of {t['files']}"  # noqa: E731
+        if kind.startswith(WEB) and t["right"] * 100 < 95 * t["files"]:
+            missed.append(f"{kind}: {share(t['right'])} right, under 95%")
+        if kind == "members' signs" and t["right"] * 100 < 98 * t["files"]:
+            missed.append(f"{kind}{sizes}: {share(t['right'])} right, under 98%")
+        if kind in ("note, one or two letters", "signed letter") and t["right"] * 2 < t["files"]:
+            missed.append(f"{kind}: {share(t['right'])} decided right, under half")
+        if kind.startswith("mojibake"):
+            if t["named"] * 100 < 95 * t["files"]:
+                missed.append(f"{kind}{sizes}: {share(t['named'])} named, under 95%")
+            if t["repaired"] < t["named"]:
+                missed.append(f"{kind}{sizes}: {t['repaired']} of {t['named']} named repaired")
+    return missed
 
 
 if __name__ == "__main__":

@@ -99,6 +99,14 @@ const PROFILE = `
     try { return await f.apply(this, args); } finally { spent[name] = (spent[name] ?? 0) + performance.now() - start; }
   };
   Blob.prototype.arrayBuffer = timedAsync("file reads (awaited)", Blob.prototype.arrayBuffer);
+  detectOne = timedAsync("verdicts: each file's whole turn", detectOne);
+  const queued = detectQueued;
+  detectQueued = (korvane, items) => {
+    spent["verdicts: files given"] = (spent["verdicts: files given"] ?? 0) + items.length;
+    spent["verdicts: last part given at"] = performance.now() - performance.timeOrigin + performance.timeOrigin - self.korvaneStart;
+    return queued(korvane, items);
+  };
+  self.korvaneStart = performance.now();
   plansOf = timed("plans", plansOf);
   previewOf = timed("previews", previewOf);
   readingsOf = timed("readings", readingsOf);
@@ -180,6 +188,30 @@ async function runPage(folder) {
             constructor(...args) {
               super(...args);
               workers.push(this);
+              this.addEventListener("message", ({ data }) => {
+                if (data.type !== "verdicts") return;
+                moment("first verdicts");
+                window.korvaneMoments["last verdicts"] = performance.now();
+              });
+            }
+          };
+          // The page's side: when the picked files reach it, when it has listed them, and
+          // when the first and the last verdicts come back.
+          window.korvaneMoments = {};
+          const moment = (name) => (window.korvaneMoments[name] ??= performance.now());
+          document.addEventListener("change", () => {
+            moment("files given to the page");
+            setTimeout(() => moment("files listed"), 0);
+          }, true);
+          const send = RealWorker.prototype.postMessage;
+          RealWorker.prototype.postMessage = function (...args) {
+            const start = performance.now();
+            try {
+              return send.apply(this, args);
+            } finally {
+              const spent = window.korvaneMoments;
+              spent["page: posting to the worker, ms"] = (spent["page: posting to the worker, ms"] ?? 0) + performance.now() - start;
+              if (args[0]?.type === "detect") spent["page: last part posted"] = performance.now();
             }
           };
           window.korvaneAskProfile = (resolve) => {
@@ -211,6 +243,7 @@ async function runPage(folder) {
       }, 10);
     });
     const started = Date.now();
+    const startedThere = await page.evaluate(() => performance.now());
     await page.setInputFiles("#pick-folder", folder);
     await page.waitForFunction(() => !document.querySelector("#download").disabled, null, { timeout: 0, polling: 20 });
     const verdicts = (Date.now() - started) / 1000;
@@ -237,10 +270,14 @@ async function runPage(folder) {
       profile = await page.evaluate(
         () =>
           new Promise((resolve) => {
-            window.korvaneAskProfile(resolve);
+            window.korvaneAskProfile((spent) => resolve({ spent, moments: window.korvaneMoments }));
             setTimeout(() => resolve(null), 2000);
           }),
       );
+    }
+    if (profile !== null) {
+      for (const [name, at] of Object.entries(profile.moments)) profile.moments[name] = Math.round(name.endsWith("ms") ? at : at - startedThere);
+      for (const [name, ms] of Object.entries(profile.spent)) profile.spent[name] = Math.round(ms);
     }
     const memory = peaks(browserPid);
     await context.close();

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the languages the verdict knows from src/core/language/languages.toml: their ids, tags,
-names, pages and the list of their tables (src/core/language/language_list.h); and makes a
-language's table, tables/TAG.inc (its letters and how likely each letter is to follow another or a
-word's edge), from the Debian texts and word lists the input names.
+names, pages and the list of their tables (src/core/language/language_list.h) and the lists of
+them in korvane(1) and libkorvane(3); and makes a language's table, tables/TAG.inc (its letters and
+how likely each letter is to follow another or a word's edge), from the Debian texts and word
+lists the input names.
 
-    generate-language-tables.py            write language_list.h
-    generate-language-tables.py --check    say whether it differs from what the input makes
+    generate-language-tables.py            write them
+    generate-language-tables.py --check    say which differ from what the input makes; status 1 if any
     generate-language-tables.py --table TAG
                                            make tables/TAG.inc (scripts/setup-debian.sh --all
                                            installs the sources)
@@ -171,12 +172,13 @@ def code_page_constants():
     code_pages = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(code_pages)
     pages = tomllib.loads(code_pages.INPUT.read_text(encoding="utf-8"))["page"]
-    return {page["name"]: code_pages.constant(page["name"]) for page in pages}
+    members = {page["name"] for page in pages if "entry" in page}
+    return {page["name"]: code_pages.constant(page["name"]) for page in pages}, members
 
 
 def load():
     languages = tomllib.loads(INPUT.read_text(encoding="utf-8"))["language"]
-    pages = code_page_constants()
+    pages, members = code_page_constants()
     problems = []
     for language in languages:
         tag = language.get("tag", "?")
@@ -195,7 +197,7 @@ def load():
         problems.append("a tag stands twice")
     if problems:
         sys.exit("languages.toml: " + "; ".join(problems))
-    return languages, pages
+    return languages, pages, members
 
 
 def language_list(languages, pages):
@@ -277,6 +279,38 @@ def wrapped(cells, opening, closing):
     return lines + [line]
 
 
+def spoken(names):
+    return ", ".join(names[:-1]) + " or " + names[-1] if len(names) > 1 else names[0]
+
+
+def replaced(text, begin, end, new, where):
+    pattern = "^" + re.escape(begin) + "\n(.*?)^" + re.escape(end) + "$"
+    found = re.search(pattern, text, flags=re.S | re.M)
+    if not found:
+        sys.exit(f"{where}: no place for the generated part ({begin})")
+    return text[:found.start(1)] + new + "\n" + text[found.end(1):]
+
+
+def manuals(languages, members):
+    """korvane(1) and libkorvane(3) name the languages besides Lithuanian, and korvane(1) those
+    written in pages beyond the members."""
+    begin = '.\\" The languages: written by scripts/generate-language-tables.py.'
+    end = '.\\" The end of the languages.'
+    others = spoken([language["name"].capitalize() for language in languages[1:]])
+    beyond = sorted(language["name"].capitalize() for language in languages
+                    if any(page not in members for page in language["pages"]))
+    texts = {}
+    for path in ("man/korvane.1", "man/libkorvane.3"):
+        text = replaced((ROOT / path).read_text(encoding="utf-8"), begin, end, others, path)
+        if path == "man/korvane.1":
+            text = replaced(text, '.\\" The languages of other pages: written by'
+                            ' scripts/generate-language-tables.py.',
+                            '.\\" The end of the languages of other pages.',
+                            "(" + ", ".join(beyond) + ").", path)
+        texts[path] = text
+    return texts
+
+
 def write_table(tag):
     languages = tomllib.loads(INPUT.read_text(encoding="utf-8"))["language"]
     language = next((entry for entry in languages if entry["tag"] == tag), None)
@@ -305,15 +339,22 @@ def main():
     check = sys.argv[1:] == ["--check"]
     if sys.argv[1:] and not check:
         sys.exit(__doc__)
-    text = language_list(*load())
-    target = ROOT / OUTPUT
-    if target.is_file() and target.read_text(encoding="utf-8") == text:
-        return
-    if check:
-        sys.exit(f"{OUTPUT}: not what {INPUT.relative_to(ROOT)} makes"
-                 " (run scripts/generate-language-tables.py)")
-    target.write_text(text, encoding="utf-8")
-    print(f"wrote {OUTPUT}", file=sys.stderr)
+    languages, pages, members = load()
+    outputs = {OUTPUT: language_list(languages, pages), **manuals(languages, members)}
+    differ = []
+    for path, text in outputs.items():
+        target = ROOT / path
+        if target.is_file() and target.read_text(encoding="utf-8") == text:
+            continue
+        if check:
+            differ.append(path)
+        else:
+            target.write_text(text, encoding="utf-8")
+            print(f"wrote {path}", file=sys.stderr)
+    if differ:
+        print("not what src/core/language/languages.toml makes"
+              " (run scripts/generate-language-tables.py):", *differ, sep="\n  ", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -283,7 +283,10 @@
   // The table holds rows for the first files only, more on demand: a thousand rows with their
   // choices would cost the page seconds to lay out.
   const ROWS_AT_ONCE = 100;
-  const FILES_PER_MESSAGE = 50;
+  // The first part small, so the worker starts at once; then larger ones, as each turn between
+  // them costs the page at least the browser's 4 ms timer step.
+  const FIRST_FILES_PER_MESSAGE = 50;
+  const FILES_PER_MESSAGE = 500;
   let rowsShown = 0;
   let bytesQueued = 0;
   let bytesRead = 0;
@@ -349,9 +352,10 @@
     say(() => w().reading(entries.length - detecting, entries.length));
     // In parts: handing a worker a thousand files in one message holds this thread a while.
     const send = (from) => {
-      const part = added.slice(from, from + FILES_PER_MESSAGE);
+      const to = from + (from === 0 ? FIRST_FILES_PER_MESSAGE : FILES_PER_MESSAGE);
+      const part = added.slice(from, to);
       worker?.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
-      if (from + FILES_PER_MESSAGE < added.length) setTimeout(() => send(from + FILES_PER_MESSAGE), 0);
+      if (to < added.length) setTimeout(() => send(to), 0);
     };
     send(0);
   }

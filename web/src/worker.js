@@ -8,9 +8,9 @@
 // as is any failure at work: the page tells the user and starts a fresh worker.
 const korvaneReady = createKorvaneWasm().then(korvaneBind);
 korvaneReady.catch(() => self.postMessage({ type: "failed", stage: "start", noWasm: typeof WebAssembly !== "object" }));
-// Read from a file at a time: large enough that the module's calls cost nothing, small enough
-// that memory stays flat.
-const READ_PIECE = 1 << 20;
+// Read from a file at a time: large enough that the browser's cost of a read (a call out of the
+// worker) is small beside its bytes', small enough that memory stays flat.
+const READ_PIECE = 4 << 20;
 // The start of a file shown in the preview, as bytes of the file.
 const PREVIEW_BYTES = 4096;
 const PREVIEW_LINES = 8;
@@ -25,7 +25,7 @@ const READ_AHEAD_BYTES = 8 << 20;
 function readAhead(items, from = 0) {
   let ahead = 0;
   for (const item of items.slice(from, from + READ_AHEAD)) {
-    if (item.file.size > READ_PIECE) continue;
+    if (item.file.size > READ_PIECE || keptBytes.has(item.id)) continue;
     ahead += item.file.size;
     if (ahead > READ_AHEAD_BYTES) break;
     if (item.read === undefined) {
@@ -59,9 +59,13 @@ async function* piecesOf(file, read) {
 function previewOf(korvane, head, charset) {
   let text;
   try {
-    text = new TextDecoder().decode(
-      charset === "utf-8" ? head : korvane.convert(head, { from: charset, substitute: true }),
-    );
+    let bytes = head;
+    if (charset !== "utf-8") {
+      const converter = new korvane.Converter({ from: charset, substitute: true });
+      bytes = converter.push(head);
+      converter.finish();
+    }
+    text = new TextDecoder().decode(bytes);
   } catch (error) {
     return String(error.message);
   }
@@ -88,7 +92,7 @@ function readingsOf(korvane, verdict) {
   if (verdict.runnerUp !== null) names.push(verdict.runnerUp);
   if (verdict.rival !== null && !names.includes(verdict.rival)) names.push(verdict.rival);
   for (const candidate of verdict.candidates) {
-    const page = korvane.charsets().find((charset) => charset.entry === candidate.charset);
+    const page = charsetList(korvane).find((charset) => charset.entry === candidate.charset);
     if (page && !names.includes(page.name)) names.push(page.name);
   }
   return names.slice(0, 3);
@@ -130,11 +134,31 @@ let detecting = false;
 
 // What korvane convert does with the file, as the library plans it: by the verdict (a mojibake
 // verdict repaired), and read as each charset the page offers instead.
+// The plans depend on no more of the verdict than its kind, its page and its declaration, so a
+// folder's files share a few sets of them (and each message carries a set once).
+const planSets = new Map();
 function plansOf(korvane, verdict) {
-  const plans = { "": korvane.plan(verdict, { repair: true }) };
-  for (const { name } of korvane.charsets()) plans[name] = korvane.plan(verdict, { from: name });
+  const { kind, charset, declared } = verdict;
+  const key = JSON.stringify([kind, charset, declared?.charset, declared?.source, declared?.block, declared?.label]);
+  let plans = planSets.get(key);
+  if (plans === undefined) {
+    plans = { "": korvane.plan(verdict, { repair: true }) };
+    for (const { name } of charsetList(korvane)) plans[name] = korvane.plan(verdict, { from: name });
+    planSets.set(key, plans);
+  }
   return plans;
 }
+
+let charsetsMade = null;
+const charsetList = (korvane) => (charsetsMade ??= korvane.charsets());
+
+// The bytes of small files read for their verdicts, kept for the download, up to this much in
+// all: reading a file is a call out of the worker that costs the browser about as much as the
+// verdict and the conversion together, and a folder of small files is read once, not twice. The
+// download converts the bytes the verdict was made on.
+const KEEP_BYTES = 64 << 20;
+const keptBytes = new Map();
+let keptSize = 0;
 
 async function detectOne(korvane, { id, file, read }) {
   const detector = new korvane.Detector();
@@ -142,6 +166,10 @@ async function detectOne(korvane, { id, file, read }) {
   try {
     for await (const piece of piecesOf(file, read)) {
       if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
+      if (read !== undefined && keptSize + piece.length <= KEEP_BYTES) {
+        keptBytes.set(id, piece);
+        keptSize += piece.length;
+      }
       detector.push(piece);
       bytesRead += piece.length;
       if (file.size > READ_PIECE) postVerdict(null);
@@ -325,7 +353,8 @@ async function convertAll(korvane, { items, sink }) {
       const { id, file, from, repair, rewrite } = item;
       readAhead(items, index);
       // Taken off the item, so that each file's bytes go once converted.
-      const read = item.read;
+      const kept = keptBytes.get(id);
+      const read = kept === undefined ? item.read : Promise.resolve(kept.buffer);
       item.read = null;
       // A code page's byte takes at most 3 bytes of UTF-8.
       const entry = new Entry(korvane, zip, output, item, file.size * (from === null ? 1 : 3) + 64 >= MAX32);

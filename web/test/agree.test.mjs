@@ -107,6 +107,8 @@ describe("korvane, the page's library and Python agree on every document class",
         [expected.verdict, expected.charset, expected.confidence, expected.runner_up, expected.runner_up_confidence, expected.language, expected.size, expected.chain, expected.declared],
         `the page, ${path}`,
       );
+      assert.equal(page.rival, expected.rival, `the page, ${path}`);
+      assert.deepEqual(page.candidates, expected.candidates.map(({ charset, percent }) => ({ charset, percent })), `the page, ${path}`);
       const py = fromPython.get(path);
       const codepage = py.kind === "codepage";
       assert.deepEqual(

@@ -11,6 +11,7 @@
 
 #include "replace_file.h"
 #include "win32/file_identity.h"
+#include "win32/link_owner_win32.h"
 #include "win32/open_input_win32.h"
 #include "win32/utf16_names.h"
 
@@ -254,36 +255,62 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
     return input;
   }
   const bool viaLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // The link itself, held until what it leads to is open: its owner must own that.
+  HANDLE link = INVALID_HANDLE_VALUE;
+  const auto refuse = [&](InputKind kind, int error) {
+    if (link != INVALID_HANDLE_VALUE) {
+      CloseHandle(link);
+    }
+    input.kind = kind;
+    input.error = error;
+    return input;
+  };
   if (viaLink) {
+    link = CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (link == INVALID_HANDLE_VALUE) {
+      return refuse(InputKind::Missing, LastError());
+    }
     // Resolved once: from here on only the final path is used.
-    HANDLE resolved = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE resolved =
+        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (resolved == INVALID_HANDLE_VALUE) {
-      input.error = LastError();
-      return input;
+      return refuse(InputKind::Missing, LastError());
     }
     path = FinalPath(resolved);
+    const int resolveError = path.empty() ? LastError() : 0;
+    const bool owned = SameOwner(link, resolved);
     CloseHandle(resolved);
-    if (path.empty()) {
-      input.error = LastError();
-      return input;
+    if (resolveError != 0) {
+      return refuse(InputKind::Missing, resolveError);
+    }
+    if (!owned) {
+      return refuse(InputKind::LinkOwnerDiffers, 0);
     }
   }
   const DWORD final = viaLink ? GetFileAttributesW(SystemPath(path).c_str()) : attributes;
   if (final != INVALID_FILE_ATTRIBUTES && (final & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    input.kind = InputKind::Directory;
-    return input;
+    return refuse(InputKind::Directory, 0);
   }
   if (viaLink && !IsBelow(path, within)) {
-    input.kind = InputKind::OutsideFolder;
-    return input;
+    return refuse(InputKind::OutsideFolder, 0);
   }
   HANDLE handle =
       CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    input.error = LastError();
-    return input;
+    return refuse(InputKind::Missing, LastError());
+  }
+  // The file opened, not only the one resolved before, is the link owner's.
+  if (viaLink && !SameOwner(link, handle)) {
+    CloseHandle(handle);
+    return refuse(InputKind::LinkOwnerDiffers, 0);
+  }
+  if (link != INVALID_HANDLE_VALUE) {
+    CloseHandle(link);
+    link = INVALID_HANDLE_VALUE;
   }
   input.file = FromHandle(handle);
   input.name = path;

@@ -246,11 +246,22 @@ TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
 }
 
 #if defined(KORVANE_LAUNCHER) && defined(KORVANE_WINEPREFIX)
-// What vrk leaves on a terminal that Wine makes its console, and whether it ended with status 0.
+// What vrk leaves on a terminal that Wine makes its console, and whether it ended with status 0;
+// with a code page, run from cmd once `chcp` has set the console to it.
 std::pair<std::string, bool> OnConsole(const std::filesystem::path& folder,
-                                       const std::vector<std::string>& args) {
+                                       const std::vector<std::string>& args,
+                                       const std::string& codePage = {}) {
   std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
   words.insert(words.end(), args.begin(), args.end());
+  if (!codePage.empty()) {
+    // Wine's drive Z: is "/"; the arguments here hold no blank.
+    std::string line = "chcp " + codePage + " >nul & Z:" + std::string(KORVANE_BINARY);
+    std::replace(line.begin(), line.end(), '/', '\\');
+    for (const std::string& arg : args) {
+      line += ' ' + arg;
+    }
+    words = {KORVANE_LAUNCHER, "cmd", "/c", line};
+  }
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
@@ -291,18 +302,24 @@ TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
 }
 
 // On the console each charset line's letters read as the letters they are in that line's
-// charset, at any code page (437 here, which has none of them): 0xD0 is ą in 775 and Š in
-// Latin-7. Redirected, the report keeps its own bytes.
+// charset, at any code page: 0xD0 is ą in 775 and Š in Latin-7, and the name reads as typed,
+// at the C locale's 437 (which has none of the letters), at 775 (which has the first line's
+// bytes as they are) and at 65001 (which has none of the bytes). Redirected, the report keeps
+// its own bytes.
 TEST_F(DosNamesTest, TheLettersReadRightOnTheConsole) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
   WriteFile("laiškas.txt", "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.");
-  const auto [seen, ended] = OnConsole(Folder(), {"laiškas.txt"});
-  EXPECT_TRUE(ended) << seen;
-  for (const char* line : {"    60%  *!   772/774/775                                  "
-                           ".........ą....š...\r",
-                           "    40%       Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257     "
-                           ".....Š............\r"}) {
-    EXPECT_NE(seen.find(line), std::string::npos) << line << " in:\n" << seen;
+  for (const char* codePage : {"", "775", "65001"}) {
+    SCOPED_TRACE(codePage);
+    const auto [seen, ended] = OnConsole(Folder(), {"laiškas.txt"}, codePage);
+    EXPECT_TRUE(ended) << seen;
+    for (const char* line : {"laiškas.txt\r",
+                             "    60%  *!   772/774/775                                  "
+                             ".........ą....š...\r",
+                             "    40%       Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257     "
+                             ".....Š............\r"}) {
+      EXPECT_NE(seen.find(line), std::string::npos) << line << " in:\n" << seen;
+    }
   }
   const RunResult redirected = Run({"laiškas.txt"});
   EXPECT_EQ(redirected.status, 0) << redirected.err;

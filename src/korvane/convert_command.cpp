@@ -54,16 +54,16 @@ struct JobResult {
   FileIdentity old{};
 };
 
-// What a name met says when it is not a regular file to convert ("" for one that is).
+// Why a name met is skipped when it is not a regular file to convert ("" for one that is).
 std::string_view NotConvertedWords(korvane::platform::InputKind kind) {
   using korvane::platform::InputKind;
   switch (kind) {
     case InputKind::Other:
-      return "not a regular file, skipped";
+      return "not a regular file";
     case InputKind::LinkOwnerDiffers:
-      return "link owned by another user than its target, skipped";
+      return "link owned by another user than its target";
     case InputKind::OutsideFolder:
-      return "link to a file outside the folder, skipped";
+      return "link to a file outside the folder";
     case InputKind::Missing:
     case InputKind::Directory:
     case InputKind::Regular:
@@ -76,11 +76,7 @@ class ConvertRun final : public RunControl {
  public:
   explicit ConvertRun(const Options& options)
       : options_(options),
-        report_({.json = options.json,
-                 .nullEnded = options.nullEnded,
-                 .quiet = options.quiet,
-                 .flushEach = true,
-                 .stats = options.stats}),
+        report_(options, true),
         records_(options_, report_),
         conversion_(options_, records_, *this, files_) {}
 
@@ -201,8 +197,8 @@ class ConvertRun final : public RunControl {
   }
 
   // A name left with a line on standard output, not read for converting.
-  void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    Send(records_.Skipped(path, words, outcome, size_));
+  void Tell(const std::string& path, std::string reason, Outcome outcome, bool doneBefore = false) {
+    Send(records_.Skipped(path, std::move(reason), outcome, size_, doneBefore));
   }
 
   void Fail(const std::string& path, const std::string& why) { Send(records_.Error(path, why)); }
@@ -218,7 +214,7 @@ class ConvertRun final : public RunControl {
   // An entry named (a file, or anything but a folder) or met in a walk.
   void Entry(const TreeEntry& entry, bool met) {
     if (met && entry.kind == korvane::platform::EntryKind::Other) {
-      Tell(entry.path, "not a regular file, skipped", Outcome::Left);
+      Tell(entry.path, "not a regular file", Outcome::Left);
       return;
     }
     OpenedInput input = korvane::platform::OpenEntry(entry);
@@ -249,9 +245,8 @@ class ConvertRun final : public RunControl {
     }
     if (Stopping()) {
       korvane::platform::CloseInput(input);
-    } else if (const std::optional<std::pair<std::string, Outcome>> skip =
-                   Skip(entry, input, identity)) {
-      Tell(path, skip->first, skip->second);
+    } else if (const std::optional<SkippedName> skip = Skip(entry, input, identity)) {
+      Tell(path, skip->reason, skip->outcome, skip->doneBefore);
       korvane::platform::CloseInput(input);
     } else {
       files_.Claim(identity);
@@ -264,26 +259,30 @@ class ConvertRun final : public RunControl {
     }
   }
 
-  // Why a regular file is not converted, decided before it is read, and its outcome.
-  std::optional<std::pair<std::string, Outcome>> Skip(const TreeEntry& entry,
-                                                      const OpenedInput& input,
-                                                      const FileIdentity& identity) const {
+  // Why a regular file is skipped, decided before it is read.
+  std::optional<SkippedName> Skip(const TreeEntry& entry, const OpenedInput& input,
+                                  const FileIdentity& identity) const {
     if (ownOutputs_.Holds(identity)) {
-      return std::pair{"the run's own output, skipped", Outcome::Left};
+      return SkippedName{.path = entry.path, .reason = "the run's own output"};
     }
     if (korvane::platform::IsTemporaryName(BaseName(entry.path)) ||
         korvane::platform::IsTemporaryName(input.name)) {
-      return std::pair{"a temporary file left by an interrupted run, skipped", Outcome::Left};
+      return SkippedName{.path = entry.path,
+                         .reason = "a temporary file left by an interrupted run"};
     }
     if (const std::optional<std::string> original =
             BackupOfName(entry, input, options_.backupSuffix)) {
-      return std::pair{"a backup of " + records_.Shown(*original) + ", skipped", Outcome::Done};
+      return SkippedName{.path = entry.path,
+                         .outcome = Outcome::Done,
+                         .reason = "a backup of " + records_.Shown(*original)};
     }
     if (const FilesInHand::Done* same = files_.DoneAs(identity);
         same != nullptr &&
         (!same->replaced || !korvane::platform::SameFileBeside(input, BaseName(input.name)))) {
-      return std::pair{"same file as " + records_.Shown(same->name) + ", already done",
-                       Outcome::Done};
+      return SkippedName{.path = entry.path,
+                         .outcome = Outcome::Done,
+                         .reason = "same file as " + records_.Shown(same->name) + ", already done",
+                         .doneBefore = true};
     }
     return std::nullopt;
   }

@@ -81,8 +81,8 @@ void FileConversion::Convert(Worker& worker, const std::string& path,
   }
   if (const std::optional<std::string> original =
           BackupByContent(worker, input, file.plan, options_.substitute)) {
-    outcome.records.push_back(records_.Skipped(
-        path, "a backup of " + records_.Shown(*original) + ", skipped", Outcome::Done, file.size));
+    outcome.records.push_back(records_.Skipped(path, "a backup of " + records_.Shown(*original),
+                                               Outcome::Done, file.size));
     return;
   }
   file.backup = options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;

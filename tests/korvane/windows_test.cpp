@@ -2,6 +2,7 @@
 // as typed, and the files that refuse a rename over them there (the read-only attribute, a
 // program holding the file open without delete sharing). Skipped for a POSIX build, where the
 // shell expands the wildcards and neither refusal exists.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
@@ -326,5 +327,39 @@ TEST_F(KorvaneWindows, AFileHeldOpenWithDeleteSharingIsReplacedOrLeftWhole) {
                                    "signals/release", "signals/seen"}));
 }
 #endif
+
+// The filter knows its standard output is the file it reads by the file's identity
+// (FILE_ID_INFO, which Wine gives for a stream it got from a descriptor, where the by-handle
+// information fails), and a copy with the same bytes is another file.
+TEST_F(KorvaneWindows, TheFilterKnowsItsOwnOutputByTheFilesIdentity) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "the same file" : "a copy");
+    Clear();
+    WriteFile("f.txt", cp775_);
+    WriteFile("g.txt", cp775_);
+    const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(PathOf(same ? "f.txt" : "g.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    korvane_test::RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    options.stdin_fd = in;
+    options.stdout_fd = out;
+    const auto result = ScratchFolderTest::Run({"convert", "--to", "utf-8", "-"}, options);
+    ::close(in);
+    ::close(out);
+    EXPECT_TRUE(result.exited) << result;
+    if (same) {
+      EXPECT_EQ(result.status, 1) << result;
+      EXPECT_EQ(result.err, "korvane: input is output\n") << result;
+      EXPECT_TRUE(SameBytes(cp775_, ReadFile("f.txt")));
+    } else {
+      EXPECT_EQ(result.status, 0) << result;
+      EXPECT_TRUE(SameBytes(text_, ReadFile("g.txt")));
+      EXPECT_TRUE(SameBytes(cp775_, ReadFile("f.txt")));
+    }
+  }
+}
 
 }  // namespace

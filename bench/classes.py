@@ -13,7 +13,7 @@ half the language tables are made from:
                                 letters, in each member page that has them
   note                          30 to 100 bytes with one or two Lithuanian letters
   mojibake                      each chain: UTF-8 read as CP775, CP437, CP850, Windows-1257,
-                                Windows-1252 or Latin-1, some twice; a member page read as a
+                                Windows-1252 or Latin-1, once and twice; a member page read as a
                                 DOS or Western page, with Latvian or Polish words too
   clean UTF-8                   prose with quotes, dashes, math, Latvian and German names, which
                                 must never be taken for mojibake
@@ -310,6 +310,9 @@ CHAINS = [
     ("utf-8 read as windows-1252 twice", "utf-8", ["cp1252", "cp1252"], None),
     ("utf-8 read as cp437 twice", "utf-8", ["cp437", "cp437"], None),
     ("utf-8 read as windows-1257 twice", "utf-8", ["cp1257", "cp1257"], None),
+    ("utf-8 read as cp775 twice", "utf-8", ["cp775", "cp775"], None),
+    ("utf-8 read as cp850 twice", "utf-8", ["cp850", "cp850"], None),
+    ("utf-8 read as latin-1 twice", "utf-8", ["latin-1", "latin-1"], None),
     ("cp775 read as cp437", "cp775", ["cp437"], None),
     ("cp775 read as cp850", "cp775", ["cp850"], None),
     ("windows-1257 read as windows-1252", "cp1257", ["cp1252"], None),

@@ -668,17 +668,21 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   if (replacement.dryRun) {
     return CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
-  const int fd = Descriptor(replacement.file);
-  int error = RestoreSetIdBits(fd, replacement.setIdBits);
-  // The data before the rename, always: a rename made durable first could leave the name on a
-  // file whose data never reached the disk.
-  if (error == 0 && replacement.flush != Flush::None && ::fsync(fd) != 0) {
-    error = errno;
+  int error = 0;
+  // Closed already when the file system was flushed after it.
+  if (replacement.file.native >= 0) {
+    const int fd = Descriptor(replacement.file);
+    error = RestoreSetIdBits(fd, replacement.setIdBits);
+    // The data before the rename, always: a rename made durable first could leave the name on a
+    // file whose data never reached the disk.
+    if (error == 0 && replacement.flush != Flush::None && ::fsync(fd) != 0) {
+      error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+      error = errno;
+    }
+    replacement.file = File{};
   }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  replacement.file = File{};
   if (error == 0) {
     error = CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
@@ -731,6 +735,32 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
 
 int FlushFolder(File folder) {
   return ::fsync(Descriptor(folder)) == 0 ? 0 : errno;
+}
+
+bool FileSystemFlushSupported() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+
+int CloseReplacement(Replacement& replacement) {
+  const int fd = Descriptor(replacement.file);
+  int error = RestoreSetIdBits(fd, replacement.setIdBits);
+  if (::close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  replacement.file = File{};
+  return error;
+}
+
+int FlushFileSystem(File folder) {
+#ifdef __linux__
+  return ::syncfs(Descriptor(folder)) == 0 ? 0 : errno;
+#else
+  return FlushFolder(folder);
+#endif
 }
 
 void AbandonReplacement(Replacement& replacement) {

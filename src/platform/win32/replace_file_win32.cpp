@@ -458,6 +458,19 @@ int FlushFolder(File /*folder*/) {
   return 0;
 }
 
+bool FileSystemFlushSupported() {
+  return false;
+}
+
+// Not used (FileSystemFlushSupported): the temporary stays open for CommitReplacement's flush.
+int CloseReplacement(Replacement& /*replacement*/) {
+  return 0;
+}
+
+int FlushFileSystem(File /*folder*/) {
+  return 0;
+}
+
 void AbandonReplacement(Replacement& replacement) {
   if (replacement.dryRun) {
     return;

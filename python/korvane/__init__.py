@@ -10,7 +10,8 @@ translate(data, source, target) the 18 letter codes of one charset replaced by a
 codepages()                     the code pages the library knows
 
 Importing the module also registers codecs for the library's code pages that Python lacks
-(cp770, cp771 also as kbl, cp772, cp773, cp774), so that open(path, encoding="cp771") works.
+(cp770, cp771 also as kbl, cp772, cp773, cp774, each also by the library's other names for it,
+such as ibm771), so that open(path, encoding="cp771") works.
 
 >>> import korvane
 >>> result = korvane.detect("Labas, žąsiai".encode())

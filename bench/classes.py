@@ -13,7 +13,7 @@ half the language tables are made from:
                                 letters, in each member page that has them
   note                          30 to 100 bytes with one or two Lithuanian letters
   mojibake                      each chain: UTF-8 read as CP775, CP437, CP850, Windows-1257,
-                                Windows-1252 or Latin-1, some twice; a member page read as a
+                                Windows-1252 or Latin-1, once and twice; a member page read as a
                                 DOS or Western page, with Latvian or Polish words too
   clean UTF-8                   prose with quotes, dashes, math, Latvian and German names, which
                                 must never be taken for mojibake
@@ -36,7 +36,8 @@ Prints a Markdown table, one row per class and size, then each target missed: no
 wrong; web pages, XML, CSS and mail 95% right in each class; the members' signs 98% right from
 300 B; notes and signed letters half decided right; each mojibake chain from 1 KiB 95% named and
 every file named repaired byte for byte. --check fails (status 1) when a file is silently wrong
-(but for the known faults, below, which are named), --targets when any target is missed. Exits 77 when the texts are not installed.
+(but for the known faults, below, which are named), --targets when any target is missed. Exits
+77 when the texts are not installed.
 """
 import argparse
 import codecs
@@ -51,7 +52,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import documents  # noqa: E402  (the document classes and the held-out split)
@@ -279,7 +279,8 @@ def notes(corpus, prose, count):
                 high = sum(not c.isascii() for c in piece)
                 letters = sum(c in LETTERS for c in piece)
                 if high == letters and 1 <= letters <= 2 and piece[-1].isalpha():
-                    bucket = "30-60" if 30 <= len(piece) < 60 else "60-100" if len(piece) >= 60 else None
+                    bucket = ("30-60" if 30 <= len(piece) < 60 else
+                              "60-100" if len(piece) >= 60 else None)
                     if bucket and corpus.rng.random() < 0.3:
                         pieces[bucket].append(piece + "\r\n")
                         break
@@ -295,7 +296,8 @@ def signed_letters(corpus, english, count):
         for page in MEMBERS:
             for _ in range(count):
                 body = "\r\n".join(corpus.lines(english, size - 60))
-                text = f"Dear colleagues,\r\n\r\n{body}\r\n\r\nBest regards,\r\n{name(corpus.rng)}\r\n"
+                text = (f"Dear colleagues,\r\n\r\n{body}\r\n\r\n"
+                        f"Best regards,\r\n{name(corpus.rng)}\r\n")
                 page_file(corpus, "signed letter", size, page, text, cut=False)
 
 
@@ -310,6 +312,9 @@ CHAINS = [
     ("utf-8 read as windows-1252 twice", "utf-8", ["cp1252", "cp1252"], None),
     ("utf-8 read as cp437 twice", "utf-8", ["cp437", "cp437"], None),
     ("utf-8 read as windows-1257 twice", "utf-8", ["cp1257", "cp1257"], None),
+    ("utf-8 read as cp775 twice", "utf-8", ["cp775", "cp775"], None),
+    ("utf-8 read as cp850 twice", "utf-8", ["cp850", "cp850"], None),
+    ("utf-8 read as latin-1 twice", "utf-8", ["latin-1", "latin-1"], None),
     ("cp775 read as cp437", "cp775", ["cp437"], None),
     ("cp775 read as cp850", "cp775", ["cp850"], None),
     ("windows-1257 read as windows-1252", "cp1257", ["cp1252"], None),
@@ -355,7 +360,8 @@ def formula(rng):
     return rng.choice([
         f"Jei x \u2264 {a}, tai y \u2265 {b}, o z \u2248 {c},{a % 10} \u00b1 0,{b % 10}.",
         f"Kampas \u03b1 = {a}\u00b0, todėl \u221a{c * c} = {c}, o {a} \u00d7 {c} = {a * c}.",
-        f"Plotas {a} m\u00b2, kaina {b} \u20ac, nuolaida {c} % \u2013 iš viso \u2248 {a * b} \u20ac\u2026",
+        f"Plotas {a} m\u00b2, kaina {b} \u20ac, nuolaida {c} % \u2013 "
+        f"iš viso \u2248 {a * b} \u20ac\u2026",
     ])
 
 
@@ -371,7 +377,8 @@ def clean_utf8(corpus, prose, count):
                         formula(rng),
                         f"Laišką pasirašė {rng.choice(LATVIAN)} ir {rng.choice(GERMAN)} \u2014 "
                         f"„{rng.choice(LATVIAN)}“, \u201c{rng.choice(GERMAN)}\u201d.",
-                        f"Svečiai: {rng.choice(GERMAN)} (Mün\u00adchen), {rng.choice(LATVIAN)} (Rīga).",
+                        f"Svečiai: {rng.choice(GERMAN)} (Mün\u00adchen), "
+                        f"{rng.choice(LATVIAN)} (Rīga).",
                     ]))
             data = ("\n".join(lines) + "\n").encode("utf-8")[:size]
             while data and (data[-1] & 0xC0) == 0x80:
@@ -454,7 +461,8 @@ def peer_names(files):
                 names[peer][path] = charset.strip()
     script = ("import chardet, json, sys\n"
               "for path in sys.argv[1:]:\n"
-              "    print(json.dumps([path, chardet.detect(open(path, 'rb').read())['encoding']]))\n")
+              "    found = chardet.detect(open(path, 'rb').read())['encoding']\n"
+              "    print(json.dumps([path, found]))\n")
     python = "/usr/bin/python3"
     if pathlib.Path(python).exists() and subprocess.run(
             [python, "-c", "import chardet"], capture_output=True, check=False).returncode == 0:
@@ -488,7 +496,8 @@ def main():
     args = parser.parse_args()
     for path in NEEDED:
         if not path.exists():
-            print(f"classes: {path} is missing (scripts/setup-debian.sh --all installs it); skipped")
+            print(f"classes: {path} is missing (scripts/setup-debian.sh --all installs it); "
+                  "skipped")
             return 77
     scratch = pathlib.Path(args.keep or tempfile.mkdtemp())
     if args.keep:
@@ -526,8 +535,9 @@ def main():
                 named = verdict == "mojibake" and got == entry["data"]
                 t["named"] += named
                 t["repaired"] += fixed == family[1]
-                outcome = ("wrong" if got != entry["data"] or (fixed not in (entry["data"], family[1]))
-                           else "right" if named and fixed == family[1] else "left")
+                undone = fixed not in (entry["data"], family[1])
+                outcome = ("wrong" if got != entry["data"] or undone else
+                           "right" if named and fixed == family[1] else "left")
             elif family == "clean":
                 taken = verdict == "mojibake" or got != entry["data"] or fixed != entry["data"]
                 outcome = "wrong" if taken else "right"
@@ -558,12 +568,14 @@ def main():
             for peer in present:
                 plain = kind != "clean UTF-8 prose"
                 row += (f" {t[peer + ' right']} | {t[peer + ' wrong']} |" if plain else " | |")
-            row += " " + ", ".join(f"{r} {n}" for r, n in reasons[(kind, size)].most_common(3)) + " |"
+            left_as = reasons[(kind, size)].most_common(3)
+            row += " " + ", ".join(f"{r} {n}" for r, n in left_as) + " |"
             print(row)
         # Mojibake, a chain a row: at each size the files, those named and left, those repaired
         # byte for byte; wrong is converted, or repaired into other text.
         sizes = sorted({size for kind, size in order if kind.startswith("mojibake")})
-        head = "\n| mojibake chain |" + "".join(f" {size} B: files | named | repaired |" for size in sizes)
+        head = "\n| mojibake chain |" + "".join(
+            f" {size} B: files | named | repaired |" for size in sizes)
         print(head + " wrong |")
         print("|---" + "|---:" * (3 * len(sizes) + 1) + "|")
         for chain in sorted({kind for kind, _ in order if kind.startswith("mojibake")}):

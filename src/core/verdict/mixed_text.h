@@ -1,8 +1,9 @@
 // Texts in one language holding words of another: a page of English with Lithuanian words in its
-// menus and captions ("Aukštyn", "Į pradžią"). Its letters above 0x7F belong to none of the pages'
-// readings of the text's own language, so the language of the text cannot tell the pages apart;
-// the words that hold them can, when one page reads each of them as Lithuanian and the others
-// make letters no Lithuanian word has ("Aukðtyn", "Á pradþià" in Windows-1252).
+// menus and captions ("Aukštyn", "Į pradžią"), or English with French loan words. Its letters above
+// 0x7F belong to none of the pages' readings of the text's own language, so the language of the
+// text cannot tell the pages apart; the words that hold them can, when one page reads each of them
+// as Lithuanian and the others make letters no Lithuanian word has ("Aukðtyn", "Á pradþià" in
+// Windows-1252).
 #pragma once
 
 #include <array>
@@ -31,5 +32,18 @@ std::optional<Verdict> LithuanianWordsVerdict(const VerdictCounts& counts,
                                               const PageReadings& readings,
                                               const std::array<bool, CodePageCount>& excluded,
                                               LanguageId language);
+
+// Accented letters in English text ("café", "façade", "naïve"): the verdict for the
+// Western page that reads each of them as a letter of the Latin-1 range in a word's shape (no
+// capital after a small letter, no sign or control inside a word), when every page reading them
+// otherwise breaks a word so or makes letters of other alphabets ("cafÚ", "faēade", "naďve"),
+// and no member page reads them as Lithuanian words; an unclear verdict naming the two where
+// one does, or another page reads them as other letters in words' shapes. Nothing where no
+// Western page reads them as words.
+std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
+                                           const LanguageScores& scores,
+                                           const PageReadings& readings,
+                                           const std::array<bool, CodePageCount>& excluded,
+                                           LanguageId language);
 
 }  // namespace korvane::core

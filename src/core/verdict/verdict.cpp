@@ -416,6 +416,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
             LithuanianWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
       return *words;
     }
+    if (const std::optional<Verdict> words =
+            WesternWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+      return *words;
+    }
     return Undecided(scores.highLetters[best.page], best.page, 0,
                      readings.count > 1 ? readings.list[1].page : NoCodePage);
   }
@@ -423,6 +427,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     const unsigned confidence = ShareOfBest(readings, 0);
     const std::uint64_t high = scores.highLetters[best.page];
     if (static_cast<double>(high) < MinimumLetters || confidence < MinimumConfidence) {
+      if (const std::optional<Verdict> words =
+              WesternWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+        return *words;
+      }
       Verdict undecided = Undecided(high, best.page, confidence, second);
       undecided.language = best.language;
       return undecided;

@@ -13,6 +13,7 @@
 
 #include "codepage/code_pages.h"
 #include "codepage/codec_tables.h"
+#include "language/language.h"
 #include "verdict/box_tables.h"
 #include "verdict/document_counts.h"
 #include "verdict/page_readings.h"
@@ -269,6 +270,48 @@ TEST(MixedText, NoOtherTextIsTakenForLithuanianWords) {
       EXPECT_NE(verdict.language, Lithuanian) << row.text;
     }
   }
+}
+
+// English prose with French loan words, in each page English is written in.
+std::string EnglishWith(std::string_view words) {
+  std::string text;
+  for (int i = 0; i < 6; ++i) {
+    text += "We met at the corner on Friday and walked to the station together. ";
+    text += words;
+  }
+  return text;
+}
+
+TEST(MixedText, AccentedWordsInEnglishDecideForTheWesternPageThatReadsThemAsWords) {
+  // The DOS pages read "café" as "cafÚ" or "caf‚", the Windows ones "façade" as "fa‡ade": only
+  // the pages English is written in read each word whole.
+  constexpr std::array<std::string_view, 3> words = {
+      "The café by the bank has a new façade and a naïve mural. ",
+      "She sent her résumé with a note about the façade of the café. ",
+      "The café sells crème brûlée and a piña colada at the door. ",
+  };
+  for (const std::string_view word : words) {
+    for (const CodePageId page : {Windows1252, Iso8859_1}) {
+      const std::string bytes = Encode(EnglishWith(word), page);
+      const Verdict verdict = DecideVerdict(*CountsOf(bytes));
+      const std::string label = std::string(word) + " in " + std::string(CodePages[page].name);
+      ASSERT_EQ(verdict.kind, VerdictKind::CodePage) << label;
+      EXPECT_TRUE(ReadAlike(bytes, verdict.page, page)) << label;
+      EXPECT_EQ(verdict.language, English) << label;
+    }
+  }
+  // In the DOS pages CP770 reads "café" as "cafė" and "façade" as "fačade", Lithuanian letters
+  // where a word may hold them; its "naĘve" breaks the word.
+  const std::string dos = Encode(EnglishWith(words[0]), Cp437);
+  const Verdict naive = DecideVerdict(*CountsOf(dos));
+  ASSERT_EQ(naive.kind, VerdictKind::CodePage);
+  EXPECT_TRUE(ReadAlike(dos, naive.page, Cp437));
+  // Without "naïve" the two are named, and no page that breaks the words.
+  const std::string cafe = Encode(EnglishWith("She sent her résumé to the café. "), Cp850);
+  const Verdict unclear = DecideVerdict(*CountsOf(cafe));
+  ASSERT_EQ(unclear.kind, VerdictKind::Unclear);
+  EXPECT_TRUE(ReadAlike(cafe, unclear.runnerUp, Cp850));
+  EXPECT_EQ(unclear.rival, Cp770);
 }
 
 }  // namespace

@@ -606,6 +606,7 @@ KNOWN = {
     "mail declared iso-8859-1 over windows-1257": "tests/korvane/declared_latin1_test.sh",
     "mojibake: windows-1257 read as windows-1252": "tests/korvane/repair_chain_test.sh",
     "mojibake: cp775 read as cp850": "tests/korvane/repair_chain_test.sh",
+    "mojibake: utf-8 read as cp850": "tests/korvane/repair_chain_test.sh",
 }
 
 

@@ -604,6 +604,7 @@ WEB = ("html", "short html", "mostly english", "xml", "css", "mail")
 KNOWN = {
     "mojibake: windows-1257 read as windows-1252": "tests/korvane/repair_chain_test.sh",
     "mojibake: cp775 read as cp850": "tests/korvane/repair_chain_test.sh",
+    "mojibake: utf-8 read as cp850": "tests/korvane/repair_chain_test.sh",
 }
 
 

@@ -18,6 +18,8 @@
 namespace korvane::cli {
 namespace {
 
+constexpr std::string_view kVersionLine = "korvane " KORVANE_PROGRAM_VERSION;
+
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] [--stats] PATH...\n"
     "       korvane convert -t CHARSET [-f CHARSET] [-r] [-n] [-b SUFFIX] [--split-links]"
@@ -216,8 +218,7 @@ struct Parser {
 
 void BuildParser(Parser& parser, Options& options, int argc, const char* const* argv) {
   CLI::App& app = parser.app;
-  app.set_version_flag("--version", std::string("korvane ") + KORVANE_PROGRAM_VERSION,
-                       "Print the version and exit");
+  app.set_version_flag("--version", std::string(kVersionLine), "Print the version and exit");
   app.require_subcommand(1);
   std::string examples = "Examples:\n";
   for (const Example& example : kExamples) {
@@ -344,6 +345,12 @@ std::optional<Ending> CheckPaths(const Options& options) {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
+  // The version alone is answered before the parser is built, which would be most of the
+  // process's work (a script asks it of every korvane it finds).
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    parsed.ending = Shown(std::string(kVersionLine) + '\n');
+    return parsed;
+  }
   Options& options = parsed.options;
   Parser parser;
   BuildParser(parser, options, argc, argv);

@@ -251,8 +251,14 @@ for text in lt-prose lt-words; do
   iconv -f UTF-8 -t ASCII//TRANSLIT "$work/$text.txt" > "$work/$text.ascii"
   sets+=("ascii:ASCII:$work/$text.ascii")
 done
+# Each mojibake set with its chain, from its name: mojibake-[held-[baltic-]]A-B[-C].txt.
 for file in "$work"/mojibake-*.txt; do
-  sets+=("mojibake:UTF-8:$file")
+  chain="$(basename "$file" .txt)"
+  chain="${chain#mojibake-}"
+  chain="${chain#held-}"
+  chain="${chain#baltic-}"
+  chain="$(sed 's/utf8/utf-8/g; s/latin1/iso-8859-1/g; s/cp125\([0-9]\)/windows-125\1/g; s/-\([a-z]\)/>\1/g' <<<"$chain")"
+  sets+=("mojibake:$chain:$file")
 done
 # Clean UTF-8 with the traps: quotes, dashes, formulas, box drawing, Latvian, Polish, Russian.
 for name in lt-typeset lt-maths lt-baltic lt-russian; do

@@ -63,6 +63,13 @@ def load():
             problems.append(f"{page['name']}: common, but a member of no entry")
         if not (TABLES / table_file(page["name"])).is_file():
             problems.append(f"{page['name']}: no table {TABLES / table_file(page['name'])}")
+    # The lookup takes the first page a name folds to: no two pages may share one.
+    owner = {}
+    for page in pages:
+        for spelling in [page["name"], page["iconv"], page["python"]] + page["aliases"]:
+            key = re.sub(r"[-_. ]", "", spelling.lower())
+            if owner.setdefault(key, page["name"]) != page["name"]:
+                problems.append(f"{spelling} names both {owner[key]} and {page['name']}")
     entries = sorted({page["entry"] for page in members})
     for entry in entries:
         if sum(1 for page in members if page["entry"] == entry and page.get("common")) != 1:

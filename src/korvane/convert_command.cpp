@@ -24,6 +24,7 @@
 #include "path_walk.h"
 #include "replace_file.h"
 #include "report.h"
+#include "shown_name.h"
 #include "worker.h"
 
 namespace korvane::cli {
@@ -53,16 +54,16 @@ struct JobResult {
   FileIdentity old{};
 };
 
-// What a name met says when it is not a regular file to convert ("" for one that is).
+// Why a name met is skipped when it is not a regular file to convert ("" for one that is).
 std::string_view NotConvertedWords(korvane::platform::InputKind kind) {
   using korvane::platform::InputKind;
   switch (kind) {
     case InputKind::Other:
-      return "not a regular file, skipped";
+      return "not a regular file";
     case InputKind::LinkOwnerDiffers:
-      return "link owned by another user than its target, skipped";
+      return "link owned by another user than its target";
     case InputKind::OutsideFolder:
-      return "link to a file outside the folder, skipped";
+      return "link to a file outside the folder";
     case InputKind::Missing:
     case InputKind::Directory:
     case InputKind::Regular:
@@ -75,11 +76,7 @@ class ConvertRun final : public RunControl {
  public:
   explicit ConvertRun(const Options& options)
       : options_(options),
-        report_({.json = options.json,
-                 .nullEnded = options.nullEnded,
-                 .quiet = options.quiet,
-                 .flushEach = true,
-                 .stats = options.stats}),
+        report_(options, true),
         records_(options_, report_),
         conversion_(options_, records_, *this, files_) {}
 
@@ -92,11 +89,22 @@ class ConvertRun final : public RunControl {
         korvane::platform::InterruptWatch::Supported() ? ThreadsOf(options_) : 1;
     // On several threads the signals raise the watch's flag (on whichever thread they reach),
     // made before the first thread; on one, the handler of the replacement in progress takes
-    // them.
+    // them, until a batch of files is flushed together: a thread then holds many temporaries,
+    // which no handler could remove, and the watch is made first.
     std::optional<korvane::platform::InterruptWatch> watch;
+    if (options_.sync == SyncMode::Batch && !options_.dryRun &&
+        korvane::platform::FileSystemFlushSupported() &&
+        korvane::platform::InterruptWatch::Supported()) {
+      syncBatch_ = FilesFlushedTogether(threads);
+    }
+    if (syncBatch_ < kFlushedTogetherFrom) {
+      syncBatch_ = 0;
+    }
     Files(threads, [this, &watch] {
-      watch.emplace();
-      watch_ = &*watch;
+      if (!watch) {
+        watch.emplace();
+        watch_ = &*watch;
+      }
       return true;
     });
     std::vector<Rendered> flushed;
@@ -133,11 +141,29 @@ class ConvertRun final : public RunControl {
   // The contents of the files, on the threads.
   void Files(unsigned threads, const std::function<bool()>& beforeThreads) {
     Workers workers(threads);
-    // Each job holds its file and folder open till done: one job a batch keeps few open.
+    // Each job holds its file and folder open till done: one job a batch keeps few open, unless
+    // a batch's files are flushed to disk together (FilesFlushedTogether counts them).
+    Runner::BatchSteps steps;
+    if (syncBatch_ > 0) {
+      steps.begin = [&workers, &beforeThreads](std::size_t jobs, std::size_t worker) {
+        Worker* own = workers.At(worker);
+        if (own == nullptr) {
+          return false;
+        }
+        own->flushTogether = jobs >= kFlushedTogetherFrom;
+        if (own->flushTogether) {
+          beforeThreads();  // the watch, made here on one thread (between files)
+        }
+        return own->flushTogether;
+      };
+      steps.settle = [this](std::vector<JobResult>& results, std::size_t) { Settle(results); };
+      steps.perThread = kBatchesInFlight;
+    }
     Runner runner(
         threads,
         [this, &workers](Job& job, std::size_t worker) { return Work(job, workers, worker); },
-        [this](JobResult& result) { Release(result); }, 1, beforeThreads);
+        [this](JobResult& result) { Release(result); }, syncBatch_ > 0 ? syncBatch_ : 1,
+        beforeThreads, std::move(steps));
     runner_ = &runner;
     WalkPaths(
         options_.paths, options_.recursive, named_,
@@ -171,8 +197,8 @@ class ConvertRun final : public RunControl {
   }
 
   // A name left with a line on standard output, not read for converting.
-  void Tell(const std::string& path, const std::string& words, Outcome outcome) {
-    Send(records_.Skipped(path, words, outcome, size_));
+  void Tell(const std::string& path, std::string reason, Outcome outcome, bool doneBefore = false) {
+    Send(records_.Skipped(path, std::move(reason), outcome, size_, doneBefore));
   }
 
   void Fail(const std::string& path, const std::string& why) { Send(records_.Error(path, why)); }
@@ -188,7 +214,7 @@ class ConvertRun final : public RunControl {
   // An entry named (a file, or anything but a folder) or met in a walk.
   void Entry(const TreeEntry& entry, bool met) {
     if (met && entry.kind == korvane::platform::EntryKind::Other) {
-      Tell(entry.path, "not a regular file, skipped", Outcome::Left);
+      Tell(entry.path, "not a regular file", Outcome::Left);
       return;
     }
     OpenedInput input = korvane::platform::OpenEntry(entry);
@@ -219,9 +245,8 @@ class ConvertRun final : public RunControl {
     }
     if (Stopping()) {
       korvane::platform::CloseInput(input);
-    } else if (const std::optional<std::pair<std::string, Outcome>> skip =
-                   Skip(entry, input, identity)) {
-      Tell(path, skip->first, skip->second);
+    } else if (const std::optional<SkippedName> skip = Skip(entry, input, identity)) {
+      Tell(path, skip->reason, skip->outcome, skip->doneBefore);
       korvane::platform::CloseInput(input);
     } else {
       files_.Claim(identity);
@@ -234,26 +259,30 @@ class ConvertRun final : public RunControl {
     }
   }
 
-  // Why a regular file is not converted, decided before it is read, and its outcome.
-  std::optional<std::pair<std::string, Outcome>> Skip(const TreeEntry& entry,
-                                                      const OpenedInput& input,
-                                                      const FileIdentity& identity) const {
+  // Why a regular file is skipped, decided before it is read.
+  std::optional<SkippedName> Skip(const TreeEntry& entry, const OpenedInput& input,
+                                  const FileIdentity& identity) const {
     if (ownOutputs_.Holds(identity)) {
-      return std::pair{"the run's own output, skipped", Outcome::Left};
+      return SkippedName{.path = entry.path, .reason = "the run's own output"};
     }
     if (korvane::platform::IsTemporaryName(BaseName(entry.path)) ||
         korvane::platform::IsTemporaryName(input.name)) {
-      return std::pair{"a temporary file left by an interrupted run, skipped", Outcome::Left};
+      return SkippedName{.path = entry.path,
+                         .reason = "a temporary file left by an interrupted run"};
     }
     if (const std::optional<std::string> original =
             BackupOfName(entry, input, options_.backupSuffix)) {
-      return std::pair{"a backup of " + records_.Shown(*original) + ", skipped", Outcome::Done};
+      return SkippedName{.path = entry.path,
+                         .outcome = Outcome::Done,
+                         .reason = "a backup of " + records_.Shown(*original)};
     }
     if (const FilesInHand::Done* same = files_.DoneAs(identity);
         same != nullptr &&
         (!same->replaced || !korvane::platform::SameFileBeside(input, BaseName(input.name)))) {
-      return std::pair{"same file as " + records_.Shown(same->name) + ", already done",
-                       Outcome::Done};
+      return SkippedName{.path = entry.path,
+                         .outcome = Outcome::Done,
+                         .reason = "same file as " + records_.Shown(same->name) + ", already done",
+                         .doneBefore = true};
     }
     return std::nullopt;
   }
@@ -273,14 +302,7 @@ class ConvertRun final : public RunControl {
     } else if (!Stopping()) {  // else not begun: nothing to say
       conversion_.Convert(*worker, job.path, job.input, job.namesSplitOff, result.file);
     }
-    if (result.file.renamed && options_.sync == SyncMode::Batch &&
-        job.input.folder.native != korvane::platform::File{}.native) {
-      std::vector<FlushFailure> failures;
-      flushBatch_.Hold(job.input.folder, ShownBeside(job.input, ""), failures);
-      for (const FlushFailure& failure : failures) {
-        result.file.records.push_back(records_.Error(failure.folder, failure.why));
-      }
-    }
+    HoldFolder(job.input, result.file);
     korvane::platform::CloseInput(job.input);
     // On several threads the watch takes the signals, and the worker lets go at once.
     if (result.file.signalsHeld && watch_ != nullptr) {
@@ -288,6 +310,67 @@ class ConvertRun final : public RunControl {
       result.file.signalsHeld = false;
     }
     return result;
+  }
+
+  // --sync=batch: the batch's files written, each closed, one flush of the file system for them
+  // all, and only then their renames; a failed flush, or a stop, renames none of those left. (A
+  // batch of a few files flushes each instead, as a flush of the whole file system also waits
+  // for every other program's writes to it.)
+  void Settle(std::vector<JobResult>& results) {
+    std::vector<FileOutcome*> due;
+    for (JobResult& result : results) {
+      if (result.file.pending) {
+        due.push_back(&result.file);
+      }
+    }
+    int flushed = 0;
+    if (!due.empty()) {
+      for (FileOutcome* file : due) {
+        const int error = korvane::platform::CloseReplacement(file->pending->replacement);
+        if (error != 0 && flushed == 0) {
+          flushed = error;  // the batch is not flushed: none of it is renamed
+        }
+      }
+      if (flushed == 0 && !Stopping()) {
+        flushed = korvane::platform::FlushFileSystem(due.front()->pending->input.folder);
+      }
+    }
+    for (FileOutcome* file : due) {
+      PendingRename& pending = *file->pending;
+      const std::string_view stop = StopReason();
+      if (!stop.empty() || flushed != 0) {
+        korvane::platform::AbandonReplacement(pending.replacement);
+        file->records.push_back(
+            !stop.empty() ? records_.Error(pending.path, std::string(stop))
+                          : records_.SystemError(pending.path, "cannot replace it", flushed));
+        if (!pending.replacement.leftover.empty()) {
+          file->records.push_back(records_.Error(
+              pending.path, "could not remove " +
+                                ShownName(pending.input.directory + pending.replacement.leftover)));
+        }
+      } else {
+        conversion_.Rename(pending, pending.input, *file);
+        HoldFolder(pending.input, *file);
+      }
+      korvane::platform::CloseInput(pending.input);
+      if (file->signalsHeld) {
+        korvane::platform::ReleaseSignals();  // the watch takes the signals
+        file->signalsHeld = false;
+      }
+      file->pending.reset();
+    }
+  }
+
+  // --sync=batch: the folder of a file renamed is held for one flush of its renames.
+  void HoldFolder(OpenedInput& input, FileOutcome& file) {
+    if (file.renamed && options_.sync == SyncMode::Batch &&
+        input.folder.native != korvane::platform::File{}.native) {
+      std::vector<FlushFailure> failures;
+      flushBatch_.Hold(input.folder, ShownBeside(input, ""), failures);
+      for (const FlushFailure& failure : failures) {
+        file.records.push_back(records_.Error(failure.folder, failure.why));
+      }
+    }
   }
 
   // On the main thread, in the order of the run.
@@ -332,6 +415,8 @@ class ConvertRun final : public RunControl {
   korvane::platform::NamedPaths named_;
   Runner* runner_ = nullptr;  // while files are converted
   FlushBatch flushBatch_;     // the folders renames were made in, to flush (--sync=batch)
+  // Files flushed to disk together (--sync=batch), 0 when each flushes itself.
+  std::size_t syncBatch_ = 0;
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too

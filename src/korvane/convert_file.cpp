@@ -1,7 +1,9 @@
 #include "convert_file.h"
 
 #include <cerrno>
+#include <memory>
 #include <span>
+#include <utility>
 
 #include "beside_files.h"
 #include "charset_names.h"
@@ -53,8 +55,9 @@ struct FileConversion::InHand {
   ConvertPlan plan;
   std::string backup;  // the backup's name beside the file ("" for none)
   std::string shownBackup;
-  bool backupKept = false;  // an interrupted run's backup there holds the original
-  std::uint64_t names = 1;  // the names the rename splits the file from, itself included
+  bool backupKept = false;   // an interrupted run's backup there holds the original
+  std::uint64_t names = 1;   // the names the rename splits the file from, itself included
+  bool renameLater = false;  // its batch is flushed to disk before its rename
 
   Rendered Line(const FileConversion& run, const std::string& words, ConvertAction action) const {
     return run.records_.File(path, words, run.records_.Facts(action, verdict), size);
@@ -78,8 +81,8 @@ void FileConversion::Convert(Worker& worker, const std::string& path,
   }
   if (const std::optional<std::string> original =
           BackupByContent(worker, input, file.plan, options_.substitute)) {
-    outcome.records.push_back(records_.Skipped(
-        path, "a backup of " + records_.Shown(*original) + ", skipped", Outcome::Done, file.size));
+    outcome.records.push_back(records_.Skipped(path, "a backup of " + records_.Shown(*original),
+                                               Outcome::Done, file.size));
     return;
   }
   file.backup = options_.backupSuffix.empty() ? "" : input.name + options_.backupSuffix;
@@ -179,6 +182,7 @@ void FileConversion::Replace(Worker& worker, InHand& file, FileOutcome& outcome)
   }
   korvane_status repairStatus = KORVANE_OK;
   const PassResult pass = Pass(worker, file, replacement, repairStatus);
+  file.renameLater = worker.flushTogether && !options_.dryRun;
   Settle(file, replacement, pass, repairStatus, outcome);
 }
 
@@ -301,7 +305,6 @@ std::string FileConversion::DoneWords(const InHand& file, const PassResult& pass
 // The temporary takes the file's name (the backup the file's, with -b).
 void FileConversion::Commit(InHand& file, korvane::platform::Replacement& replacement,
                             const PassResult& pass, FileOutcome& outcome) const {
-  std::vector<Rendered>& records = outcome.records;
   ConvertFacts converted = records_.Facts(ConvertAction::Converted, file.verdict);
   if (file.plan.action == PlanAction::Repair) {
     for (std::size_t i = 0; i < file.verdict.chain_length; ++i) {
@@ -316,34 +319,63 @@ void FileConversion::Commit(InHand& file, korvane::platform::Replacement& replac
   file.input.file = File{};
   replacement.backupKept = file.backupKept;
   replacement.flush = ReplacementFlush(options_.sync);
-  const int error = korvane::platform::CommitReplacement(replacement, file.backup);
-  if (error == EEXIST && !file.backup.empty()) {
-    records.push_back(file.Line(
-        *this, "backup " + records_.Shown(file.shownBackup) + " already exists, not converted",
-        ConvertAction::Left));
-  } else if (error == korvane::platform::LabelError) {
-    records.push_back(file.Line(*this, LabelWords(replacement), ConvertAction::Left));
-  } else if (error == korvane::platform::ChangedError) {
+  PendingRename pending;
+  pending.replacement = std::move(replacement);
+  pending.path = file.path;
+  pending.backup = file.backup;
+  pending.shownBackup = file.shownBackup;
+  pending.done = DoneWords(file, pass);
+  pending.converted = std::move(converted);
+  pending.left = records_.Facts(ConvertAction::Left, file.verdict);
+  pending.size = file.size;
+  pending.split = file.names > 1;
+  if (file.renameLater) {
+    // Its folder goes with it (the input left empty).
+    std::swap(pending.input, file.input);
+    outcome.pending = std::make_unique<PendingRename>(std::move(pending));
+    return;
+  }
+  Rename(pending, file.input, outcome);
+}
+
+void FileConversion::Rename(PendingRename& pending, const korvane::platform::OpenedInput& input,
+                            FileOutcome& outcome) const {
+  std::vector<Rendered>& records = outcome.records;
+  const auto line = [&](const std::string& words) {
+    return records_.File(pending.path, words, pending.left, pending.size);
+  };
+  const int error = korvane::platform::CommitReplacement(pending.replacement, pending.backup);
+  if (error == EEXIST && !pending.backup.empty()) {
     records.push_back(
-        file.Line(*this, "changed while it was converted, not converted", ConvertAction::Left));
+        line("backup " + records_.Shown(pending.shownBackup) + " already exists, not converted"));
+  } else if (error == korvane::platform::LabelError) {
+    records.push_back(line(LabelWords(pending.replacement)));
+  } else if (error == korvane::platform::ChangedError) {
+    records.push_back(line("changed while it was converted, not converted"));
   } else if (error != 0) {
-    records.push_back(records_.SystemError(file.path, "cannot replace it", error));
+    records.push_back(records_.SystemError(pending.path, "cannot replace it", error));
   } else {
     outcome.remember = true;
     outcome.renamed = !options_.dryRun;
-    outcome.split = file.names > 1;
-    records.push_back(records_.File(file.path, DoneWords(file, pass), converted, file.size));
+    outcome.split = pending.split;
+    records.push_back(records_.File(pending.path, pending.done, pending.converted, pending.size));
   }
   outcome.signalsHeld = true;
-  Leftover(records, file, replacement);
+  Leftover(records, pending.path, input, pending.replacement);
 }
 
 // A temporary or backup that the system would not let go after a failure: said, never hidden.
 void FileConversion::Leftover(std::vector<Rendered>& records, const InHand& file,
                               const korvane::platform::Replacement& replacement) const {
+  Leftover(records, file.path, file.input, replacement);
+}
+
+void FileConversion::Leftover(std::vector<Rendered>& records, const std::string& path,
+                              const korvane::platform::OpenedInput& input,
+                              const korvane::platform::Replacement& replacement) const {
   if (!replacement.leftover.empty()) {
     records.push_back(records_.Error(
-        file.path, "could not remove " + ShownName(file.input.directory + replacement.leftover)));
+        path, "could not remove " + ShownName(input.directory + replacement.leftover)));
   }
 }
 

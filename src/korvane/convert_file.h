@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,21 @@ class RunControl {
   virtual std::string_view StopReason() const = 0;
 };
 
+// A file written to its temporary, to be renamed over it once its batch is flushed to disk
+// (--sync=batch), with what its record then needs.
+struct PendingRename {
+  korvane::platform::Replacement replacement;
+  korvane::platform::OpenedInput input;  // its file closed, its folder kept for the rename
+  std::string path;
+  std::string backup;  // the backup's name beside it ("" for none)
+  std::string shownBackup;
+  std::string done;  // the words of its line once renamed
+  ConvertFacts converted;
+  ConvertFacts left;
+  std::uint64_t size = 0;
+  bool split = false;
+};
+
 // What became of a file: its records, and the identities it had and took, for the files done.
 struct FileOutcome {
   std::vector<Rendered> records;  // in the order they are told
@@ -42,6 +58,8 @@ struct FileOutcome {
   bool split = false;
   // The signals held since the replace, let go once its record is out.
   bool signalsHeld = false;
+  // Written, to be renamed (Rename) once its batch is flushed.
+  std::unique_ptr<PendingRename> pending;
 };
 
 class FileConversion {
@@ -55,6 +73,10 @@ class FileConversion {
   // replacing it: Windows replaces no open file.
   void Convert(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
                std::uint64_t namesSplitOff, FileOutcome& outcome) const;
+  // The temporary takes the file's name (the backup the file's, with -b), and the outcome the
+  // file's record. The input is the file's, for the words of what is left behind.
+  void Rename(PendingRename& pending, const korvane::platform::OpenedInput& input,
+              FileOutcome& outcome) const;
 
  private:
   struct InHand;
@@ -72,6 +94,9 @@ class FileConversion {
               FileOutcome& outcome) const;
   std::string DoneWords(const InHand& file, const PassResult& pass) const;
   void Leftover(std::vector<Rendered>& records, const InHand& file,
+                const korvane::platform::Replacement& replacement) const;
+  void Leftover(std::vector<Rendered>& records, const std::string& path,
+                const korvane::platform::OpenedInput& input,
                 const korvane::platform::Replacement& replacement) const;
 
   const Options& options_;

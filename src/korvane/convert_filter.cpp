@@ -23,13 +23,13 @@ void Filter(const Options& options, Report& report, Worker& worker) {
   const korvane::platform::File in = korvane::platform::StandardInput();
   const korvane::platform::File out = korvane::platform::StandardOutput();
   if (korvane::platform::IsSameRegularFile(in, out)) {
-    report.Error("", "input is output", Outcome::Left);
+    report.Error({"", "input is output", Outcome::Left});
     return;
   }
   std::vector<unsigned char> window(kPipeWindow);
   const korvane::platform::ReadResult first = ReadFull(in, window);
   if (first.error != 0) {
-    report.Error(kName, "cannot read: " + korvane::platform::ErrorText(first.error));
+    report.Error({std::string(kName), "cannot read: " + korvane::platform::ErrorText(first.error)});
     return;
   }
   window.resize(first.count);
@@ -38,7 +38,7 @@ void Filter(const Options& options, Report& report, Worker& worker) {
   // start was (the plan's source and target are then the same).
   const ConvertPlan plan = PlanFor(options, verdict, false);
   if (plan.action == PlanAction::Refuse) {
-    report.Error(kName, plan.words, Outcome::Left);
+    report.Error({std::string(kName), plan.words, Outcome::Left});
     return;
   }
   // Written up to a stop, whose words end it; a write that fails loses standard output, which
@@ -60,9 +60,10 @@ void Filter(const Options& options, Report& report, Worker& worker) {
                                    .writeBeforeStop = true},
                                   input, output);
   if (pass.end == PassEnd::ReadFailed) {
-    report.Error(kName, "cannot read: " + korvane::platform::ErrorText(pass.error));
+    report.Error({std::string(kName), "cannot read: " + korvane::platform::ErrorText(pass.error)});
   } else if (pass.end == PassEnd::Stopped) {
-    report.Error(kName, StopText(pass.stop, plan.from, plan.to) + ", the output ends before it");
+    report.Error({std::string(kName),
+                  StopText(pass.stop, plan.from, plan.to) + ", the output ends before it"});
   }
 }
 
@@ -72,7 +73,7 @@ void ConvertStandardInput(const Options& options, Report& report) {
   Workers workers(1);
   Worker* worker = workers.At(0);
   if (worker == nullptr) {
-    report.Error("", "out of memory");
+    report.Error({"", "out of memory"});
     return;
   }
   Filter(options, report, *worker);

@@ -14,12 +14,11 @@
 #include "file_identity.h"
 #include "file_verdict.h"
 #include "interrupt_watch.h"
-#include "json_output.h"
 #include "ordered_runner.h"
 #include "path_walk.h"
+#include "records.h"
 #include "replace_file.h"
 #include "report.h"
-#include "shown_name.h"
 #include "standard_streams.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
@@ -86,12 +85,7 @@ constexpr std::size_t kBatch = 32;
 class DetectRun {
  public:
   explicit DetectRun(const Options& options)
-      : options_(options),
-        report_({.json = options.json,
-                 .nullEnded = options.nullEnded,
-                 .quiet = options.quiet,
-                 .stats = options.stats}),
-        workers_(ThreadsOf(options)) {}
+      : options_(options), report_(options, false), workers_(ThreadsOf(options)) {}
 
   int Run() {
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
@@ -156,36 +150,14 @@ class DetectRun {
     }
     switch (job.kind) {
       case Job::Kind::Error:
-        return report_.RenderError(job.path, job.error);
+        return Error(job.path, job.error);
       case Job::Kind::Skip:
         return Skipped(job.path, kNotRegular);
-      case Job::Kind::Open: {
-        korvane::platform::OpenedInput input =
-            korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
-        job.entry = {};  // its folder let go as soon as it is not needed
-        using korvane::platform::InputKind;
-        switch (input.kind) {
-          case InputKind::Missing:
-            return report_.RenderError(job.path, korvane::platform::ErrorText(input.error));
-          case InputKind::Directory:
-            return report_.RenderError(job.path, "is a directory (-r walks it)");
-          case InputKind::Other:
-            return Skipped(job.path, kNotRegular);
-          case InputKind::LinkOwnerDiffers:
-            return Skipped(job.path, kLinkOwner);
-          case InputKind::OutsideFolder:
-            return Skipped(job.path, kOutside);
-          case InputKind::Regular:
-            break;
-        }
-        job.file = input.file;
-        job.size = input.stamp.size;
-        if (ownOutputs_.Holds(IdentityOf(input.stamp))) {
-          korvane::platform::CloseFile(job.file);
-          return Skipped(job.path, kOwnOutput);
+      case Job::Kind::Open:
+        if (std::optional<Rendered> unread = Open(job)) {
+          return std::move(*unread);
         }
         break;
-      }
       case Job::Kind::Opened:
         break;
     }
@@ -194,40 +166,57 @@ class DetectRun {
       if (job.closeFile) {
         korvane::platform::CloseFile(job.file);
       }
-      return report_.RenderError(job.path, "out of memory");
+      return Error(job.path, "out of memory");
     }
-    InputVerdict verdict;
+    DetectedFile record{.path = job.path, .size = job.size, .verdict = {}};
     const int error =
-        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->in, verdict);
+        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->in, record.verdict);
     if (job.closeFile) {
       korvane::platform::CloseFile(job.file);
     }
     if (error != 0) {
-      return report_.RenderError(job.path, korvane::platform::ErrorText(error));
+      return Error(job.path, korvane::platform::ErrorText(error));
     }
-    Rendered record = report_.Render(
-        RecordType::File, OutcomeOf(verdict), job.path, job.size,
-        [&] {
-          return Shown(job.path) + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
-        },
-        [&] { return VerdictJson(verdict); });
-    record.kind = SummaryKind(VerdictName(verdict));
-    return record;
+    record.outcome = OutcomeOf(record.verdict);
+    return report_.Render(record);
   }
 
-  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
-  std::string Shown(const std::string& name) const {
-    return options_.nullEnded ? name : ShownName(name);
+  // Opens the job's file through its folder; the record of one that is not read.
+  std::optional<Rendered> Open(Job& job) {
+    korvane::platform::OpenedInput input =
+        korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
+    job.entry = {};  // its folder let go as soon as it is not needed
+    using korvane::platform::InputKind;
+    switch (input.kind) {
+      case InputKind::Missing:
+        return Error(job.path, korvane::platform::ErrorText(input.error));
+      case InputKind::Directory:
+        return Error(job.path, "is a directory (-r walks it)");
+      case InputKind::Other:
+        return Skipped(job.path, kNotRegular);
+      case InputKind::LinkOwnerDiffers:
+        return Skipped(job.path, kLinkOwner);
+      case InputKind::OutsideFolder:
+        return Skipped(job.path, kOutside);
+      case InputKind::Regular:
+        break;
+    }
+    job.file = input.file;
+    job.size = input.stamp.size;
+    if (ownOutputs_.Holds(IdentityOf(input.stamp))) {
+      korvane::platform::CloseFile(job.file);
+      return Skipped(job.path, kOwnOutput);
+    }
+    return std::nullopt;
   }
 
-  // A name listed but not read: PATH TAB skipped TAB why.
-  Rendered Skipped(const std::string& path, std::string_view why) {
-    return report_.Render(
-        RecordType::Skipped, Outcome::Left, path, 0,
-        [&] { return Shown(path) + "\tskipped\t" + std::string(why); },
-        [why] {
-          return nlohmann::ordered_json{{"reason", why}};
-        });
+  Rendered Error(const std::string& path, std::string why) const {
+    return report_.Render(ErrorRecord{.path = path, .message = std::move(why)});
+  }
+
+  // A name listed but not read.
+  Rendered Skipped(const std::string& path, std::string_view why) const {
+    return report_.Render(SkippedName{.path = path, .reason = std::string(why)});
   }
 
   const Options& options_;

@@ -1,5 +1,6 @@
 #include "flush_batch.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane::cli {
@@ -7,6 +8,21 @@ namespace korvane::cli {
 korvane::platform::Flush ReplacementFlush(SyncMode mode) {
   using korvane::platform::Flush;
   return mode == SyncMode::Each ? Flush::Each : mode == SyncMode::None ? Flush::None : Flush::Batch;
+}
+
+std::size_t FilesFlushedTogether(unsigned threads) {
+  constexpr std::size_t kMost = 32;
+  // A batch's jobs hold their file and folder open till renamed, and each thread has
+  // kBatchesInFlight batches in flight; ThreadsOf keeps 8 a thread and 16 for the run besides.
+  constexpr std::size_t kFilesPerJob = 2;
+  constexpr std::size_t kBatchesPerThread = kBatchesInFlight;
+  const std::size_t budget = korvane::platform::OpenFileBudget();
+  const std::size_t kept = 16 + std::size_t{8} * threads;
+  if (budget <= kept) {
+    return 0;
+  }
+  const std::size_t batches = threads > 1 ? kBatchesPerThread * threads : 1;
+  return std::min(kMost, (budget - kept) / (batches * kFilesPerJob));
 }
 
 FlushBatch::~FlushBatch() {

@@ -17,6 +17,17 @@ namespace korvane::cli {
 // What the replacement of one file flushes itself, by --sync.
 korvane::platform::Flush ReplacementFlush(SyncMode mode);
 
+// With batch, where the system has a flush of a whole file system, a batch of files is written,
+// flushed with one such flush and only then renamed: the files a batch holds on `threads` threads
+// (up to 32, fewer where the open file limit would not hold the batches in flight); 1 or 0
+// where none are flushed together.
+std::size_t FilesFlushedTogether(unsigned threads);
+// A batch of fewer files flushes each of them instead: on a file system other programs write to,
+// the flush of the whole of it waits for their data too.
+inline constexpr std::size_t kFlushedTogetherFrom = 4;
+// Batches in flight a thread: one in hand, one waiting for it.
+inline constexpr std::size_t kBatchesInFlight = 2;
+
 // A folder whose flush failed: its path as shown ("." for the one the run started in) and the
 // words of its error.
 struct FlushFailure {

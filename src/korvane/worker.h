@@ -14,6 +14,9 @@ struct Worker {
   Worker() : detector(CreateDetector(), &korvane_detector_free), in(kPieceSize) {}
   std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)> detector;
   std::vector<unsigned char> in;
+  // The batch in hand is flushed to disk as a whole (--sync=batch): its files are written now
+  // and renamed once all are on the disk.
+  bool flushTogether = false;
 };
 
 // One worker's state a thread; each thread touches only its own.

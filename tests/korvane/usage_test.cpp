@@ -13,8 +13,12 @@ using korvane_test::ScratchFolderTest;
 
 class KorvaneUsage : public ScratchFolderTest {};
 
+// Alone it is answered before the parser is built; with more words, by the parser, alike.
 TEST_F(KorvaneUsage, VersionIsTheProjectVersion) {
-  EXPECT_TRUE(korvane_test::Printed(Run({"--version"}), 0, KORVANE_VERSION_TEXT "\n"));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--version", "detect"}, {"--version", "--version"}}) {
+    EXPECT_TRUE(korvane_test::Printed(Run(args), 0, KORVANE_VERSION_TEXT "\n")) << args.size();
+  }
 }
 
 TEST_F(KorvaneUsage, HelpGoesToStandardOutput) {

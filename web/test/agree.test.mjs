@@ -1,8 +1,8 @@
 // korvane, the page's library and the Python module on one mixed folder holding every document
-// class (web pages declared truly, wrongly or not at all, XML, CSS, mail, mostly-English pages,
-// signed letters, box tables, the members' own signs, short notes, each mojibake chain, clean
-// UTF-8 prose): the same verdict, the same converted bytes and the same repair for each file.
-// Skipped when the web build or the Python module is not built.
+// class (web pages declared truly, wrongly or not at all, XML and mail declaring their charset or
+// iso-8859-1, CSS, mostly-English pages, signed letters, box tables, the members' own signs, short
+// notes, each mojibake chain, clean UTF-8 prose): the same verdict, the same converted bytes and
+// the same repair for each file. Skipped when the web build or the Python module is not built.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

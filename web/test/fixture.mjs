@@ -1,6 +1,6 @@
 // What the package's and the page's tests share: where the builds are, a mixed folder of old
 // files made from our own sentences with iconv, and the native korvane's word on it.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -108,14 +108,19 @@ const readings = new Map();
 export function misread(bytes, charset) {
   if (!readings.has(charset)) {
     const high = Buffer.from(Array.from({ length: 128 }, (_, i) => [0x80 + i, 0x0a]).flat());
-    const read = execFileSync("iconv", ["-c", "-f", charset, "-t", "UTF-8"], { input: high }).toString("utf8").split("\n");
+    const read = spawnSync("iconv", ["-c", "-f", charset, "-t", "UTF-8"], { input: high }).stdout.toString("utf8").split("\n");
     readings.set(charset, read.slice(0, 128).map((character, i) => character || String.fromCharCode(0x80 + i)));
   }
   const table = readings.get(charset);
   return Buffer.from([...bytes].map((byte) => (byte < 0x80 ? String.fromCharCode(byte) : table[byte - 0x80])).join(""), "utf8");
 }
 
-const iconvLossy = (text, charset) => execFileSync("iconv", ["-c", "-f", "UTF-8", "-t", charset], { input: text });
+// With -c some iconv builds exit 1 when they dropped a character, the rest written.
+function iconvLossy(text, charset) {
+  const run = spawnSync("iconv", ["-c", "-f", "UTF-8", "-t", charset], { input: text });
+  if (run.status !== 0 && run.status !== 1) throw new Error(`iconv -t ${charset}: ${run.stderr}`);
+  return run.stdout;
+}
 const prose = [
   ...lithuanian,
   "Mūsų kaimo biblioteka gavo naujų knygų, o skaitytojai džiaugėsi ilgais vakarais.",
@@ -161,6 +166,9 @@ export function classFiles() {
     ["puslapiai/angliskai.html", iconv(page('<meta charset="windows-1257">', `${english.repeat(3)}</p><p>${prose[0]}`), "WINDOWS-1257")],
     ["puslapiai/angliskai-be-deklaracijos.html", iconv(page("", `${english.repeat(3)}</p><p>${prose[1]}`), "WINDOWS-1257")],
     ["laiskai/8bit.eml", iconv(`From: Ona <ona@example.com>\nTo: Jonas <jonas@example.com>\nSubject: Pastabos\nMIME-Version: 1.0\nContent-Type: text/plain; charset=windows-1257\nContent-Transfer-Encoding: 8bit\n\n${body}`, "WINDOWS-1257")],
+    ["laiskai/iso-8859-1.eml", iconv(`From: Ona <ona@example.com>\nSubject: Pastabos\nMIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: 8bit\n\n${body}`, "WINDOWS-1257")],
+    ["puslapiai/iso-8859-1.xml", iconv(`<?xml version="1.0" encoding="iso-8859-1"?>\n<a>„${english}“</a>\n`, "WINDOWS-1257")],
+    ["puslapiai/be-deklaracijos.css", iconv(`/* ${body} */\n.a::before { content: "„Žinynas“"; }\n`, "WINDOWS-1257")],
     ["laiskai/pasirasytas-1257.txt", iconv(signed, "WINDOWS-1257")],
     ["laiskai/pasirasytas-775.txt", iconv(signed, "CP775")],
     ["lenteles/770.txt", iconvLossy(text(boxTable(false)), "CP770")],

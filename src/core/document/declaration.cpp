@@ -425,6 +425,92 @@ bool LooksLikeHtml(Bytes text, std::size_t at) {
   return false;
 }
 
+constexpr bool IsXmlNameByte(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Markup told by its content, not by a first '<': a prolog or a document type; a comment that
+// closes; or a first tag that is one, with attributes written as markup writes them, closed
+// there ("<a/>") or by its end tag within the window ("<laiskas>…</laiskas>"). A note that
+// starts "<Jonas> sako" or "<<< Svarbu >>>" is text.
+bool LooksLikeXml(Bytes text, std::size_t at) {
+  const Bytes head = text.substr(at, std::min<std::size_t>(kPrescanWindow * 2, text.size() - at));
+  if (StartsWithNoCase(head, 0, "<?xml") || StartsWithNoCase(head, 0, "<!doctype")) {
+    return true;
+  }
+  if (head.starts_with("<!--")) {
+    return head.find("-->", 4) != Bytes::npos;
+  }
+  std::size_t i = 1;
+  if (i >= head.size() || !(IsLetter(head[i]) || head[i] == '_')) {
+    return false;
+  }
+  while (i < head.size() && IsXmlNameByte(head[i])) {
+    ++i;
+  }
+  const Bytes name = head.substr(1, i - 1);
+  // Attributes: a name, '=' and a quoted value, each after a blank.
+  for (;;) {
+    const std::size_t before = i;
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i >= head.size()) {
+      return false;
+    }
+    if (head[i] == '>') {
+      break;
+    }
+    if (head.compare(i, 2, "/>") == 0) {
+      return true;
+    }
+    if (i == before || !IsLetter(head[i])) {
+      return false;
+    }
+    while (i < head.size() && IsXmlNameByte(head[i])) {
+      ++i;
+    }
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i + 1 >= head.size() || head[i] != '=') {
+      return false;
+    }
+    ++i;
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i >= head.size() || (head[i] != '"' && head[i] != '\'')) {
+      return false;
+    }
+    const std::size_t close = head.find(head[i], i + 1);
+    if (close == Bytes::npos) {
+      return false;
+    }
+    i = close + 1;
+  }
+  // The end tag of the first element, or of one inside it: a tag closed as it was opened.
+  const std::string end = "</" + std::string(name) + ">";
+  if (head.find(end, i) != Bytes::npos) {
+    return true;
+  }
+  for (std::size_t open = head.find('<', i); open != Bytes::npos && open + 1 < head.size();
+       open = head.find('<', open + 1)) {
+    std::size_t k = open + 1;
+    while (k < head.size() && IsXmlNameByte(head[k])) {
+      ++k;
+    }
+    if (k > open + 1 && k < head.size() && head[k] == '>' && IsLetter(head[open + 1])) {
+      const std::string inner = "</" + std::string(head.substr(open + 1, k - open - 1)) + ">";
+      if (head.find(inner, k) != Bytes::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct Reading {
   DocumentKind kind = DocumentKind::Text;
   FoundList found;  // in the order the reading program follows them
@@ -443,9 +529,12 @@ Reading Read(Bytes text, std::size_t htmlWindow) {
   while (first < text.size() && IsSpace(text[first])) {
     ++first;
   }
-  if (first < text.size() && text[first] == '<') {
+  // A page opens with a tag, a comment or a document type, not with "<-" or "<<<".
+  const bool tag = first + 1 < text.size() && text[first] == '<' &&
+                   (IsLetter(text[first + 1]) || text[first + 1] == '!' || text[first + 1] == '?');
+  const bool html = tag && LooksLikeHtml(text, first);
+  if (html || (first < text.size() && text[first] == '<' && LooksLikeXml(text, first))) {
     const std::optional<Found> prolog = XmlDeclaration(text, first);
-    const bool html = LooksLikeHtml(text, first);
     reading.kind = html ? DocumentKind::Html : DocumentKind::Xml;
     if (html) {
       HtmlDeclarations(text, htmlWindow, reading.found);

@@ -176,6 +176,35 @@ void Weigh(const DocumentCounts& counts, Verdict& verdict) {
   }
 }
 
+// The high bytes of the whole input, markup too (bit b - 0x80).
+std::array<std::uint64_t, 2> HighBytesOfInput(const DocumentCounts& counts) {
+  if (!IsMarkup(counts.facts.kind)) {
+    return counts.text.highBytes;
+  }
+  std::array<std::uint64_t, 2> held{};
+  for (std::size_t b = 0; b < 128; ++b) {
+    held[b >> 6U] |= (counts.raw.highCounts[b] != 0 ? std::uint64_t{1} : 0U) << (b & 63U);
+  }
+  return held;
+}
+
+// A page named beside another that reads every byte of the input as it does is no other
+// reading: "readings differ" between them would say what is not so.
+void DropReadingsAlike(const DocumentCounts& counts, Verdict& verdict) {
+  const int named = verdict.kind == VerdictKind::CodePage ? verdict.page : verdict.runnerUp;
+  int& other = verdict.kind == VerdictKind::CodePage ? verdict.runnerUp : verdict.rival;
+  if (named < 0 || other < 0 || named == other) {
+    return;
+  }
+  const PageReadings readings = ReadingsOfBytes(HighBytesOfInput(counts));
+  if (HasPage(readings.same[static_cast<std::size_t>(named)], static_cast<std::size_t>(other))) {
+    other = NoCodePage;
+    if (verdict.kind == VerdictKind::CodePage) {
+      verdict.runnerUpConfidence = 0;
+    }
+  }
+}
+
 }  // namespace
 
 void FeedDocument(DocumentCounts& counts, std::span<const std::uint8_t> bytes) {
@@ -267,6 +296,7 @@ Verdict DecideDocument(const DocumentCounts& counts) {
   verdict.document = counts.facts;
   verdict.declaredLabel = counts.label;
   Weigh(counts, verdict);
+  DropReadingsAlike(counts, verdict);
   return verdict;
 }
 

@@ -5,11 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "codepage/common_member.h"
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
+#include "verdict/box_tables.h"
 #include "verdict/member_choice.h"
+#include "verdict/mixed_text.h"
 #include "verdict/page_readings.h"
 #include "verdict/plausibility.h"
 
@@ -140,6 +143,7 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   std::array<Evidence, MemberPageCount> evidence{};
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
+    evidence[page].excluded = evidence[page].excluded || HasPage(pageReadings.undefined, page);
   }
   std::array<CodePageId, MemberPageCount> ranked = MemberPreference;
   StableSort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
@@ -363,7 +367,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     verdict.utf8Cut = counts.utf8Cut;
     return verdict;
   }
-  const PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  // A page that turns a table into letters reads the input no better than one that leaves a byte
+  // undefined.
+  pageReadings.undefined |= TableBreakers(counts);
   bool plain = false;
   Verdict lithuanian = LithuanianVerdict(counts, histogram, pageReadings, plain);
   if (!SampleHoldsHighBytes(counts.language)) {
@@ -403,8 +410,16 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
   const bool otherReadsBetter =
       best.language != Lithuanian && best.score - bestLithuanian >= OtherLanguageMargin;
   if (otherReadsBetter && !ownLetters) {
-    // Better read as another language than as Lithuanian, but with letters it lacks: a text in
-    // some third language, which no page is named for.
+    // Better read as another language than as Lithuanian, but with letters it lacks: Lithuanian
+    // words in it, or a text in some third language, which no page is named for.
+    if (const std::optional<Verdict> words =
+            LithuanianWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+      return *words;
+    }
+    if (const std::optional<Verdict> words =
+            WesternWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+      return *words;
+    }
     return Undecided(scores.highLetters[best.page], best.page, 0,
                      readings.count > 1 ? readings.list[1].page : NoCodePage);
   }
@@ -412,6 +427,10 @@ Verdict DecideVerdict(const VerdictCounts& counts) {
     const unsigned confidence = ShareOfBest(readings, 0);
     const std::uint64_t high = scores.highLetters[best.page];
     if (static_cast<double>(high) < MinimumLetters || confidence < MinimumConfidence) {
+      if (const std::optional<Verdict> words =
+              WesternWordsVerdict(counts, scores, pageReadings, excluded, best.language)) {
+        return *words;
+      }
       Verdict undecided = Undecided(high, best.page, confidence, second);
       undecided.language = best.language;
       return undecided;

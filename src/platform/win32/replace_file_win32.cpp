@@ -220,8 +220,8 @@ int RenameOver(HANDLE made, const std::string& temporaryName, const std::wstring
       refused != ERROR_INVALID_FUNCTION) {
     return static_cast<int>(refused);
   }
-  // Held open (with delete sharing), the file written cannot go; its name could, so it is
-  // looked at once more.
+  // The file written stays while it is held open, but its name is shared for deletion and could
+  // be another file's by now: it is looked at once more.
   FileStamp written;
   FileStamp named;
   if (!StampOf(made, written) || StampAt(temporaryName, named) != 0 || !SameFile(written, named)) {
@@ -455,6 +455,19 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
 
 // Each replace here was flushed and renamed with write-through already.
 int FlushFolder(File /*folder*/) {
+  return 0;
+}
+
+bool FileSystemFlushSupported() {
+  return false;
+}
+
+// Not used (FileSystemFlushSupported): the temporary stays open for CommitReplacement's flush.
+int CloseReplacement(Replacement& /*replacement*/) {
+  return 0;
+}
+
+int FlushFileSystem(File /*folder*/) {
   return 0;
 }
 

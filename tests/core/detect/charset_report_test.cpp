@@ -83,7 +83,8 @@ TEST(CharsetReport, InUtf8EachLineShowsItsOwnCharsetsLetters) {
     bool found = false;
     for (std::size_t i = 0; i < lettered.count; ++i) {
       const ReportLine& line = lettered.lines[i];
-      const std::string_view shown = InUtf8(line).View();
+      const Utf8ReportLine utf8 = InUtf8(line);
+      const std::string_view shown = utf8.View();
       const std::string_view raw = line.View();
       ASSERT_GE(raw.size(), LetterCount);
       const std::size_t ascii =

@@ -7,7 +7,11 @@
 //   foreign  text in a language the verdict does not know, in the 8-bit CHARSET: right is
 //            anything but a code page, or a page (not Lithuanian) reading it as CHARSET does;
 //   utf-8    text in UTF-8 (CHARSET is ignored): right is utf-8, or ascii;
-//   ascii    right is ascii.
+//   ascii    right is ascii;
+//   mojibake UTF-8 that is a wrong reading of other text, CHARSET its chain of readings, the
+//            original first ("cp775>cp437", "utf-8>windows-1252>windows-1252"): right is a
+//            mojibake verdict; one whose chain repairs the sample into other text than the true
+//            chain does is counted apart, as repaired wrongly.
 // Unclear, too-short and no-letters verdicts are undecided, neither right nor wrong; a page that
 // reads the sample otherwise is wrong, and so is a Lithuanian page for another language.
 // With --check it fails (status 1) when a target is missed: at 256 bytes and more no wrong code
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -37,6 +42,7 @@ struct SampleSet {
   int page = -1;
   std::string language;  // the tag, for the other languages' text
   std::string bytes;
+  std::vector<int> chain;  // for mojibake: the readings it went through, the original first
 };
 
 // The columns: a page (named Lithuanian, or another language), then the other kinds of verdict.
@@ -110,6 +116,31 @@ std::size_t LithuanianLetters(std::string_view utf8) {
 
 enum class Outcome { Right, Wrong, Undecided };
 
+// The sample repaired through chain, or nothing where the chain does not undo exactly.
+std::optional<std::string> Repaired(std::string_view sample, const std::vector<int>& chain) {
+  std::string out(KORVANE_CONVERT_BOUND(sample.size()), '\0');
+  std::size_t produced = 0;
+  if (korvane_repair(sample.data(), sample.size(), chain.data(), chain.size(), out.data(),
+                     out.size(), &produced) != KORVANE_OK) {
+    return std::nullopt;
+  }
+  out.resize(produced);
+  return out;
+}
+
+// A mojibake verdict whose chain undoes the sample exactly into other text than its true chain
+// does: what korvane convert --repair would write, silently wrong.
+bool RepairedWrongly(const SampleSet& set, std::string_view sample,
+                     const korvane_verdict& verdict) {
+  if (verdict.kind != KORVANE_VERDICT_MOJIBAKE || set.chain.empty()) {
+    return false;
+  }
+  const std::vector<int> named(verdict.chain, verdict.chain + verdict.chain_length);
+  const std::optional<std::string> got = Repaired(sample, named);
+  const std::optional<std::string> want = Repaired(sample, set.chain);
+  return got && want && *got != *want;
+}
+
 Outcome Judge(const SampleSet& set, std::string_view sample, const korvane_verdict& verdict) {
   const bool high = HasHighByte(sample);
   if (!high) {
@@ -179,6 +210,7 @@ struct Row {
   std::array<unsigned, Columns.size()> counts{};
   unsigned right = 0;
   unsigned wrong = 0;
+  unsigned repairedWrongly = 0;
   unsigned total = 0;
 };
 
@@ -212,6 +244,20 @@ int main(int argc, char** argv) {
       set.charset = argument.substr(first + 1, second - first - 1);
       set.page = -1;
       korvane_codepage_find(set.charset.data(), set.charset.size(), 0, &set.page);
+      if (set.kind == "mojibake") {
+        for (std::size_t at = 0; at <= set.charset.size();) {
+          const std::size_t end = std::min(set.charset.find('>', at), set.charset.size());
+          int page = 0;
+          if (korvane_codepage_find(set.charset.data() + at, end - at, KORVANE_FIND_UTF8, &page) !=
+              KORVANE_OK) {
+            (void)std::fprintf(stderr, "korvane_accuracy: %s: an unknown page in the chain\n",
+                               argv[i]);
+            return 2;
+          }
+          set.chain.push_back(page);
+          at = end + 1;
+        }
+      }
       for (const char* tag : {"lv", "ru", "pl", "de", "en"}) {
         const char* name = nullptr;
         if (korvane_language_name(tag, &name) == KORVANE_OK && set.kind == name) {
@@ -237,11 +283,11 @@ int main(int argc, char** argv) {
     std::size_t length;
     unsigned ltTotal, ltRight, ltUndecided, ltWrong, foreignTotal, foreignWrong, otherTotal,
         otherRight, langTotal, langRight, langUndecided, langWrong, ltLettered, ltLetteredRight,
-        mojiTotal, mojiRight, mojiWrong;
+        mojiTotal, mojiRight, mojiWrong, mojiRepairedWrongly;
   };
   std::vector<Summary> summaries;
   for (const std::size_t length : lengths) {
-    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Summary summary{length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::printf("\n%zu-byte samples (%u per set)\n%-26s", length, samples, "set");
     for (const std::string_view column : Columns) {
       std::printf("%6.*s", static_cast<int>(column.size()), column.data());
@@ -263,8 +309,10 @@ int main(int argc, char** argv) {
         korvane_detect(sample.data(), sample.size(), 0, &verdict);
         ++row.counts[ColumnOf(verdict)];
         const Outcome outcome = Judge(set, sample, verdict);
-        if (show &&
-            (outcome == Outcome::Wrong || (outcome == Outcome::Undecided && length >= 1024))) {
+        const bool repairedWrongly = RepairedWrongly(set, sample, verdict);
+        row.repairedWrongly += repairedWrongly ? 1U : 0U;
+        if (show && (outcome == Outcome::Wrong || repairedWrongly ||
+                     (outcome == Outcome::Undecided && length >= 1024))) {
           const int shown = verdict.kind == KORVANE_VERDICT_CODEPAGE ? verdict.codepage : set.page;
           std::string text = shown >= 0 ? Decode(shown, sample) : std::string(sample);
           std::replace(text.begin(), text.end(), '\n', ' ');
@@ -289,7 +337,11 @@ int main(int argc, char** argv) {
       for (const unsigned n : row.counts) {
         std::printf("%6u", n);
       }
-      std::printf("  %5.1f%% %5u\n", 100.0 * row.right / row.total, row.wrong);
+      std::printf("  %5.1f%% %5u", 100.0 * row.right / row.total, row.wrong);
+      if (set.kind == "mojibake") {
+        std::printf("  (%u repaired wrongly)", row.repairedWrongly);
+      }
+      std::printf("\n");
       wrong += row.wrong;
       total += row.total;
       if (set.kind == "lt") {
@@ -301,6 +353,7 @@ int main(int argc, char** argv) {
         summary.mojiTotal += row.total;
         summary.mojiRight += row.right;
         summary.mojiWrong += row.wrong;
+        summary.mojiRepairedWrongly += row.repairedWrongly;
       } else if (!set.language.empty()) {
         summary.langTotal += row.total;
         summary.langRight += row.right;
@@ -349,20 +402,21 @@ int main(int argc, char** argv) {
   std::printf(
       "\n| bytes | Lithuanian: right | unclear or too short | wrong "
       "| other languages: named right | unclear or too short | wrong or Lithuanian "
-      "| other text given a page | UTF-8 and ASCII right | mojibake: recognised | otherwise |\n"
-      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| other text given a page | UTF-8 and ASCII right | mojibake: recognised | otherwise "
+      "| repaired into other text |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   const auto percent = [](unsigned n, unsigned total) {
     return total == 0 ? 0.0 : 100.0 * n / total;
   };
   for (const Summary& s : summaries) {
     std::printf(
         "| %zu | %.2f%% | %.2f%% | %u of %u | %.2f%% | %.2f%% | %u of %u | %u of %u | %.2f%% "
-        "| %.2f%% | %u of %u |\n",
+        "| %.2f%% | %u of %u | %u of %u |\n",
         s.length, percent(s.ltRight, s.ltTotal), percent(s.ltUndecided, s.ltTotal), s.ltWrong,
         s.ltTotal, percent(s.langRight, s.langTotal), percent(s.langUndecided, s.langTotal),
         s.langWrong, s.langTotal, s.foreignWrong, s.foreignTotal,
         percent(s.otherRight, s.otherTotal), percent(s.mojiRight, s.mojiTotal), s.mojiWrong,
-        s.mojiTotal);
+        s.mojiTotal, s.mojiRepairedWrongly, s.mojiTotal);
     if (s.length == 32) {
       std::printf(
           "|  | 32-byte samples with three Lithuanian letters or more: %.2f%% right "

@@ -5,17 +5,25 @@
 # dashes; formulas, Greek letters and box-drawn tables; Latvian and Polish words; Russian words,
 # from hunspell-lv, wpolish and hunspell-ru), and from German, French, Polish and Czech word
 # lists in their own 8-bit charsets (made with iconv), then prints a confusion table per sample
-# length (16 to 4096 bytes).
-#   bench/accuracy.sh [--check] [--samples N] [BUILD_DIR]
-# --check fails when a target is missed; it exits 77 (skipped) when the texts are not installed.
+# length (16 to 4096 bytes). Then bench/classes.py runs korvane itself over whole files of each
+# class an archive holds (web pages, XML, CSS and mail; signed letters, box tables, the members'
+# own signs, short notes, each mojibake chain, clean UTF-8 prose), made from the held-out half of
+# the texts, with uchardet, enca and chardet beside it (--no-peers leaves them out).
+#   bench/accuracy.sh [--check] [--samples N] [--files N] [--no-peers] [BUILD_DIR]
+# --check fails when a target is missed (in the classes, a file converted or repaired wrongly);
+# it exits 77 (skipped) when the texts are not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=()
+classes=()
 build=build/release
 while [ $# -gt 0 ]; do
   case "$1" in
-    --check|--show) args+=("$1") ;;
+    --check) args+=("$1"); classes+=("$1") ;;
+    --show) args+=("$1") ;;
     --samples) args+=(--samples "$2"); shift ;;
+    --files) classes+=(--files "$2"); shift ;;
+    --no-peers) classes+=("$1") ;;
     *) build="$1" ;;
   esac
   shift
@@ -193,6 +201,37 @@ for name, original, readings in [("cp775-cp437", "cp775", ["cp437"]),
         text = misread(text, original, reading)
         original = "utf-8"
     (work / f"mojibake-{name}.txt").write_text(text, encoding="utf-8")
+# The chains through the DOS pages and twice over, and Windows-1257 with Latvian and Polish
+# words read as Windows-1252, from the held-out half of the help (an even CRC-32 of the page's
+# name, as bench/documents.py splits it).
+import zlib
+held_out = {page.name for page in help_dir.glob("*.html") if zlib.crc32(page.name.encode()) % 2 == 0}
+held = []
+for page in sorted(help_dir.glob("*.html")):
+    if page.name in held_out:
+        parser = Text()
+        parser.feed(page.read_text(encoding="utf-8", errors="replace"))
+        held.extend(line for line in (re.sub(r"\s+", " ", l).strip()
+                                      for l in "".join(parser.parts).splitlines())
+                    if len(line) > 40 and re.search("[ąčęėįšųūž]", line)
+                    and not re.search("[\u0080-\u009f\u00c2\u00c3\u00c4]", line))
+held_baltic = []
+for k, line in enumerate(held):
+    held_baltic.append(line)
+    if k % 3 == 0:
+        held_baltic.append(f"Kaimynai rašo „{rng.choice(lv_words)}“, lenkai – „{rng.choice(pl_words)}“.")
+for name, source, original, readings in [
+        ("held-utf8-cp775", held, "utf-8", ["cp775"]),
+        ("held-utf8-cp437", held, "utf-8", ["cp437"]),
+        ("held-utf8-cp850", held, "utf-8", ["cp850"]),
+        ("held-utf8-cp437-cp437", held, "utf-8", ["cp437", "cp437"]),
+        ("held-utf8-cp1257-cp1257", held, "utf-8", ["cp1257", "cp1257"]),
+        ("held-baltic-cp1257-cp1252", held_baltic, "cp1257", ["cp1252"])]:
+    text = "\r\n".join(source) + "\r\n"
+    for reading in readings:
+        text = misread(text, original, reading)
+        original = "utf-8"
+    (work / f"mojibake-{name}.txt").write_text(text, encoding="utf-8")
 
 for name, path, encoding in [("lt-words", "/usr/share/hunspell/lt_LT.dic", "iso8859_13"),
                              ("de-words", "/usr/share/dict/ngerman", "utf-8"),
@@ -212,8 +251,14 @@ for text in lt-prose lt-words; do
   iconv -f UTF-8 -t ASCII//TRANSLIT "$work/$text.txt" > "$work/$text.ascii"
   sets+=("ascii:ASCII:$work/$text.ascii")
 done
+# Each mojibake set with its chain, from its name: mojibake-[held-[baltic-]]A-B[-C].txt.
 for file in "$work"/mojibake-*.txt; do
-  sets+=("mojibake:UTF-8:$file")
+  chain="$(basename "$file" .txt)"
+  chain="${chain#mojibake-}"
+  chain="${chain#held-}"
+  chain="${chain#baltic-}"
+  chain="$(sed 's/utf8/utf-8/g; s/latin1/iso-8859-1/g; s/cp125\([0-9]\)/windows-125\1/g; s/-\([a-z]\)/>\1/g' <<<"$chain")"
+  sets+=("mojibake:$chain:$file")
 done
 # Clean UTF-8 with the traps: quotes, dashes, formulas, box drawing, Latvian, Polish, Russian.
 for name in lt-typeset lt-maths lt-baltic lt-russian; do
@@ -252,4 +297,9 @@ for text in russian:ru-prose:CP866,KOI8-R,WINDOWS-1251,ISO-8859-5 \
   done
 done
 if [ -n "${ACCURACY_SETS:-}" ]; then printf "%s\n" "${sets[@]}" > "$ACCURACY_SETS"; cp -r "$work" "$ACCURACY_SETS.d"; fi
-"$tool" "${args[@]}" "${sets[@]}"
+status=0
+"$tool" "${args[@]}" "${sets[@]}" || status=$?
+echo
+echo "Whole files of each class, converted by korvane (bench/classes.py)"
+python3 bench/classes.py "${classes[@]}" "$build/korvane" || { code=$?; [ $status -ne 0 ] || status=$code; }
+exit $status

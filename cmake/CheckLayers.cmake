@@ -1,41 +1,42 @@
 # Fails when a file includes, directly or through other project files, anything its layer may not:
-#   cmake -DSOURCE_DIR=<root of a clone> -P cmake/CheckLayers.cmake
-# Every file under src/ and include/ (and every C++ file under tests/, fuzz/, bench/) is read,
-# whether or not anything compiles it. Includes are resolved as the compiler does: a quoted name
-# beside the including file first, then in src/ and include/, the build's include folders (also
-# for <...>, since -I folders come before the system ones). Each file's reach is followed through
-# every project file it includes; the headers it names itself that are not project files must
-# belong to the header sets of its layer. An include that cannot be resolved counts as a header
-# of that name, so a name that only another -I folder would find fails outside "any".
+#   cmake -DSOURCE_DIR=<root of a clone> -DROOTS=<file> -P cmake/CheckLayers.cmake
+# What a folder reaches is what its target links: ROOTS holds the include roots each folder's
+# target compiles with (tests/layers/CMakeLists.txt takes them from the targets), and an include is
+# resolved as the compiler resolves it there (a quoted name beside the including file first, then
+# the roots, for <...> too). Checked here is what the compiler does not see or refuse: every file
+# under src/ and include/ and every C++ file under tests/, fuzz/, bench/, whole (each branch of
+# each #if, compiled or not); no project file reached outside the folder and its roots (a relative
+# path climbs nowhere); the headers a file names itself, if no project file, in its layer's header
+# sets (so a project file of a layer the target does not link fails outside "any"); and a backend
+# header (in a folder under src/platform/) reached only from its own folder or as an exception.
 
 cmake_minimum_required(VERSION 3.25)
 
-# The layers: folder (or file), project paths it may reach, header sets it may name. The longest
-# matching folder wins; a file under src/ or include/ that no row covers fails.
+# The header sets each folder (or file) may name; the longest matching folder wins, and a file
+# under src/ or include/ that no row covers fails.
 set(layer_rows
-  "src/core            | src/core/                                               | std-pure intrinsics"
-  "src/lib             | src/lib/ src/core/ include/korvane/                     | std c-std"
-  "src/vrk             | src/vrk/ src/core/ src/platform/                        | std"
-  "src/vrk/wide_main.cpp | src/vrk/ src/core/ src/platform/ src/platform/win32/utf16_names.h | std"
-  "src/korvane         | src/korvane/ include/korvane/ src/platform/             | std c-std third-party"
-  "src/korvane/wide_main.cpp | src/korvane/ include/korvane/ src/platform/ src/platform/win32/utf16_names.h | std c-std third-party"
-  "src/platform        | src/platform/                                           | std"
-  "src/platform/posix  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/posix/ | any"
-  "src/platform/win32  | src/platform/file_services.h src/platform/replace_file.h src/platform/standard_streams.h src/platform/interrupt_watch.h src/platform/tree_walk.h src/platform/win32/ | any"
-  "include/korvane     | include/korvane/                                        | c-std"
-  "include/korvane/korvane.hpp | include/korvane/korvane.h                     | std c-std"
-  "tests               | tests/ src/ include/                                    | any"
-  "fuzz                | fuzz/ src/ include/                                     | any"
-  "bench               | bench/ src/ include/                                    | any"
+  "src/core                    | std-pure intrinsics"
+  "src/lib                     | std c-std"
+  "src/vrk                     | std"
+  "src/korvane                 | std c-std third-party"
+  "src/platform                | std"
+  "src/platform/posix          | any"
+  "src/platform/win32          | any"
+  "include/korvane             | c-std"
+  "include/korvane/korvane.hpp | std c-std"
+  "tests                       | any"
+  "fuzz                        | any"
+  "bench                       | any"
 )
-# Whatever a row allows, a backend header (a file in a folder under src/platform/) is reached
-# only from src/platform/ itself, or from a file whose row names that header exactly.
 set(backend_folder "src/platform/")
-# The include roots of the layers, as their targets export them.
-set(include_roots src/core src/platform src/lib src/vrk src/korvane include tests/support)
+# The files beside the backends that reach a backend header: the entry points' UTF-16 helper.
+set(backend_exceptions
+  "src/vrk/wide_main.cpp|src/platform/win32/utf16_names.h"
+  "src/korvane/wide_main.cpp|src/platform/win32/utf16_names.h"
+)
 
-# The C++ standard library; std-pure leaves out what reaches files, streams, signals or the
-# process, since the pure core does no I/O.
+# The C++ and C standard libraries; what reaches files, streams, signals or the process is I/O,
+# which the pure core does not do.
 set(std_headers
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
   chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
@@ -51,70 +52,73 @@ set(io_headers
   cstdio cwchar csignal clocale locale ctime chrono condition_variable future mutex thread
   stop_token semaphore latch barrier shared_mutex filesystem fstream iostream istream ostream
   iomanip ios streambuf syncstream print stacktrace codecvt)
-set(c_headers
+set(c-std_headers
   assert.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h setjmp.h
   signal.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h string.h time.h
   uchar.h wchar.h wctype.h)
-# Compiler intrinsics: vector instructions, no library behind them.
-set(intrinsic_header_pattern "^([a-z0-9]*intrin\\.h|arm_neon\\.h|wasm_simd128\\.h)$")
-set(third_party_header_pattern "^(CLI|nlohmann)/")
+# Each header set as a pattern: std and c-std their lists, std-pure std without I/O; any; the
+# compiler's intrinsics (vector instructions, no library behind them); korvane's third parties.
+set(std-pure_headers ${std_headers})
+list(REMOVE_ITEM std-pure_headers ${io_headers})
+foreach(header_set IN ITEMS std std-pure c-std)
+  list(JOIN ${header_set}_headers "|" alternatives)
+  string(REPLACE "." "\\." alternatives "${alternatives}")
+  set(pattern_of_${header_set} "^(${alternatives})$")
+endforeach()
+set(pattern_of_any ".")
+set(pattern_of_intrinsics "^([a-z0-9]*intrin\\.h|arm_neon\\.h|wasm_simd128\\.h)$")
+set(pattern_of_third-party "^(CLI|nlohmann)/")
 
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "Usage: cmake -DSOURCE_DIR=<root of a clone> -P CheckLayers.cmake")
+if(NOT SOURCE_DIR OR NOT ROOTS)
+  message(FATAL_ERROR "Usage: cmake -DSOURCE_DIR=<root of a clone> -DROOTS=<file> -P CheckLayers.cmake")
 endif()
 file(REAL_PATH "${SOURCE_DIR}" root)
+# ROOTS: a line "base|<the source folder the roots were taken in>", then "folder|root|root..." for
+# each folder; roots are taken relative to base, so the roots of the project's targets apply to
+# any tree shaped like it, and roots outside it (the build's own folders) resolve nothing here.
+file(STRINGS "${ROOTS}" roots_lines)
+list(POP_FRONT roots_lines base_line)
+string(REGEX REPLACE "^base\\|" "" roots_base "${base_line}")
+set(roots_folders "")
+foreach(line IN LISTS roots_lines)
+  string(REPLACE "|" ";" fields "${line}")
+  list(POP_FRONT fields folder)
+  set(relative "")
+  list(REMOVE_ITEM fields "")
+  list(REMOVE_DUPLICATES fields)
+  foreach(path IN LISTS fields)
+    file(RELATIVE_PATH path "${roots_base}" "${path}")
+    if(NOT path MATCHES "^\\.\\./" AND NOT IS_ABSOLUTE "${path}")
+      list(APPEND relative "${path}")
+    endif()
+  endforeach()
+  list(APPEND roots_folders "${folder}")
+  set_property(GLOBAL PROPERTY "layers_roots:${folder}" "${relative}")
+endforeach()
 
-function(header_in_set name header_set result)
-  set(in OFF)
-  if(header_set STREQUAL "any")
-    set(in ON)
-  elseif(header_set STREQUAL "std")
-    if(name IN_LIST std_headers)
-      set(in ON)
-    endif()
-  elseif(header_set STREQUAL "std-pure")
-    if(name IN_LIST std_headers AND NOT name IN_LIST io_headers)
-      set(in ON)
-    endif()
-  elseif(header_set STREQUAL "c-std")
-    if(name IN_LIST c_headers)
-      set(in ON)
-    endif()
-  elseif(header_set STREQUAL "intrinsics")
-    if(name MATCHES "${intrinsic_header_pattern}")
-      set(in ON)
-    endif()
-  elseif(header_set STREQUAL "third-party")
-    if(name MATCHES "${third_party_header_pattern}")
-      set(in ON)
-    endif()
-  else()
-    message(FATAL_ERROR "Unknown header set in the layer table: ${header_set}")
-  endif()
-  set(${result} ${in} PARENT_SCOPE)
-endfunction()
-
-# The row for a project path: "folder|reach|sets", or empty.
-function(row_for path result)
+# The longest of folders (a list) that path lies in or is, or empty.
+function(longest_folder path folders result)
   set(best "")
-  set(best_length -1)
-  foreach(row IN LISTS layer_rows)
-    string(REGEX REPLACE "[ \t]+" " " row "${row}")
-    string(REGEX MATCH "^ *([^ |]+) *\\| *([^|]*[^ |]) *\\| *([^|]*[^ |]) *$" parsed "${row}")
-    if(NOT parsed)
-      message(FATAL_ERROR "Malformed row in the layer table: ${row}")
-    endif()
-    set(folder "${CMAKE_MATCH_1}")
-    set(fields "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}")
+  foreach(folder IN LISTS folders)
     string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
     string(FIND "${path}" "${folder}/" at)
     if((path STREQUAL folder OR at EQUAL 0) AND length GREATER best_length)
-      set(best "${fields}")
-      set(best_length ${length})
+      set(best "${folder}")
     endif()
   endforeach()
   set(${result} "${best}" PARENT_SCOPE)
 endfunction()
+
+set(row_folders "")
+foreach(row IN LISTS layer_rows)
+  string(REGEX MATCH "^ *([^ |]+) *\\| *([^|]*[^ |]) *$" parsed "${row}")
+  if(NOT parsed)
+    message(FATAL_ERROR "Malformed row in the layer table: ${row}")
+  endif()
+  list(APPEND row_folders "${CMAKE_MATCH_1}")
+  set_property(GLOBAL PROPERTY "layers_sets:${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
 
 # A path relative to the root when the file lies inside it; else the real absolute path.
 function(project_path file result)
@@ -128,9 +132,11 @@ function(project_path file result)
 endfunction()
 
 # The include directives of a file, as a list of "line|<name>" or "line|\"name\"" entries; a
-# directive whose operand is neither (a macro) gives "line|?operand". Lines are read after
-# splicing continued lines, and both with and without comments, so that neither a comment before
-# a directive nor a comment opener inside a string hides one.
+# directive whose operand is neither (a macro) gives "line|?operand". Continued lines are spliced
+# first. Comments are not removed but stepped over where they may hide a directive (before the
+# hash, or between it and the word), so a directive inside a comment counts too: a finding on a
+# commented-out include fails safe, and neither a comment opener in a string nor a comment before
+# a directive hides one.
 function(read_includes path result)
   # A byte order mark may open the file; the directive after it counts.
   file(READ "${root}/${path}" start LIMIT 3 HEX)
@@ -149,73 +155,41 @@ function(read_includes path result)
   # Form feeds and vertical tabs are blanks to the preprocessor too.
   string(ASCII 11 12 other_blanks)
   string(REGEX REPLACE "[${other_blanks}]" " " text "${text}")
-  # Comments blanked, keeping the line count so that line numbers still match.
-  set(plain "")
-  set(rest "${text}")
-  while(1)
-    string(FIND "${rest}" "/*" start)
-    string(FIND "${rest}" "//" line_start)
-    if(start EQUAL -1 AND line_start EQUAL -1)
-      string(APPEND plain "${rest}")
-      break()
-    endif()
-    if(start EQUAL -1 OR (NOT line_start EQUAL -1 AND line_start LESS start))
-      string(SUBSTRING "${rest}" 0 ${line_start} before)
-      string(APPEND plain "${before}")
-      string(SUBSTRING "${rest}" ${line_start} -1 rest)
-      string(FIND "${rest}" "\n" end)
-      if(end EQUAL -1)
-        break()
-      endif()
-      string(SUBSTRING "${rest}" ${end} -1 rest)
-    else()
-      string(SUBSTRING "${rest}" 0 ${start} before)
-      string(APPEND plain "${before} ")
-      math(EXPR after "${start} + 2")
-      string(SUBSTRING "${rest}" ${after} -1 rest)
-      string(FIND "${rest}" "*/" end)
-      if(end EQUAL -1)
-        break()
-      endif()
-      string(SUBSTRING "${rest}" 0 ${end} comment)
-      string(REGEX REPLACE "[^\n]" "" newlines "${comment}")
-      string(APPEND plain "${newlines}")
-      math(EXPR after "${end} + 2")
-      string(SUBSTRING "${rest}" ${after} -1 rest)
-    endif()
-  endwhile()
+  set(comment "/\\*([^*]|\\*+[^*/])*\\*+/")
+  set(blank "([ \t]|${comment})*")
   set(entries "")
-  foreach(version IN ITEMS text plain)
-    string(REPLACE "\n" ";" lines "${${version}}")
-    set(number 0)
-    foreach(line IN LISTS lines)
-      math(EXPR number "${number} + 1")
-      set(operand "")
-      if(line MATCHES "^[ \t]*(#|%:)[ \t]*(include_next|include|import)([^a-zA-Z0-9_].*|)$")
-        set(operand "${CMAKE_MATCH_3}")
-      elseif(line MATCHES "^[ \t]*(export[ \t]+)?import[ \t]*([<\"].*)$")
-        set(operand "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    set(operand "")
+    # Whatever ends a comment may stand before the hash: the end of one begun on an earlier line.
+    set(directive "^(.*\\*/)?${blank}(#|%:)${blank}(include_next|include|import)")
+    if(line MATCHES "${directive}([^a-zA-Z0-9_].*|)$")
+      string(REGEX REPLACE "${directive}" "" operand "${line}")
+    elseif(line MATCHES "^[ \t]*(export[ \t]+)?import[ \t]*([<\"].*)$")
+      set(operand "${CMAKE_MATCH_2}")
+    endif()
+    string(REGEX REPLACE "${comment}" " " operand "${operand}")
+    string(STRIP "${operand}" operand)
+    if(NOT operand STREQUAL "")
+      if(operand MATCHES "^(<[^>]+>|\"[^\"]+\")")
+        list(APPEND entries "${number}|${CMAKE_MATCH_1}")
+      else()
+        list(APPEND entries "${number}|?${operand}")
       endif()
-      if(NOT operand STREQUAL "")
-        string(STRIP "${operand}" operand)
-        if(operand MATCHES "^(<[^>]+>|\"[^\"]+\")")
-          list(APPEND entries "${number}|${CMAKE_MATCH_1}")
-        else()
-          list(APPEND entries "${number}|?${operand}")
-        endif()
-      endif()
-    endforeach()
+    endif()
   endforeach()
-  list(REMOVE_DUPLICATES entries)
   set(${result} "${entries}" PARENT_SCOPE)
 endfunction()
 
-# The resolved includes of a project file, memoised: "line|spelling|project:PATH" or
-# "line|spelling|header:NAME" or "line|spelling|computed".
-function(resolved_includes path result)
-  get_property(known GLOBAL PROPERTY "layers_known:${path}" SET)
+# The includes of a project file resolved through roots (a list), memoised for each set of roots:
+# "line|spelling|project:PATH" or "line|spelling|header:NAME" or "line|spelling|computed".
+function(resolved_includes path roots result)
+  set(key "layers_known:${roots}:${path}")
+  get_property(known GLOBAL PROPERTY "${key}" SET)
   if(known)
-    get_property(entries GLOBAL PROPERTY "layers_known:${path}")
+    get_property(entries GLOBAL PROPERTY "${key}")
     set(${result} "${entries}" PARENT_SCOPE)
     return()
   endif()
@@ -236,69 +210,57 @@ function(resolved_includes path result)
       if(spelling MATCHES "^\"")
         list(APPEND candidates "${directory}/${name}")
       endif()
-      foreach(include_root IN LISTS include_roots)
+      foreach(include_root IN LISTS roots)
         list(APPEND candidates "${root}/${include_root}/${name}")
       endforeach()
       set(target "header:${name}")
       foreach(candidate IN LISTS candidates)
         if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+          # A file outside the tree (a third-party header through the build's links) is a header.
           project_path("${candidate}" found)
-          set(target "project:${found}")
+          if(NOT IS_ABSOLUTE "${found}")
+            set(target "project:${found}")
+          endif()
           break()
         endif()
       endforeach()
       list(APPEND entries "${number}|${spelling}|${target}")
     endforeach()
   endif()
-  set_property(GLOBAL PROPERTY "layers_known:${path}" "${entries}")
+  set_property(GLOBAL PROPERTY "${key}" "${entries}")
   set(${result} "${entries}" PARENT_SCOPE)
-endfunction()
-
-function(path_in_reach path reach result)
-  set(in OFF)
-  foreach(allowed IN LISTS reach)
-    if(allowed MATCHES "/$")
-      string(FIND "${path}" "${allowed}" at)
-      if(at EQUAL 0)
-        set(in ON)
-      endif()
-    elseif(path STREQUAL allowed)
-      set(in ON)
-    endif()
-  endforeach()
-  set(${result} ${in} PARENT_SCOPE)
 endfunction()
 
 # Checks one file against its row; appends the findings to the global list.
 function(check_file path)
-  row_for("${path}" row)
-  if(row STREQUAL "")
+  longest_folder("${path}" "${row_folders}" folder)
+  if(folder STREQUAL "")
     set_property(GLOBAL APPEND PROPERTY layers_findings
       "${path}: no layer rule covers this file; add its folder to cmake/CheckLayers.cmake")
     return()
   endif()
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 folder)
-  list(GET row 1 reach)
-  list(GET row 2 sets)
-  separate_arguments(reach)
+  get_property(sets GLOBAL PROPERTY "layers_sets:${folder}")
   separate_arguments(sets)
-  list(JOIN reach " " reach_text)
   list(JOIN sets " " sets_text)
-  string(FIND "${path}" "${backend_folder}" at)
-  set(in_platform OFF)
-  if(at EQUAL 0)
-    set(in_platform ON)
+  # The roots of the folder's target; the folder itself is reached too (tests/ and its kind).
+  longest_folder("${path}" "${roots_folders}" target_folder)
+  if(target_folder STREQUAL "")
+    # A program this build leaves out (korvane without CLI11): nothing compiles it here.
+    set_property(GLOBAL APPEND PROPERTY layers_unbuilt "${folder}")
+    return()
   endif()
+  get_property(roots GLOBAL PROPERTY "layers_roots:${target_folder}")
+  set(reach "${target_folder}" ${roots})
+  list(REMOVE_DUPLICATES reach)
+  list(JOIN reach " " reach_text)
   # Breadth first through the project files reached; each remembers the chain that led to it.
   set(queue "${path}")
   set(seen "${path}")
   set_property(GLOBAL PROPERTY "layers_via:${path}" "")
-  set(files 0)
   while(queue)
     list(POP_FRONT queue current)
     get_property(via GLOBAL PROPERTY "layers_via:${current}")
-    resolved_includes("${current}" entries)
+    resolved_includes("${current}" "${roots}" entries)
     foreach(entry IN LISTS entries)
       string(REGEX MATCH "^([0-9]+)\\|(.*)\\|([a-z]+)(:(.*))?$" parsed "${entry}")
       set(number "${CMAKE_MATCH_1}")
@@ -315,29 +277,30 @@ function(check_file path)
         if(current STREQUAL path)
           set(allowed OFF)
           foreach(header_set IN LISTS sets)
-            header_in_set("${target}" "${header_set}" in)
-            if(in)
+            if(NOT DEFINED "pattern_of_${header_set}")
+              message(FATAL_ERROR "Unknown header set in the layer table: ${header_set}")
+            elseif(target MATCHES "${pattern_of_${header_set}}")
               set(allowed ON)
             endif()
           endforeach()
           if(NOT allowed)
             set_property(GLOBAL APPEND PROPERTY layers_findings
-              "${where}: not a header ${folder} may include (${sets_text})")
+              "${where}: not a header ${folder} may include (${sets_text}) nor in ${reach_text}")
           endif()
         endif()
       else()
-        path_in_reach("${target}" "${reach}" allowed)
-        string(FIND "${target}" "${backend_folder}" platform_at)
-        string(REPLACE "${backend_folder}" "" below_platform "${target}")
-        if(NOT allowed)
+        longest_folder("${target}" "${reach}" within)
+        # A backend's own folder: the one below src/platform/ that the header lies in.
+        string(REGEX MATCH "^${backend_folder}[^/]+/" backend "${target}")
+        if(within STREQUAL "")
           set_property(GLOBAL APPEND PROPERTY layers_findings
-            "${where} is ${target}, outside what ${folder} may include (${reach_text})")
-        elseif(platform_at EQUAL 0 AND below_platform MATCHES "/" AND NOT in_platform
-               AND NOT target IN_LIST reach)
+            "${where} is ${target}, outside what ${path} may include (${reach_text})")
+        elseif(backend AND NOT current MATCHES "^${backend}"
+               AND NOT "${current}|${target}" IN_LIST backend_exceptions)
           set_property(GLOBAL APPEND PROPERTY layers_findings
-            "${where} is the backend header ${target}; only src/platform/ includes a backend")
+            "${where} is the backend header ${target}; only ${backend} includes it")
         endif()
-        if(NOT target IN_LIST seen AND allowed)
+        if(NOT target IN_LIST seen AND NOT within STREQUAL "")
           list(APPEND seen "${target}")
           list(APPEND queue "${target}")
           set_property(GLOBAL PROPERTY "layers_via:${target}" "${via}${current} -> ")
@@ -381,5 +344,10 @@ if(findings)
     message("${finding}")
   endforeach()
   message(FATAL_ERROR "${finding_count} finding(s): includes that break the layers.")
+endif()
+get_property(unbuilt GLOBAL PROPERTY layers_unbuilt)
+if(unbuilt)
+  list(REMOVE_DUPLICATES unbuilt)
+  message(STATUS "Not built here, so not checked: ${unbuilt}")
 endif()
 message(STATUS "Layers hold: ${file_count} files checked")

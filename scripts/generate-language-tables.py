@@ -1,20 +1,32 @@
 #!/usr/bin/env python3
-"""Writes src/core/language/language_tables.h: for each language the verdict knows, its letters
-and how likely each letter is to follow another (or a word's edge), from Debian's texts and word
-lists: the Lithuanian GIMP help and hunspell-lt, hunspell-lv, the Russian, Polish and German
-manual pages with hunspell-ru, wpolish and wngerman, the English manual pages with wamerican.
-Run once (scripts/setup-debian.sh --all installs the sources); the output is committed, the
-sources never are."""
+"""Writes the languages the verdict knows from src/core/language/languages.toml: their ids, tags,
+names, pages and the list of their tables (src/core/language/language_list.h) and the lists of
+them in korvane(1) and libkorvane(3); and makes a language's table, tables/TAG.inc (its letters and
+how likely each letter is to follow another or a word's edge), from the Debian texts and word
+lists the input names.
+
+    generate-language-tables.py            write them
+    generate-language-tables.py --check    say which differ from what the input makes; status 1 if any
+    generate-language-tables.py --table TAG
+                                           make tables/TAG.inc (scripts/setup-debian.sh --all
+                                           installs the sources)
+
+The outputs are committed, the sources never are; a test runs --check."""
 import gzip
 import html.parser
+import importlib.util
 import math
 import pathlib
 import re
 import subprocess
 import sys
+import tomllib
 import unicodedata
 
-LANGUAGES = ["lithuanian", "latvian", "russian", "polish", "german", "english"]
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+INPUT = ROOT / "src/core/language/languages.toml"
+TABLES = ROOT / "src/core/language/tables"
+OUTPUT = "src/core/language/language_list.h"
 MAX_LETTERS = 64
 # A letter belongs to a language's alphabet when it makes at least this share of its letters.
 ALPHABET_SHARE = 4e-4
@@ -84,19 +96,17 @@ def word_list(path, encoding="utf-8"):
     return " ".join(words)
 
 
-SOURCES = {
-    "lithuanian": ([lambda: gimp_help("/usr/share/gimp/2.0/help/lt")],
-                   [lambda: word_list("/usr/share/hunspell/lt_LT.dic")]),
-    "latvian": ([], [lambda: word_list("/usr/share/hunspell/lv_LV.dic")]),
-    "russian": ([lambda: manual_pages("/usr/share/man/ru")],
-                [lambda: word_list("/usr/share/hunspell/ru_RU.dic", "koi8-r")]),
-    "polish": ([lambda: manual_pages("/usr/share/man/pl")],
-               [lambda: word_list("/usr/share/dict/polish")]),
-    "german": ([lambda: manual_pages("/usr/share/man/de")],
-               [lambda: word_list("/usr/share/dict/ngerman")]),
-    "english": ([lambda: manual_pages("/usr/share/man")],
-                [lambda: word_list("/usr/share/dict/american-english")]),
-}
+def sources(language):
+    """The readers of a language's prose and of its word lists, as the input names them."""
+    prose = []
+    for source in language.get("prose", []):
+        if "help" in source:
+            prose.append(lambda folder=source["help"]: gimp_help(folder))
+        else:
+            prose.append(lambda folder=source["manual"]: manual_pages(folder))
+    lists = [lambda s=source: word_list(s["path"], s.get("encoding", "utf-8"))
+             for source in language.get("words", [])]
+    return prose, lists
 
 
 def symbols(text, script=(0, 0x500)):
@@ -122,7 +132,7 @@ def count(text, weight, letters, pairs, script):
 
 
 def model(language):
-    prose, lists = SOURCES[language]
+    prose, lists = sources(language)
     letters, pairs = {}, {}
     prose_text = "\n".join(read() for read in prose)
     list_text = "\n".join(read() for read in lists)
@@ -155,13 +165,50 @@ def model(language):
     return alphabet, table
 
 
-def main():
-    out = pathlib.Path(__file__).resolve().parent.parent / "src/core/language/language_tables.h"
+def code_page_constants():
+    """The core's constant of each code page name, as the code page generator makes them."""
+    spec = importlib.util.spec_from_file_location("code_pages",
+                                                  ROOT / "scripts/generate-code-pages.py")
+    code_pages = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(code_pages)
+    pages = tomllib.loads(code_pages.INPUT.read_text(encoding="utf-8"))["page"]
+    members = {page["name"] for page in pages if "entry" in page}
+    return {page["name"]: code_pages.constant(page["name"]) for page in pages}, members
+
+
+def load():
+    languages = tomllib.loads(INPUT.read_text(encoding="utf-8"))["language"]
+    pages, members = code_page_constants()
+    problems = []
+    for language in languages:
+        tag = language.get("tag", "?")
+        for key in ("tag", "name", "pages"):
+            if key not in language:
+                problems.append(f"{tag}: no {key}")
+        problems += [f"{tag}: no code page {name}" for name in language.get("pages", [])
+                     if name not in pages]
+        if not language.get("pages"):
+            problems.append(f"{tag}: no pages")
+        if not (TABLES / f"{tag}.inc").is_file():
+            problems.append(f"{tag}: no table {TABLES / (tag + '.inc')} (run --table {tag})")
+    if languages[0].get("tag") != "lt":
+        problems.append("Lithuanian comes first")
+    if len({language.get("tag") for language in languages}) != len(languages):
+        problems.append("a tag stands twice")
+    if problems:
+        sys.exit("languages.toml: " + "; ".join(problems))
+    return languages, pages, members
+
+
+def language_list(languages, pages):
+    width = max(len(language["pages"]) for language in languages)
     lines = [
-        "// Generated by scripts/generate-language-tables.py from Debian's texts and word lists; do",
-        "// not edit. For each language its letters (lower case) and, in eighths of a nat, the",
-        "// log-probability of each symbol following another: 0 is a word's edge, 1 to the number",
-        "// of letters the letters, ForeignLetter any other letter, Sign any other character.",
+        "// Generated by scripts/generate-language-tables.py from src/core/language/languages.toml;",
+        "// do not edit. The languages the verdict knows in LanguageId order: their tags, the pages",
+        "// each is written in and its table (tables/TAG.inc): its letters (lower case) and, in",
+        "// eighths of a nat, the log-probability of each symbol following another: 0 is a word's",
+        "// edge, 1 to the number of letters the letters, ForeignLetter any other letter, Sign any",
+        "// other character.",
         "#pragma once",
         "",
         "#include <array>",
@@ -169,13 +216,39 @@ def main():
         "#include <cstdint>",
         "#include <string_view>",
         "",
+        '#include "codepage/code_page_list.h"',
+        "",
+        "// clang-format off",
         "namespace korvane::core {",
         "",
-        f"inline constexpr std::size_t LanguageCount = {len(LANGUAGES)};",
+        f"inline constexpr std::size_t LanguageCount = {len(languages)};",
         f"inline constexpr std::size_t MaxLetters = {MAX_LETTERS};",
         "inline constexpr std::size_t ForeignLetter = MaxLetters + 1;",
         "inline constexpr std::size_t Sign = MaxLetters + 2;",
         "inline constexpr std::size_t SymbolCount = MaxLetters + 3;",
+        "",
+        "using LanguageId = std::uint8_t;",
+    ]
+    lines += [f"inline constexpr LanguageId {language['name'].capitalize()} = {number};"
+              for number, language in enumerate(languages)]
+    lines += [
+        "",
+        "// Each language's BCP 47 tag.",
+        "inline constexpr std::array<std::string_view, LanguageCount> LanguageTags = {",
+    ]
+    lines += [f'    "{language["tag"]}",' for language in languages]
+    lines += [
+        "};",
+        "",
+        "// The pages each language is written in, most common first (the last repeated).",
+        f"inline constexpr std::array<std::array<CodePageId, {width}>, LanguageCount>",
+        "    LanguagePages = {{",
+    ]
+    for language in languages:
+        names = language["pages"] + [language["pages"][-1]] * (width - len(language["pages"]))
+        lines.append("    {" + ", ".join(pages[name] for name in names) + "},")
+    lines += [
+        "}};",
         "",
         "struct LanguageTable {",
         "  std::string_view name;",
@@ -186,22 +259,102 @@ def main():
         "",
         "inline constexpr std::array<LanguageTable, LanguageCount> LanguageTables{{",
     ]
-    for language in LANGUAGES:
-        alphabet, table = model(language)
-        print(f"{language}: {''.join(alphabet)}", file=sys.stderr)
-        letters = ", ".join(f"0x{ord(c):04X}" for c in alphabet)
-        lines.append(f"    {{\"{language}\",")
-        lines.append(f"     {len(alphabet)},")
-        lines.append(f"     {{{letters}}},")
-        lines.append("     {{")
-        for row in table:
-            lines.append("         {" + ", ".join(str(v) for v in row) + "},")
-        lines.append("     }}},")
-    lines += ["}};", "", "}  // namespace korvane::core", ""]
+    for language in languages:
+        lines += [f'    {{"{language["name"]}",', f'#include "language/tables/{language["tag"]}.inc"',
+                  "    },"]
+    lines += ["}};", "", "}  // namespace korvane::core", "// clang-format on", ""]
+    return "\n".join(lines)
+
+
+def wrapped(cells, opening, closing):
+    """cells between opening and closing, on lines of at most 100 characters."""
+    lines, line = [], opening
+    for i, cell in enumerate(cells):
+        word = cell + (closing if i + 1 == len(cells) else ",")
+        if len(line) + len(word) + 1 > 100:
+            lines.append(line.rstrip())
+            line = " " * len(opening) + word
+        else:
+            line += ("" if line.endswith(opening) and line.strip() == opening.strip() else " ") + word
+    return lines + [line]
+
+
+def spoken(names):
+    return ", ".join(names[:-1]) + " or " + names[-1] if len(names) > 1 else names[0]
+
+
+def replaced(text, begin, end, new, where):
+    pattern = "^" + re.escape(begin) + "\n(.*?)^" + re.escape(end) + "$"
+    found = re.search(pattern, text, flags=re.S | re.M)
+    if not found:
+        sys.exit(f"{where}: no place for the generated part ({begin})")
+    return text[:found.start(1)] + new + "\n" + text[found.end(1):]
+
+
+def manuals(languages, members):
+    """korvane(1) and libkorvane(3) name the languages besides Lithuanian, and korvane(1) those
+    written in pages beyond the members."""
+    begin = '.\\" The languages: written by scripts/generate-language-tables.py.'
+    end = '.\\" The end of the languages.'
+    others = spoken([language["name"].capitalize() for language in languages[1:]])
+    beyond = sorted(language["name"].capitalize() for language in languages
+                    if any(page not in members for page in language["pages"]))
+    texts = {}
+    for path in ("man/korvane.1", "man/libkorvane.3"):
+        text = replaced((ROOT / path).read_text(encoding="utf-8"), begin, end, others, path)
+        if path == "man/korvane.1":
+            text = replaced(text, '.\\" The languages of other pages: written by'
+                            ' scripts/generate-language-tables.py.',
+                            '.\\" The end of the languages of other pages.',
+                            "(" + ", ".join(beyond) + ").", path)
+        texts[path] = text
+    return texts
+
+
+def write_table(tag):
+    languages = tomllib.loads(INPUT.read_text(encoding="utf-8"))["language"]
+    language = next((entry for entry in languages if entry["tag"] == tag), None)
+    if language is None:
+        sys.exit(f"{tag}: not a language of {INPUT}; add it there first")
+    alphabet, table = model(language)
+    print(f"{language['name']}: {''.join(alphabet)}", file=sys.stderr)
+    lines = [f"// {language['name'].capitalize()}: its letters and how likely each symbol follows"
+             " another; made by", f"// scripts/generate-language-tables.py --table {tag}.",
+             f"{len(alphabet)},"]
+    lines += wrapped([f"0x{ord(c):04X}" for c in alphabet], "{", "},")
+    lines.append("{{")
+    for row in table:
+        lines += wrapped([str(v) for v in row], "    {", "},")
+    lines.append("}}")
+    out = TABLES / f"{tag}.inc"
     out.parent.mkdir(parents=True, exist_ok=True)
-    out.write_text("\n".join(lines), encoding="ascii")
-    subprocess.run(["clang-format", "-i", str(out)], check=True)
+    out.write_text("\n".join(lines) + "\n", encoding="ascii")
     print(f"wrote {out}", file=sys.stderr)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--table":
+        write_table(sys.argv[2])
+        return
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit(__doc__)
+    languages, pages, members = load()
+    outputs = {OUTPUT: language_list(languages, pages), **manuals(languages, members)}
+    differ = []
+    for path, text in outputs.items():
+        target = ROOT / path
+        if target.is_file() and target.read_text(encoding="utf-8") == text:
+            continue
+        if check:
+            differ.append(path)
+        else:
+            target.write_text(text, encoding="utf-8")
+            print(f"wrote {path}", file=sys.stderr)
+    if differ:
+        print("not what src/core/language/languages.toml makes"
+              " (run scripts/generate-language-tables.py):", *differ, sep="\n  ", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -98,8 +98,8 @@ scripts/lint-debian-packages.sh build/release
 tests/install/check_deb_from_archive.sh build/release
 
 stage web
-# The library in WebAssembly with the page's zip, the npm package's tests (against iconv and the
-# release build's korvane) and the page's in headless Chromium.
+# The library in WebAssembly with the page's zip, the npm package's tests (against iconv, the
+# release build's korvane and its Python module) and the page's in headless Chromium.
 cmake --preset wasm
 cmake --build --preset wasm
 cpack --preset web

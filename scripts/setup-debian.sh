@@ -31,8 +31,9 @@ if $all; then
   packages+=(acl)
   # The man page, bash completion and Debian package tests, and the package checks.
   packages+=(man-db groff-base mandoc dpkg-dev file bash-completion lintian)
-  # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times.
-  packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet time)
+  # The kernel benchmarks, built with the release preset, and the peers bench/run.sh times and
+  # bench/classes.py measures.
+  packages+=(libbenchmark-dev hyperfine ripgrep enca uchardet python3-chardet time)
   # The instruction counts the suite compares with bench/instruction-baselines.txt.
   packages+=(valgrind)
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.

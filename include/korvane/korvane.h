@@ -113,6 +113,7 @@ KORVANE_API const char* korvane_status_text(int status);
  * Later releases add pages after these, so iterate with the run-time count. @since 1.0 */
 typedef enum korvane_codepage {
   KORVANE_UTF8 = -1, /* not a code page: UTF-8, for the converter and the lookups */
+  /* The pages: written by scripts/generate-code-pages.py. */
   KORVANE_CP770 = 0,
   KORVANE_CP771 = 1,
   KORVANE_CP772 = 2,
@@ -354,10 +355,9 @@ typedef struct korvane_verdict {
  * know. Never NULL. Takes any int. @since 1.0 */
 KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
-/* The English name, in lower case, of a language the verdict tells ("lithuanian", "latvian",
- * "russian", "polish", "german", "english" for "lt", "lv", "ru", "pl", "de", "en");
- * KORVANE_ERROR_UNKNOWN_LANGUAGE for another tag (KORVANE_ERROR_UNKNOWN_CHARSET before 1.1).
- * @since 1.0 */
+/* The English name, in lower case, of a language the verdict tells ("lithuanian" for "lt",
+ * "russian" for "ru"; libkorvane(3) lists them); KORVANE_ERROR_UNKNOWN_LANGUAGE for another tag
+ * (KORVANE_ERROR_UNKNOWN_CHARSET before 1.1). @since 1.0 */
 KORVANE_API korvane_status korvane_language_name(const char* tag, const char** name);
 
 /* Flag of korvane_detect: the bytes are the start of a longer input (a quick look at a file's

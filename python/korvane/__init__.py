@@ -10,7 +10,8 @@ translate(data, source, target) the 18 letter codes of one charset replaced by a
 codepages()                     the code pages the library knows
 
 Importing the module also registers codecs for the library's code pages that Python lacks
-(cp770, cp771 also as kbl, cp772, cp773, cp774), so that open(path, encoding="cp771") works.
+(cp770, cp771 also as kbl, cp772, cp773, cp774, each also by the library's other names for it,
+such as ibm771), so that open(path, encoding="cp771") works.
 
 >>> import korvane
 >>> result = korvane.detect("Labas, žąsiai".encode())
@@ -512,16 +513,18 @@ def _key(name: str) -> str:
 
 
 def _register_codecs() -> None:
-    # Every code page of the library whose Python name no codec of Python's own answers to;
-    # kbl is another name for cp771.
+    # Every code page of the library whose Python name no codec of Python's own answers to, under
+    # that name and the library's aliases of it that Python does not know either ("kbl").
     pages: Dict[str, Tuple[str, int]] = {}
-    for page, (name, _, python_name, _, _) in enumerate(_pages()):
+    for page, (_, _, python_name, _, _, aliases) in enumerate(_pages()):
         try:
             codecs.lookup(python_name)
         except LookupError:
-            pages[_key(python_name)] = (python_name, page)
-    if "cp771" in pages:
-        pages["kbl"] = pages["cp771"]
+            for alias in [python_name] + aliases.split():
+                try:
+                    codecs.lookup(alias)
+                except LookupError:
+                    pages.setdefault(_key(alias), (python_name, page))
     found: Dict[str, codecs.CodecInfo] = {}
 
     def search(name: str) -> Optional[codecs.CodecInfo]:

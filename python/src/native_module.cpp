@@ -457,7 +457,8 @@ py::tuple Codepage(int codepage) {
         korvane_codepage_unicode(codepage, static_cast<unsigned char>(byte), &value) == KORVANE_OK;
     characters.append(defined ? py::int_(value) : py::object(py::none()));
   }
-  return py::make_tuple(info.name, info.iconv_name, info.python_name, info.entry, characters);
+  return py::make_tuple(info.name, info.iconv_name, info.python_name, info.entry, characters,
+                        info.aliases);
 }
 
 }  // namespace

@@ -360,6 +360,13 @@ def test_the_registered_codecs_are_the_library_pages_python_lacks():
         assert ours == (python_name in lacking), python_name
 
 
+def test_the_librarys_aliases_of_those_pages_name_them_too():
+    for alias, page in [("kbl", "cp771"), ("IBM771", "cp771"), ("cscp770", "cp770"),
+                        ("ibm-774", "cp774")]:
+        assert codecs.lookup(alias).name == page, alias
+    assert codecs.lookup("ibm775").encode.__module__ != "korvane"  # Python's own cp775
+
+
 def test_encode_replaces_lone_surrogates_as_pythons_codecs_do():
     for errors in ("replace", "ignore", "backslashreplace"):
         assert korvane.encode("a\ud800b\u20ac", "cp775", errors) == "a\ud800b\u20ac".encode(

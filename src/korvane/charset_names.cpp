@@ -70,20 +70,15 @@ std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry) {
   return letters;
 }
 
-std::string CharsetTable() {
-  std::string text;
+std::vector<CharsetRecord> CharsetRecords() {
+  std::vector<CharsetRecord> records;
   for (int codepage = korvane::Utf8; codepage < korvane::CodePageCount(); ++codepage) {
     const korvane::CodePage page = korvane::DescribeCodePage(codepage);
-    text += page.name;
-    text += '\t';
-    text += page.iconvName;
-    text += '\t';
-    text += page.pythonName;
-    text += '\t';
-    text += page.entry >= 0 ? korvane::DescribeEntry(page.entry).name : "-";
-    text += '\n';
+    records.push_back(
+        {std::string(page.name), std::string(page.iconvName), std::string(page.pythonName),
+         page.entry >= 0 ? std::string(korvane::DescribeEntry(page.entry).name) : ""});
   }
-  return text;
+  return records;
 }
 
 }  // namespace korvane::cli

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvane/korvane.h"
+#include "records.h"
 
 namespace korvane::cli {
 
@@ -31,7 +33,8 @@ std::string_view EntryName(int entry);
 // An entry's letters as UTF-8, in the order of the report's letter columns.
 std::array<std::string_view, KORVANE_LETTER_COUNT> EntryLetters(int entry);
 
-// The lines of `korvane charsets`: each code page with its iconv and Python names and its entry.
-std::string CharsetTable();
+// What `korvane charsets` lists: each code page (UTF-8 first) with its iconv and Python names
+// and its entry.
+std::vector<CharsetRecord> CharsetRecords();
 
 }  // namespace korvane::cli

@@ -11,21 +11,22 @@
 #include <vector>
 
 #include "commands.h"
+#include "file_identity.h"
 #include "file_verdict.h"
 #include "interrupt_watch.h"
-#include "json_output.h"
 #include "ordered_runner.h"
+#include "path_walk.h"
+#include "records.h"
 #include "replace_file.h"
 #include "report.h"
-#include "shown_name.h"
 #include "standard_streams.h"
 #include "tree_walk.h"
 #include "verdict_words.h"
+#include "worker.h"
 
 namespace korvane::cli {
 namespace {
 
-using DetectorPointer = std::unique_ptr<korvane_detector, decltype(&korvane_detector_free)>;
 using korvane::platform::File;
 
 // The verdicts that decide nothing: the run ends with status 1 when one of them is given.
@@ -79,32 +80,13 @@ struct Job {
   }
 };
 
-// What one worker thread holds: its own detector and read buffer.
-struct Worker {
-  Worker() : detector(CreateDetector(), &korvane_detector_free), buffer(kPieceSize) {}
-  DetectorPointer detector;
-  std::vector<unsigned char> buffer;
-};
-
 // Files handed to a worker at a time.
 constexpr std::size_t kBatch = 32;
 
 class DetectRun {
  public:
   explicit DetectRun(const Options& options)
-      : options_(options),
-        report_({.json = options.json,
-                 .nullEnded = options.nullEnded,
-                 .quiet = options.quiet,
-                 .stats = options.stats}),
-        workers_(ThreadsOf(options)) {
-    for (const File stream :
-         {korvane::platform::StandardOutput(), korvane::platform::StandardError()}) {
-      if (const auto identity = korvane::platform::RegularFileIdentity(stream)) {
-        ownOutput_.push_back(*identity);
-      }
-    }
-  }
+      : options_(options), report_(options, false), workers_(ThreadsOf(options)) {}
 
   int Run() {
     // On several threads Ctrl-C stops the run after the files in hand, whose lines are all
@@ -120,23 +102,30 @@ class DetectRun {
     {
       // Standard output lost stops the run as a signal does: no line could tell of more files.
       OrderedRunner<Job, Rendered> runner(
-          workers_.size(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          workers_.Count(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
           [this](const Rendered& record) {
             if (!report_.Emit(record)) {
               outputLost_.store(true, std::memory_order_relaxed);
             }
           },
           kBatch, watchSignals);
-      for (const std::string& path : options_.paths) {
-        if (Stopping()) {
-          break;
-        }
-        if (path == "-") {
-          runner.Submit(Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
-        } else {
-          Path(runner, path);
-        }
-      }
+      WalkPaths(options_.paths, options_.recursive, named_,
+                {.stopping = [this] { return Stopping(); },
+                 .entry =
+                     [&runner](const korvane::platform::TreeEntry& entry, bool /*met*/) {
+                       runner.Submit(entry.kind == korvane::platform::EntryKind::Other
+                                         ? Job::Named(Job::Kind::Skip, entry.path)
+                                         : Job::ToOpen(entry));
+                     },
+                 .error =
+                     [&runner](const std::string& path, const std::string& why) {
+                       runner.Submit(Job::Named(Job::Kind::Error, path, why));
+                     },
+                 .standardInput =
+                     [&runner] {
+                       runner.Submit(
+                           Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
+                     }});
       runner.Finish();
     }
     const int status = report_.Finish();
@@ -148,40 +137,6 @@ class DetectRun {
 
  private:
   using Runner = OrderedRunner<Job, Rendered>;
-
-  // A folder is walked here; a file is opened by a worker, which also tells why one cannot be.
-  void Path(Runner& runner, const std::string& path) {
-    const korvane::platform::TreeEntry named = named_.Find(path);
-    using korvane::platform::EntryKind;
-    if (named.kind != EntryKind::Folder) {
-      Submit(runner, named);
-    } else if (!options_.recursive) {
-      runner.Submit(Job::Named(Job::Kind::Error, path, "is a directory (-r walks it)"));
-    } else {
-      korvane::platform::WalkTree(named,
-                                  [this, &runner](const korvane::platform::TreeEntry& entry) {
-                                    if (!Stopping()) {
-                                      Submit(runner, entry);
-                                    }
-                                  });
-    }
-  }
-
-  static void Submit(Runner& runner, const korvane::platform::TreeEntry& entry) {
-    using korvane::platform::EntryKind;
-    switch (entry.kind) {
-      case EntryKind::Error:
-        runner.Submit(Job::Named(Job::Kind::Error, entry.path, entry.error));
-        break;
-      case EntryKind::Other:
-        runner.Submit(Job::Named(Job::Kind::Skip, entry.path));
-        break;
-      case EntryKind::Folder:
-      case EntryKind::File:
-        runner.Submit(Job::ToOpen(entry));
-        break;
-    }
-  }
 
   bool Stopping() const {
     return (watch_ != nullptr && watch_->Interrupted()) ||
@@ -196,97 +151,82 @@ class DetectRun {
     }
     switch (job.kind) {
       case Job::Kind::Error:
-        return report_.RenderError(job.path, job.error);
+        return Error(job.path, job.error);
       case Job::Kind::Skip:
         return Skipped(job.path, kNotRegular);
-      case Job::Kind::Open: {
-        korvane::platform::OpenedInput input =
-            korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
-        job.entry = {};  // its folder let go as soon as it is not needed
-        using korvane::platform::InputKind;
-        switch (input.kind) {
-          case InputKind::Missing:
-            return report_.RenderError(job.path, korvane::platform::ErrorText(input.error));
-          case InputKind::Directory:
-            return report_.RenderError(job.path, "is a directory (-r walks it)");
-          case InputKind::Other:
-            return Skipped(job.path, kNotRegular);
-          case InputKind::LinkOwnerDiffers:
-            return Skipped(job.path, kLinkOwner);
-          case InputKind::OutsideFolder:
-            return Skipped(job.path, kOutside);
-          case InputKind::Regular:
-            break;
-        }
-        job.file = input.file;
-        job.size = input.stamp.size;
-        if (IsOwnOutput(input.stamp)) {
-          korvane::platform::CloseFile(job.file);
-          return Skipped(job.path, kOwnOutput);
+      case Job::Kind::Open:
+        if (std::optional<Rendered> unread = Open(job)) {
+          return std::move(*unread);
         }
         break;
-      }
       case Job::Kind::Opened:
         break;
     }
-    std::unique_ptr<Worker>& own = workers_[worker];
-    if (!own) {
-      own = std::make_unique<Worker>();  // made by the thread that uses it, when first needed
-    }
-    if (!own->detector) {
+    Worker* own = workers_.At(worker);
+    if (own == nullptr) {
       if (job.closeFile) {
         korvane::platform::CloseFile(job.file);
       }
-      return report_.RenderError(job.path, "out of memory");
+      return Error(job.path, "out of memory");
     }
-    InputVerdict verdict;
+    DetectedFile record{.path = job.path, .size = job.size, .verdict = {}};
     const int error =
-        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->buffer, verdict);
+        VerdictOfInput(job.file, options_.quick, own->detector.get(), own->in, record.verdict);
     if (job.closeFile) {
       korvane::platform::CloseFile(job.file);
     }
     if (error != 0) {
-      return report_.RenderError(job.path, korvane::platform::ErrorText(error));
+      return Error(job.path, korvane::platform::ErrorText(error));
     }
-    Rendered record = report_.Render(
-        RecordType::File, OutcomeOf(verdict), job.path, job.size,
-        [&] {
-          return Shown(job.path) + '\t' + VerdictName(verdict) + '\t' + VerdictDetail(verdict);
-        },
-        [&] { return VerdictJson(verdict); });
-    record.kind = SummaryKind(VerdictName(verdict));
-    return record;
+    record.outcome = OutcomeOf(record.verdict);
+    return report_.Render(record);
   }
 
-  // A name in a plain line: escaped, except in -0's records, which a reader splits at NUL.
-  std::string Shown(const std::string& name) const {
-    return options_.nullEnded ? name : ShownName(name);
+  // Opens the job's file through its folder; the record of one that is not read.
+  std::optional<Rendered> Open(Job& job) {
+    korvane::platform::OpenedInput input =
+        korvane::platform::OpenEntry(job.entry, korvane::platform::InputUse::Read);
+    job.entry = {};  // its folder let go as soon as it is not needed
+    using korvane::platform::InputKind;
+    switch (input.kind) {
+      case InputKind::Missing:
+        return Error(job.path, korvane::platform::ErrorText(input.error));
+      case InputKind::Directory:
+        return Error(job.path, "is a directory (-r walks it)");
+      case InputKind::Other:
+        return Skipped(job.path, kNotRegular);
+      case InputKind::LinkOwnerDiffers:
+        return Skipped(job.path, kLinkOwner);
+      case InputKind::OutsideFolder:
+        return Skipped(job.path, kOutside);
+      case InputKind::Regular:
+        break;
+    }
+    job.file = input.file;
+    job.size = input.stamp.size;
+    if (ownOutputs_.Holds(IdentityOf(input.stamp))) {
+      korvane::platform::CloseFile(job.file);
+      return Skipped(job.path, kOwnOutput);
+    }
+    return std::nullopt;
   }
 
-  // A name listed but not read: PATH TAB skipped TAB why.
-  Rendered Skipped(const std::string& path, std::string_view why) {
-    return report_.Render(
-        RecordType::Skipped, Outcome::Left, path, 0,
-        [&] { return Shown(path) + "\tskipped\t" + std::string(why); },
-        [why] {
-          return nlohmann::ordered_json{{"reason", why}};
-        });
+  Rendered Error(const std::string& path, std::string why) const {
+    return report_.Render(ErrorRecord{.path = path, .message = std::move(why)});
+  }
+
+  // A name listed but not read.
+  Rendered Skipped(const std::string& path, std::string_view why) const {
+    return report_.Render(SkippedName{.path = path, .reason = std::string(why)});
   }
 
   const Options& options_;
   Report report_;
   korvane::platform::NamedPaths named_;
-  std::vector<std::unique_ptr<Worker>> workers_;  // each worker thread touches only its own
-  // Is the file the one standard output or standard error writes to (which it would read as it
-  // grows)?
-  bool IsOwnOutput(const korvane::platform::FileStamp& stamp) const {
-    const std::pair identity{stamp.device, stamp.inode};
-    return std::find(ownOutput_.begin(), ownOutput_.end(), identity) != ownOutput_.end();
-  }
-
+  Workers workers_;
+  OwnOutputs ownOutputs_;
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ownOutput_;
 };
 
 }  // namespace

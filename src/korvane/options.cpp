@@ -1,14 +1,15 @@
 #include "options.h"
 
-#include "console_output.h"
 #include "file_services.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #ifndef KORVANE_PROGRAM_VERSION
 #define KORVANE_PROGRAM_VERSION "unknown"
@@ -16,6 +17,8 @@
 
 namespace korvane::cli {
 namespace {
+
+constexpr std::string_view kVersionLine = "korvane " KORVANE_PROGRAM_VERSION;
 
 constexpr const char* kUsageLines =
     "Usage: korvane detect [-r] [--quick] [-j N] [--json | -0] [-q] [--stats] PATH...\n"
@@ -51,9 +54,12 @@ constexpr const char* kSuffixSeparators = "/\\:";
 constexpr const char* kSuffixSeparators = "/";
 #endif
 
-int UsageError(const std::string& message) {
-  WriteMessage("korvane: " + message + "\n" + kUsageLines);
-  return kUsageError;
+Ending UsageError(const std::string& message) {
+  return {.status = kUsageError, .out = "", .err = "korvane: " + message + "\n" + kUsageLines};
+}
+
+Ending Shown(std::string text) {
+  return {.status = 0, .out = std::move(text), .err = ""};
 }
 
 // A charset name checked when it is parsed, so a wrong one is a usage error like any other.
@@ -79,8 +85,9 @@ void AddThreadsOption(CLI::App& command, Options& options) {
 
 // The options detect and convert share: the form of the records.
 void AddRunOptions(CLI::App& command, Options& options) {
-  CLI::Option* json =
-      command.add_flag("--json", options.json, "JSON Lines: one object per file, error, summary");
+  CLI::Option* json = command.add_flag_callback(
+      "--json", [&options] { options.format = Format::Json; },
+      "JSON Lines: one object per file, error, summary");
   command.add_flag("-0,--null", options.nullEnded, "End each line with NUL, for xargs -0")
       ->excludes(json);
   command.add_flag("-q,--quiet", options.quiet, "Print only errors");
@@ -110,27 +117,8 @@ void AddDetectOptions(CLI::App& command, Options& options) {
       ->type_name("PATH");
 }
 
-void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std::string& from) {
-  command.add_option("-t,--to", to, "Target charset")
-      ->required()
-      ->check(CharsetValidator(false))
-      ->type_name("CHARSET");
-  command.add_option("-f,--from", from, "Source charset, or auto for the verdict (default)")
-      ->check(CharsetValidator(true))
-      ->type_name("CHARSET");
-  command.add_flag("-r,--recursive", options.recursive, "Walk directories");
-  command.add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
-  command
-      .add_option("-b,--backup", options.backupSuffix,
-                  "Keep the original as PATH+SUFFIX (never replacing a file there)")
-      ->type_name("SUFFIX");
-  command.add_flag("--split-links", options.splitLinks,
-                   "Convert a file with several names (hard links) under the name given; the "
-                   "others keep the old content");
-  command.add_flag("--substitute", options.substitute,
-                   "Write ? for a character the target lacks instead of refusing the file");
-  command.add_flag("--repair", options.repair,
-                   "Undo a mojibake file's wrong readings where the reverse is exact");
+// What convert's output is, beside its charset: the DOS leftovers, and when it is flushed.
+void AddOutputOptions(CLI::App& command, Options& options) {
   command.add_flag("--drop-eof", options.tidy.dropEof,
                    "Drop a DOS end-of-file mark (0x1A) that ends the file");
   command
@@ -156,6 +144,30 @@ void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std
           "default), or nothing, as sed -i does (none)")
       ->check(CLI::IsMember({"each", "batch", "none"}))
       ->type_name("WHEN");
+}
+
+void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std::string& from) {
+  command.add_option("-t,--to", to, "Target charset")
+      ->required()
+      ->check(CharsetValidator(false))
+      ->type_name("CHARSET");
+  command.add_option("-f,--from", from, "Source charset, or auto for the verdict (default)")
+      ->check(CharsetValidator(true))
+      ->type_name("CHARSET");
+  command.add_flag("-r,--recursive", options.recursive, "Walk directories");
+  command.add_flag("-n,--dry-run", options.dryRun, "Say what would be done, write nothing");
+  command
+      .add_option("-b,--backup", options.backupSuffix,
+                  "Keep the original as PATH+SUFFIX (never replacing a file there)")
+      ->type_name("SUFFIX");
+  command.add_flag("--split-links", options.splitLinks,
+                   "Convert a file with several names (hard links) under the name given; the "
+                   "others keep the old content");
+  command.add_flag("--substitute", options.substitute,
+                   "Write ? for a character the target lacks instead of refusing the file");
+  command.add_flag("--repair", options.repair,
+                   "Undo a mojibake file's wrong readings where the reverse is exact");
+  AddOutputOptions(command, options);
   command.add_flag("--names", options.names,
                    "Also rename files and folders whose names are not UTF-8 to UTF-8, the code "
                    "page decided on all the names together");
@@ -189,142 +201,180 @@ unsigned ThreadsOf(const Options& options) {
   return std::min(threads, allowed);
 }
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
-  ParsedCommandLine parsed;
-  Options& options = parsed.options;
+namespace {
+
+// The parser of the command line: the program, its commands, and the options of the one named.
+struct Parser {
+  CLI::App app{"korvane: Lithuanian text files in the old 8-bit code pages, to UTF-8 and back",
+               "korvane"};
+  CLI::App* detect = nullptr;
+  CLI::App* convert = nullptr;
+  CLI::App* charsets = nullptr;
+  CLI::App* help = nullptr;
+  std::string topic;  // of help
   std::string to;
   std::string from = "auto";
+};
 
-  CLI::App app("korvane: Lithuanian text files in the old 8-bit code pages, to UTF-8 and back",
-               "korvane");
-  app.set_version_flag("--version", std::string("korvane ") + KORVANE_PROGRAM_VERSION,
-                       "Print the version and exit");
+void BuildParser(Parser& parser, Options& options, int argc, const char* const* argv) {
+  CLI::App& app = parser.app;
+  app.set_version_flag("--version", std::string(kVersionLine), "Print the version and exit");
   app.require_subcommand(1);
   std::string examples = "Examples:\n";
   for (const Example& example : kExamples) {
     examples += std::string("  ") + example.line + "\n";
   }
   app.footer(examples + "Run 'korvane help COMMAND' for the options of a command.");
-
-  CLI::App* detect = app.add_subcommand("detect", "Tell the charset of each file");
-  CLI::App* convert = app.add_subcommand("convert", "Convert files in place, safely");
-  CLI::App* charsets = app.add_subcommand("charsets", "List the charset names");
-  std::string topic;
-  CLI::App* help = app.add_subcommand("help", "Show the help of korvane or of a command");
-  help->add_option("COMMAND", topic, "detect, convert or charsets");
+  parser.detect = app.add_subcommand("detect", "Tell the charset of each file");
+  parser.convert = app.add_subcommand("convert", "Convert files in place, safely");
+  parser.charsets = app.add_subcommand("charsets", "List the charset names");
+  parser.help = app.add_subcommand("help", "Show the help of korvane or of a command");
+  parser.help->add_option("COMMAND", parser.topic, "detect, convert or charsets");
   // Only the command named, or the one whose help is asked for, is given its options: each costs
   // the start of a process some microseconds, and a run takes one command's.
   const std::string_view named = NamedCommand(argc, argv, 1);
   const std::string_view helpTopic = named == "help" ? NamedCommand(argc, argv, 2) : "";
   if (named == "detect" || helpTopic == "detect") {
-    AddDetectOptions(*detect, options);
+    AddDetectOptions(*parser.detect, options);
   }
   if (named == "convert" || helpTopic == "convert") {
-    AddConvertOptions(*convert, options, to, from);
+    AddConvertOptions(*parser.convert, options, parser.to, parser.from);
   }
   if (named == "charsets" || helpTopic == "charsets") {
-    charsets->add_flag("--json", options.json, "One JSON object per charset");
+    parser.charsets->add_flag_callback(
+        "--json", [&options] { options.format = Format::Json; }, "One JSON object per charset");
   }
-  detect->footer(ExampleOf("detect"));
-  convert->footer(ExampleOf("convert"));
-  charsets->footer(ExampleOf("charsets"));
+  parser.detect->footer(ExampleOf("detect"));
+  parser.convert->footer(ExampleOf("convert"));
+  parser.charsets->footer(ExampleOf("charsets"));
+}
 
-  // A first word that is no option and no command is named as what it is.
+// What the parser would take wrongly: a first word that is no option and no command is named as
+// what it is; and the parser reads "--backup=" as "--backup" and takes the next argument, a path,
+// for its value, so an empty value is refused here, as "-b ''" is after parsing.
+std::optional<Ending> RefusedBeforeParsing(const Parser& parser, int argc,
+                                           const char* const* argv) {
   if (argc > 1 && argv[1][0] != '-' &&
-      app.get_subcommands([&](CLI::App* sub) { return sub->get_name() == argv[1]; }).empty()) {
-    parsed.exitStatus = UsageError("unknown command '" + std::string(argv[1]) + "'");
-    return parsed;
+      parser.app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == argv[1]; })
+          .empty()) {
+    return UsageError("unknown command '" + std::string(argv[1]) + "'");
   }
-  // The parser reads "--backup=" as "--backup" and takes the next argument, a path, for its
-  // value; an empty value is refused here, as "-b ''" is below.
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
-      parsed.exitStatus = UsageError(arg == "--backup=" ? "the backup suffix is empty"
-                                                        : std::string(arg) + " gives no value");
-      return parsed;
+      return UsageError(arg == "--backup=" ? "the backup suffix is empty"
+                                           : std::string(arg) + " gives no value");
     }
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    parsed.exitStatus = 0;
-    return parsed;
-  } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
-    parsed.exitStatus = 0;
-    return parsed;
-  } catch (const CLI::ParseError& e) {
-    // A subcommand's own --help arrives here as well.
-    if (e.get_exit_code() == 0) {
-      for (CLI::App* sub : {detect, convert, charsets, help}) {
-        if (sub->parsed()) {
-          std::cout << sub->help("korvane");
-        }
-      }
-      parsed.exitStatus = 0;
-      return parsed;
-    }
-    parsed.exitStatus = UsageError(e.what());
-    return parsed;
-  }
+  return std::nullopt;
+}
 
-  if (help->parsed()) {
-    if (topic.empty()) {
-      std::cout << app.help();
-    } else if (topic == "detect" || topic == "convert" || topic == "charsets") {
-      std::cout << app.get_subcommand(topic)->help("korvane");
-    } else {
-      parsed.exitStatus = UsageError("no command named '" + topic + "'");
-      return parsed;
+std::optional<Ending> Parse(Parser& parser, int argc, const char* const* argv) {
+  try {
+    parser.app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return Shown(parser.app.help());
+  } catch (const CLI::CallForVersion& e) {
+    return Shown(std::string(e.what()) + '\n');
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() != 0) {
+      return UsageError(e.what());
     }
-    parsed.exitStatus = 0;
+    // A command's own --help arrives here as well.
+    std::string text;
+    for (const CLI::App* sub : {parser.detect, parser.convert, parser.charsets, parser.help}) {
+      if (sub->parsed()) {
+        text += sub->help("korvane");
+      }
+    }
+    return Shown(std::move(text));
+  }
+  return std::nullopt;
+}
+
+// korvane help [COMMAND].
+Ending Help(const Parser& parser) {
+  if (parser.topic.empty()) {
+    return Shown(parser.app.help());
+  }
+  if (parser.topic == "detect" || parser.topic == "convert" || parser.topic == "charsets") {
+    return Shown(parser.app.get_subcommand(parser.topic)->help("korvane"));
+  }
+  return UsageError("no command named '" + parser.topic + "'");
+}
+
+// convert's options taken together: the names checked, what --names and -b allow.
+std::optional<Ending> CheckConvert(const Parser& parser, Options& options) {
+  options.toName = parser.to;
+  options.fromName = parser.from;
+  options.fromVerdict = FindCharsetName(parser.from, true)->kind == CharsetKind::Auto;
+  options.names = options.names || !options.namesFrom.empty();
+#ifdef _WIN32
+  if (options.names) {
+    return UsageError("--names is not needed on Windows: file names there are Unicode already");
+  }
+#endif
+  if (options.names && options.paths.size() == 1 && options.paths.front() == "-") {
+    return UsageError("--names is for files: - has no name");
+  }
+  if (options.backupSuffix.empty() && parser.convert->count("--backup") > 0) {
+    return UsageError("the backup suffix is empty");
+  }
+  if (options.backupSuffix.find_first_of(kSuffixSeparators) != std::string::npos) {
+    return UsageError("the backup suffix '" + options.backupSuffix +
+                      "' holds a path separator; a backup stays beside its file");
+  }
+  return std::nullopt;
+}
+
+// Standard input is a path of its own.
+std::optional<Ending> CheckPaths(const Options& options) {
+  const bool filter = options.paths.size() == 1 && options.paths.front() == "-";
+  if (options.command == Command::Convert && filter &&
+      (options.format != Format::Text || options.nullEnded)) {
+    return UsageError("--json and -0 are for files: from - the output is the text");
+  }
+  if (options.paths.size() > 1 &&
+      std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end()) {
+    return UsageError("- (standard input) must be the only PATH");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  // The version alone is answered before the parser is built, which would be most of the
+  // process's work (a script asks it of every korvane it finds).
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    parsed.ending = Shown(std::string(kVersionLine) + '\n');
     return parsed;
   }
-  if (charsets->parsed()) {
+  Options& options = parsed.options;
+  Parser parser;
+  BuildParser(parser, options, argc, argv);
+  parsed.ending = RefusedBeforeParsing(parser, argc, argv);
+  if (!parsed.ending) {
+    parsed.ending = Parse(parser, argc, argv);
+  }
+  if (parsed.ending) {
+    return parsed;
+  }
+  if (parser.help->parsed()) {
+    parsed.ending = Help(parser);
+    return parsed;
+  }
+  if (parser.charsets->parsed()) {
     options.command = Command::Charsets;
     return parsed;
   }
-  options.command = detect->parsed() ? Command::Detect : Command::Convert;
+  options.command = parser.detect->parsed() ? Command::Detect : Command::Convert;
   if (options.command == Command::Convert) {
-    options.toName = to;
-    options.fromName = from;
-    options.fromVerdict = FindCharsetName(from, true)->kind == CharsetKind::Auto;
-    options.names = options.names || !options.namesFrom.empty();
-#ifdef _WIN32
-    if (options.names) {
-      parsed.exitStatus =
-          UsageError("--names is not needed on Windows: file names there are Unicode already");
-      return parsed;
-    }
-#endif
-    if (options.names && options.paths.size() == 1 && options.paths.front() == "-") {
-      parsed.exitStatus = UsageError("--names is for files: - has no name");
-      return parsed;
-    }
-    if (options.backupSuffix.empty() && convert->count("--backup") > 0) {
-      parsed.exitStatus = UsageError("the backup suffix is empty");
-      return parsed;
-    }
-    if (options.backupSuffix.find_first_of(kSuffixSeparators) != std::string::npos) {
-      parsed.exitStatus = UsageError("the backup suffix '" + options.backupSuffix +
-                                     "' holds a path separator; a backup stays beside its file");
-      return parsed;
-    }
+    parsed.ending = CheckConvert(parser, options);
   }
-  if (options.command == Command::Convert && options.paths.size() == 1 &&
-      options.paths.front() == "-" && (options.json || options.nullEnded)) {
-    parsed.exitStatus = UsageError("--json and -0 are for files: from - the output is the text");
-    return parsed;
-  }
-  if (options.paths.size() > 1) {
-    for (const std::string& path : options.paths) {
-      if (path == "-") {
-        parsed.exitStatus = UsageError("- (standard input) must be the only PATH");
-        return parsed;
-      }
-    }
+  if (!parsed.ending) {
+    parsed.ending = CheckPaths(options);
   }
   return parsed;
 }

@@ -12,6 +12,9 @@ namespace korvane::cli {
 
 enum class Command { Detect, Convert, Charsets };
 
+// The form of the records on standard output (printer.h): plain lines, or --json.
+enum class Format { Text, Json };
+
 // When a replace is flushed to disk (--sync): see korvane(1).
 enum class SyncMode { Each, Batch, None };
 
@@ -20,7 +23,7 @@ struct Options {
   std::vector<std::string> paths;
   bool recursive = false;
   bool quick = false;
-  bool json = false;
+  Format format = Format::Text;
   bool nullEnded = false;  // -0: plain-text records end with NUL
   bool quiet = false;
   bool stats = false;    // the summary line on standard error even when it is not a terminal
@@ -48,11 +51,17 @@ inline constexpr int kUsageError = 2;
 // allows (raised to its hard limit here).
 unsigned ThreadsOf(const Options& options);
 
+// A run that ends with its command line: the help or the version (status 0, its text for
+// standard output), or a usage error (status 2, its message and the usage for standard error).
+struct Ending {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
 struct ParsedCommandLine {
   Options options;
-  // Set when the run ends here: after help or the version (0), or a usage error (2), whose text
-  // has been printed.
-  std::optional<int> exitStatus;
+  std::optional<Ending> ending;  // printed by the one exit point (program.cpp)
 };
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -6,8 +6,12 @@
 // thread each job is done and released at once, in the caller's thread. Workers start as the work
 // needs them, when a batch finds none idle, and none for a run of one job, which the caller's
 // thread then does itself (a thread's start costs more than a small file).
+// With batch steps, a batch is begun and finished as a whole (the converter flushes a batch's
+// files to disk at once): batches are then handed over full, on one thread too, and only the last
+// of a run, or one before a Drain, holds fewer.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +35,28 @@ class OrderedRunner {
   using Work = std::function<Result(Job&, std::size_t worker)>;
   using Release = std::function<void(Result&)>;
   using BeforeThreads = std::function<bool()>;
+  // Run where a batch's jobs are done: begin(jobs, worker) before the first of them, and when it
+  // says so, settle(results, worker) after the last; else (a short batch) each result is released
+  // as in a run without them.
+  struct BatchSteps {
+    std::function<bool(std::size_t jobs, std::size_t worker)> begin;
+    std::function<void(std::vector<Result>&, std::size_t worker)> settle;
+    // The batches in flight a thread, in place of the usual few: batches this full hold many
+    // jobs, and each job its files open.
+    std::size_t perThread = 2;
+  };
 
   OrderedRunner(std::size_t threads, Work work, Release release, std::size_t maxBatch = 32,
-                BeforeThreads beforeThreads = {})
+                BeforeThreads beforeThreads = {}, BatchSteps steps = {})
       : work_(std::move(work)),
         release_(std::move(release)),
         beforeThreads_(std::move(beforeThreads)),
+        steps_(std::move(steps)),
+        settle_(static_cast<bool>(steps_.settle)),
         maxBatch_(maxBatch),
         maxThreads_(threads > 1 ? threads : 0),
-        batches_(maxThreads_ * kBatchesPerThread) {
+        batches_(maxThreads_ *
+                 (settle_ ? std::max<std::size_t>(steps_.perThread, 1) : kBatchesPerThread)) {
     workers_.reserve(maxThreads_);
   }
   OrderedRunner(const OrderedRunner&) = delete;
@@ -49,6 +66,13 @@ class OrderedRunner {
   // Waits while the window of batches in flight is full, releasing what is ready meanwhile.
   void Submit(Job job) {
     if (maxThreads_ == 0) {
+      if (settle_) {
+        pending_.push_back(std::move(job));
+        if (pending_.size() >= maxBatch_) {
+          RunHere();
+        }
+        return;
+      }
       Result result = work_(job, 0);
       release_(result);
       return;
@@ -62,7 +86,7 @@ class OrderedRunner {
     // while all are busy.
     while (!pending_.empty() &&
            (pending_.size() >= maxBatch_ ||
-            (taken_ == submitted_ && (idle_ > 0 || workers_.size() < maxThreads_)))) {
+            (!settle_ && taken_ == submitted_ && (idle_ > 0 || workers_.size() < maxThreads_)))) {
       if (!Dispatch(lock)) {
         return;  // no thread to be had: the run went on in this thread
       }
@@ -167,13 +191,34 @@ class OrderedRunner {
     return true;
   }
 
-  // With no worker started: the jobs held are done and released here, in order.
+  // With no worker started: the jobs held are done and released here, in order (a batch at a
+  // time, with a settle step).
   void RunHere() {
     std::vector<Job> jobs;
     jobs.swap(pending_);
-    for (Job& job : jobs) {
-      Result result = work_(job, 0);
-      release_(result);
+    if (!settle_) {
+      for (Job& job : jobs) {
+        Result result = work_(job, 0);
+        release_(result);
+      }
+      return;
+    }
+    std::vector<Result> results;
+    for (std::size_t first = 0; first < jobs.size(); first += maxBatch_) {
+      const std::size_t end = std::min(jobs.size(), first + maxBatch_);
+      results.clear();
+      const bool whole = steps_.begin(end - first, 0);
+      for (std::size_t i = first; i < end; ++i) {
+        results.push_back(work_(jobs[i], 0));
+        if (!whole) {
+          release_(results.back());
+          results.pop_back();
+        }
+      }
+      steps_.settle(results, 0);
+      for (Result& result : results) {
+        release_(result);
+      }
     }
   }
 
@@ -210,10 +255,14 @@ class OrderedRunner {
       Batch& batch = At(sequence);
       lock.unlock();
       batch.results.reserve(batch.jobs.size());
+      const bool whole = settle_ && steps_.begin(batch.jobs.size(), worker);
       for (Job& job : batch.jobs) {
         batch.results.push_back(work_(job, worker));
       }
       batch.jobs.clear();
+      if (whole) {
+        steps_.settle(batch.results, worker);
+      }
       lock.lock();
       batch.done = true;
       if (waiting_ > 0 && sequence == released_) {
@@ -225,6 +274,8 @@ class OrderedRunner {
   Work work_;
   Release release_;
   BeforeThreads beforeThreads_;
+  BatchSteps steps_;
+  bool settle_;  // batch steps given
   std::size_t maxBatch_;
   std::size_t maxThreads_;  // 0: every job done at once in the submitting thread
   std::vector<Batch> batches_;

@@ -15,8 +15,12 @@ int RunKorvane(int argc, const char* const* argv) {
   korvane::platform::IgnoreBrokenPipe();
   korvane::platform::UseBinaryStandardStreams();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
-  if (parsed.exitStatus) {
-    return FinishOutput() ? *parsed.exitStatus : kStatusError;
+  if (const std::optional<Ending>& ending = parsed.ending) {
+    WriteOutput(ending->out);
+    if (!ending->err.empty()) {
+      WriteMessage(ending->err);
+    }
+    return FinishOutput() ? ending->status : kStatusError;
   }
   korvane::platform::InstallReplacementCleanup();
   return RunCommand(parsed.options);

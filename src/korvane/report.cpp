@@ -1,73 +1,57 @@
 #include "report.h"
 
-#include <array>
 #include <span>
 #include <utility>
 
 #include "console_output.h"
 #include "file_services.h"
-#include "json_output.h"
 #include "shown_name.h"
 #include "standard_streams.h"
+#include "verdict_words.h"
 
 namespace korvane::cli {
-namespace {
 
-// The "type" of each record in JSON, in the enum's order.
-constexpr std::array<std::string_view, 4> kTypeNames = {"file", "skipped", "error", "name"};
-
-std::string_view TypeName(RecordType type) {
-  return kTypeNames[static_cast<std::size_t>(type)];
-}
-
-}  // namespace
-
-std::string Report::JsonRecord(RecordType type, std::string_view path,
-                               const nlohmann::ordered_json& fields) {
-  nlohmann::ordered_json object;
-  object["type"] = TypeName(type);
-  object["path"] = path.empty() ? nlohmann::ordered_json() : PathJson(path);
-  object.update(fields);
-  return JsonLine(object) + '\n';
-}
-
-Rendered Report::RenderError(std::string_view path, std::string_view why, Outcome outcome) const {
-  Rendered record;
-  record.outcome = outcome;
-  record.counted = !path.empty();
-  record.err = "korvane: ";
-  if (!path.empty()) {
-    record.err += ShownName(path);
-    record.err += ": ";
-  }
-  record.err += why;
-  record.err += '\n';
-  if (style_.json) {
-    record.out = JsonRecord(RecordType::Error, path, {{"message", std::string(why)}});
-  }
-  return record;
-}
-
-std::string Report::DefaultKind(RecordType type, Outcome outcome) {
-  switch (type) {
-    case RecordType::Skipped:
-      return "skipped";
-    case RecordType::Name:
-      return outcome == Outcome::Done ? "renamed" : "names left";
-    case RecordType::File:
-    case RecordType::Error:
-      break;
-  }
-  return "";
-}
-
-Report::Report(ReportStyle style)
-    : style_(style),
-      eachLine_(style.flushEach ||
-                korvane::platform::IsTerminal(korvane::platform::StandardOutput())),
-      statsShown_(style.stats ||
-                  (!style.json && !style.quiet &&
+Report::Report(const Options& options, bool flushEach)
+    : printer_(MakePrinter(options)),
+      quiet_(options.quiet),
+      eachLine_(flushEach || korvane::platform::IsTerminal(korvane::platform::StandardOutput())),
+      statsShown_(options.stats ||
+                  (options.format == Format::Text && !options.quiet &&
                    korvane::platform::IsTerminal(korvane::platform::StandardError()))) {}
+
+Rendered Report::Render(const DetectedFile& record) const {
+  return Printed(record, record.outcome, record.size, SummaryKind(VerdictName(record.verdict)));
+}
+
+Rendered Report::Render(const ConvertedFile& record) const {
+  const Outcome outcome =
+      record.facts.action == ConvertAction::Left ? Outcome::Left : Outcome::Done;
+  return Printed(record, outcome, record.size, SummaryKind(record.facts));
+}
+
+Rendered Report::Render(const SkippedName& record) const {
+  return Printed(record, record.outcome, record.size, "skipped");
+}
+
+Rendered Report::Render(const RenamedName& record) const {
+  return Printed(record, record.outcome, 0,
+                 record.outcome == Outcome::Done ? "renamed" : "names left");
+}
+
+Rendered Report::Render(const ErrorRecord& record) const {
+  Rendered rendered;
+  rendered.outcome = record.outcome;
+  rendered.counted = !record.path.empty();
+  rendered.err = "korvane: ";
+  if (!record.path.empty()) {
+    rendered.err += ShownName(record.path);
+    rendered.err += ": ";
+  }
+  rendered.err += record.message;
+  rendered.err += '\n';
+  rendered.out = printer_->Print(record);  // even with -q
+  return rendered;
+}
 
 void Report::Flush() {
   if (lost_ == 0 && !pending_.empty()) {
@@ -127,8 +111,8 @@ Summary Report::MakeSummary() const {
 int Report::Finish() {
   progress_.Erase();
   const Summary summary = MakeSummary();
-  if (style_.json && lost_ == 0) {
-    pending_ += SummaryJson(summary);
+  if (lost_ == 0) {
+    pending_ += printer_->Print(summary);
   }
   Flush();
   if (lost_ == 0) {

@@ -6,40 +6,18 @@
 #include <string_view>
 
 #include "codepage/code_pages.h"
+#include "codepage_ids.h"
 #include "korvane/korvane.h"
 #include "sized_struct.h"
 
-// Each value of korvane_codepage is the core's id of the same page, and the enum holds them all.
+// Each value of korvane_codepage is the core's id of the same page, and the enum holds them all:
+// the generated table has a row for each of the core's pages, and each names an enumerator.
 namespace {
-struct PageIds {
-  korvane_codepage api;
-  korvane::core::CodePageId core;
-};
-constexpr std::array<PageIds, 20> Ids = {{
-    {KORVANE_CP770, korvane::core::Cp770},
-    {KORVANE_CP771, korvane::core::Cp771},
-    {KORVANE_CP772, korvane::core::Cp772},
-    {KORVANE_CP773, korvane::core::Cp773},
-    {KORVANE_CP774, korvane::core::Cp774},
-    {KORVANE_CP775, korvane::core::Cp775},
-    {KORVANE_ISO_8859_13, korvane::core::Iso8859_13},
-    {KORVANE_WINDOWS_1257, korvane::core::Windows1257},
-    {KORVANE_ISO_8859_4, korvane::core::Iso8859_4},
-    {KORVANE_CP437, korvane::core::Cp437},
-    {KORVANE_CP850, korvane::core::Cp850},
-    {KORVANE_CP852, korvane::core::Cp852},
-    {KORVANE_CP866, korvane::core::Cp866},
-    {KORVANE_KOI8_R, korvane::core::Koi8R},
-    {KORVANE_WINDOWS_1250, korvane::core::Windows1250},
-    {KORVANE_WINDOWS_1251, korvane::core::Windows1251},
-    {KORVANE_WINDOWS_1252, korvane::core::Windows1252},
-    {KORVANE_ISO_8859_1, korvane::core::Iso8859_1},
-    {KORVANE_ISO_8859_2, korvane::core::Iso8859_2},
-    {KORVANE_ISO_8859_5, korvane::core::Iso8859_5},
-}};
+using korvane::lib::CodePageIds;
+using korvane::lib::PageIds;
 constexpr bool EachIdIsTheCores() {
   std::array<bool, korvane::core::CodePageCount> seen{};
-  for (const PageIds& ids : Ids) {
+  for (const PageIds& ids : CodePageIds) {
     if (static_cast<int>(ids.api) != static_cast<int>(ids.core) ||
         ids.core >= korvane::core::CodePageCount || seen[ids.core]) {
       return false;
@@ -48,7 +26,6 @@ constexpr bool EachIdIsTheCores() {
   }
   return true;
 }
-static_assert(Ids.size() == korvane::core::CodePageCount, "a page the C enum lacks");
 static_assert(EachIdIsTheCores());
 }  // namespace
 

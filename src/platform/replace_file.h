@@ -23,6 +23,8 @@ namespace korvane::platform {
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Windows: with `inode`, the rest of a 128-bit file ID (ReFS); 0 on NTFS and elsewhere.
+  std::uint64_t inodeHigh = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // nanoseconds
   std::int64_t changed = 0;   // nanoseconds (the inode's change time)
@@ -113,7 +115,8 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
                      Replacement& replacement);
 // All bytes or an error number (ShortWriteError on a full disk, as WriteAll gives).
 int WriteReplacement(const Replacement& replacement, std::span<const unsigned char> bytes);
-// Flushes the temporary to disk (unless Flush::None) and renames it over the target, after checking
+// Flushes the temporary to disk (unless Flush::None, or closed by CloseReplacement) and renames
+// it over the target, after checking
 // that the target's name is still the file that was read, unchanged (else ChangedError). With a
 // non-empty backupName (a name in the same folder) the target first gets that second name, or a
 // copy with its owner, group and mode where the file system has no hard links (never replacing a
@@ -124,6 +127,17 @@ int WriteReplacement(const Replacement& replacement, std::span<const unsigned ch
 int CommitReplacement(Replacement& replacement, std::string_view backupName);
 // Makes the renames done in a folder (held open) durable: 0 or the error.
 int FlushFolder(File folder);
+// A batch of replacements flushed at once (Linux): each temporary written and closed
+// (CloseReplacement), then one flush of the whole file system (FlushFileSystem), and only then
+// each renamed (CommitReplacement, which flushes nothing more of a closed temporary). Elsewhere
+// false, and each replacement flushes itself.
+bool FileSystemFlushSupported();
+// Gives the temporary its set-id bits again and closes it, unflushed: 0 or the error.
+int CloseReplacement(Replacement& replacement);
+// Flushes to disk every file written on the file system that holds the folder (syncfs): 0, or
+// an error when a write to that file system failed on its way to the disk since the folder was
+// opened (whose file it was, the system does not tell).
+int FlushFileSystem(File folder);
 // Closes and removes the temporary; the target is untouched.
 void AbandonReplacement(Replacement& replacement);
 // Lets the signals that CommitReplacement held arrive; a pending one ends the process now, with

@@ -27,6 +27,9 @@ bool IsTerminal(File file);
 // in the console's code page, as its bytes would be); 0 or the error number then.
 // Nothing for any other stream (a file, a pipe, a POSIX terminal): the caller writes the bytes.
 std::optional<int> WriteToConsole(File file, std::string_view utf8);
+// Whether WriteToConsole takes the stream's text as Unicode (a Windows console), so that text in
+// an 8-bit charset had better reach it as UTF-8; false on POSIX, whose terminals take the bytes.
+bool TakesUnicode(File file);
 // Makes the terminal take "\x1b[K" (erase to the end of the line) for a line redrawn in place;
 // false where it cannot, and the line is then blanked with spaces.
 bool EraseSequenceWorks(File file);

@@ -12,7 +12,9 @@
 // name, or the file at its end), the rule Apache calls SymLinksIfOwnerMatch.
 //
 // Walks are depth first in byte order of the names, so runs print in a stable order. On Windows
-// the same interface works on paths (the folders are not held).
+// the same interface works on paths (the folders are not held): a link at the end of a name, or
+// met in a walk, is followed only where its owner owns what it reaches, and links in the middle
+// of a name are the system's to follow.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "core_words.h"
 #include "file_services.h"
+#include "standard_streams.h"
 
 namespace vrk {
 
@@ -17,7 +18,7 @@ inline constexpr std::string_view StandardOutputLabel = "standard output";
 
 class Console {
  public:
-  explicit Console(platform::File out) : out_(out) {}
+  explicit Console(platform::File out) : out_(out), unicode_(platform::TakesUnicode(out)) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -28,6 +29,9 @@ class Console {
   int TryFlush();
 
   platform::File Out() const { return out_; }
+  // Whether the lines go to a console that shows Unicode text (Windows): a line of letter codes
+  // in a file's charset is then written as the letters in UTF-8.
+  bool Unicode() const { return unicode_; }
 
   // From now on Fatal and runtime error lines go to standard error, as standard output holds
   // converted data that no message may end up in. Per-file lines stay on the console's stream.
@@ -38,6 +42,7 @@ class Console {
   void Append(std::string_view bytes);
 
   platform::File out_;
+  bool unicode_ = false;
   std::array<char, 8192> buffer_{};
   std::size_t used_ = 0;
   bool errorsToStandardError_ = false;

@@ -26,8 +26,14 @@ void RunDetection(const Arguments& arguments, Console& console, const RunTuning&
     const auto name = argument == "-" ? std::nullopt : std::optional(argument);
     CountBytes(console, name, histogram, wholeFile, buffer->bytes, {tuning, pool});
     const ReportText report = ReportCharsets(histogram, ownership, wholeFile);
+    // Redirected, or on a terminal that takes bytes, the letter codes are the report's own bytes;
+    // on a Windows console each shows as its letter, whatever the console's code page.
     for (std::size_t i = 0; i < report.count; ++i) {
-      console.Line(report.lines[i].View());
+      if (console.Unicode()) {
+        console.Line(InUtf8(report.lines[i]).View());
+      } else {
+        console.Line(report.lines[i].View());
+      }
     }
   }
 }

@@ -32,7 +32,15 @@ check() {  # EXPECTED WORD...: the proposals for the last word of the command li
 check 'charsets convert' korvane c
 check 'detect' korvane d
 check '--json' korvane detect --j
-check 'iso-8859-1 iso-8859-13 iso-8859-2 iso-8859-4 iso-8859-5' korvane convert --to iso
+# Every ISO page the program lists, the five of 1.0 among them.
+iso_pages=$("$korvane" charsets | cut -f1 | grep '^iso-' | sort | paste -sd ' ')
+for page in iso-8859-1 iso-8859-13 iso-8859-2 iso-8859-4 iso-8859-5; do
+  case " $iso_pages " in
+    *" $page "*) ;;
+    *) printf 'korvane charsets lists no %s: "%s"\n' "$page" "$iso_pages"; failures=$((failures + 1)) ;;
+  esac
+done
+check "$iso_pages" korvane convert --to iso
 check 'auto' korvane convert --to utf-8 --from a
 check 'cp770 cp771 cp772 cp773 cp774 cp775' korvane convert --from cp77
 check '' korvane convert -b .o

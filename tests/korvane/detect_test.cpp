@@ -5,17 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
-
-class KorvaneDetect : public korvane_test::ScratchFolderTest {
+class KorvaneDetect : public SampleFolderTest {
  protected:
   // The verdict column of the one line detect prints for the file.
   std::string VerdictOf(const std::string& name) {
@@ -74,7 +69,7 @@ TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
 }
 
 TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
-  WriteFile("a.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  WriteFile("a.txt", bytes_);
   WriteFile("b.txt", "plain\n");
   const auto result = Run({"detect", "--json", "a.txt", "b.txt"});
   ASSERT_EQ(result.status, 0) << result;
@@ -107,7 +102,7 @@ TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
 }
 
 TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
-  WriteFile("late.txt", std::string(1024, 'a') + *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  WriteFile("late.txt", std::string(1024, 'a') + bytes_);
   const auto quick = Run({"detect", "--quick", "late.txt"});
   EXPECT_TRUE(Printed(quick, 0, "late.txt\tascii\tno byte above 0x7F\n"));
   EXPECT_NE(VerdictOf("late.txt"), "ascii");
@@ -236,13 +231,10 @@ TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus2AndTheRestIsStillDone) {
 }
 
 TEST_F(KorvaneDetect, StandardInputIsNamedDash) {
-  const auto result = Run({"detect", "-"}, korvane_test::WithStdin("abc\n"));
+  const auto result = Run({"detect", "-"}, WithStdin("abc\n"));
   EXPECT_TRUE(Printed(result, 0, "-\tascii\tno byte above 0x7F\n"));
 }
 
-}  // namespace
-
-namespace {
 
 constexpr std::string_view kEnglishLetter =
     "Dear Ruth, thank you for the parcel you sent in May. The books arrived in good order and "
@@ -286,3 +278,4 @@ TEST_F(KorvaneDetect, ANameUnderALongLetterDecidesAndTooFewLettersIsNotTooShort)
 }
 
 }  // namespace
+}  // namespace korvane_test

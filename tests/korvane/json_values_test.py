@@ -226,6 +226,21 @@ def check_convert(korvane, cwd):
     assert err == b"korvane: missing.txt: No such file or directory\n", err
 
 
+def check_substitutions_are_the_files_own(korvane, cwd):
+    """A repaired file made no substitutions, whatever the file before it on the same thread did."""
+    os.mkdir(os.path.join(cwd, "counts"))
+    with open(os.path.join(cwd, "counts", "a.txt"), "wb") as f:
+        f.write(("Жук ир " + TEXT).encode("utf-8"))
+    with open(os.path.join(cwd, "counts", "b.txt"), "wb") as f:
+        f.write(FILES["mojibake.txt"][0])
+    status, records, _, err = records_of(
+        korvane, cwd, ["convert", "-n", "-j", "1", "--repair", "--substitute", "-t",
+                       "windows-1257", "counts/a.txt", "counts/b.txt"])
+    assert status == 0, (status, err)
+    assert [record["substitutions"] for record in records] == [5, 0], records
+    assert records[1]["repaired"] == CHAIN, records
+
+
 def main():
     korvane = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as cwd:
@@ -237,6 +252,7 @@ def main():
         check_detect(korvane, cwd)
         check_error_names(korvane, cwd)
         check_convert(korvane, cwd)
+        check_substitutions_are_the_files_own(korvane, cwd)
     print("ok: every field as the run did it")
 
 

@@ -199,21 +199,24 @@ TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) 
 #else
   const std::string bytes = *Iconv(SampleText(kPages[5]), "UTF-8", "CP775");
   const std::string text = SampleText(kPages[5]);
-  for (int i = 0; i < 120; ++i) {
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
     WriteFile("tree/f" + std::to_string(1000 + i) + ".txt", bytes);
   }
-  // Ctrl-C while one thread waits before its 40th flush to disk, the others going on.
+  // Ctrl-C while one thread waits before the ninth flush to disk of a batch of files, the
+  // others going on: of eight threads one has flushed before, so its batch is renamed, and the
+  // batch that waits is left whole.
   korvane_test::RunOptions options;
   options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-  options.environment.emplace_back("KORVANE_PAUSE_CALL=fsync");
-  options.environment.emplace_back("KORVANE_PAUSE_NTH=40");
+  options.environment.emplace_back("KORVANE_PAUSE_CALL=syncfs");
+  options.environment.emplace_back("KORVANE_PAUSE_NTH=8");
   options.environment.emplace_back("KORVANE_PAUSE_RUN=kill -INT $PPID");
   const auto result = Run({"convert", "-j", "8", "-r", "-t", "utf-8", "tree"}, options);
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.signal, SIGINT);
   std::size_t converted = 0;
   std::string expected;
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < kFiles; ++i) {
     const std::string name = "tree/f" + std::to_string(1000 + i) + ".txt";
     const std::string now = ReadFile(name);
     if (now == text) {
@@ -225,7 +228,7 @@ TEST_F(KorvaneParallel, AnInterruptTellsOfEveryFileDoneAndLeavesTheOthersWhole) 
   }
   // The files done are told, in walk order; the rest were never begun or were left whole.
   EXPECT_GE(converted, 10u);
-  EXPECT_LT(converted, 120u);
+  EXPECT_LT(converted, static_cast<std::size_t>(kFiles));
   EXPECT_EQ(result.out, expected);
   for (const std::string& name : Listing()) {
     EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;

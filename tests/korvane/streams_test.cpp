@@ -31,6 +31,10 @@ constexpr const char* kConverted = ": cp775 -> utf-8";
 constexpr const char* kLineLost = ": converted, its line lost";
 constexpr const char* kLeftForTheLoss = ": standard output lost, the file is left as it was";
 constexpr const char* kLeftForTheSignal = ": interrupted, the file is left as it was";
+// The files of a tree that --sync=batch, the default, writes, flushes to disk with one flush of
+// the file system and only then renames, at most; the runs here hold the open file limit that
+// lets a batch be this full.
+constexpr std::size_t kFlushedTogether = 32;
 
 // The lines of a text, without their ends.
 std::vector<std::string> LinesOf(std::string_view text) {
@@ -83,6 +87,18 @@ class KorvaneStreams : public korvane_test::ScratchFolderTest {
       }
     }
     return converted;
+  }
+
+  // The first `count` files of the tree, in the order the walk takes them.
+  std::set<std::string> FirstOfTheWalk(std::size_t count) const {
+    std::set<std::string> first;
+    for (const auto& [name, bytes] : original_) {
+      if (first.size() == count) {
+        break;
+      }
+      first.insert(name);
+    }
+    return first;
   }
 
   bool NoTemporaryLeft() const {
@@ -167,10 +183,12 @@ TEST_F(KorvaneStreams, ClosedStandardStreamsNeverReachAFileItConverts) {
 
 // Standard output lost: the run starts no more files, each file in hand is finished or left
 // whole, no temporary stays, the run ends with status 2 and "standard output lost", and every
-// file renamed whose line could not be written is named.
+// file renamed whose line could not be written is named. The first line is written once the
+// first batch of files is renamed, so the tree holds more than the batches four threads have in
+// flight (two each).
 TEST_F(KorvaneStreams, LostStandardOutputStopsTheRunAndNamesEveryFileItRenamed) {
   ONLY_ON_POSIX_HOST("/dev/full and SIGPIPE");
-  constexpr int kFiles = 60;
+  constexpr int kFiles = 300;
   struct Way {
     const char* what;
     bool full;
@@ -198,7 +216,8 @@ TEST_F(KorvaneStreams, LostStandardOutputStopsTheRunAndNamesEveryFileItRenamed) 
       EXPECT_FALSE(converted.empty()) << what;
       EXPECT_LT(converted.size(), original_.size()) << what;
       if (std::string_view(threads) == "1") {
-        EXPECT_EQ(converted.size(), 1u) << what;
+        // The batch whose first line failed, and nothing after it.
+        EXPECT_EQ(converted, FirstOfTheWalk(kFlushedTogether)) << what;
       }
       EXPECT_EQ(NamesIn(result.err, "korvane: ", kLineLost), converted) << what;
       const std::string lost = "korvane: standard output lost: " + std::string(way.why);
@@ -213,16 +232,23 @@ TEST_F(KorvaneStreams, LostStandardOutputStopsTheRunAndNamesEveryFileItRenamed) 
 }
 
 // A reader that stops reading and goes away in the middle of the run (as `| head -c 1` does),
-// made certain: the run pauses before a flush to disk while the reader takes what was written
-// and closes its end.
+// made certain: the run pauses before a batch's flush to disk while the reader takes what was
+// written and closes its end. On one thread that is the second batch's flush, so the first
+// batch's lines are out; on four the fifth flush, so one thread has flushed before and its batch
+// is renamed. The trees hold more files than the batches in flight till then.
 TEST_F(KorvaneStreams, AReaderThatGoesAwayMidRunStopsIt) {
   ONLY_ON_POSIX_HOST("the fault shim");
   NEEDS_SHIM();
-  constexpr int kFiles = 60;
-  for (const char* threads : {"1", "4"}) {
+  struct Case {
+    const char* threads;
+    int files;
+    const char* flush;
+  };
+  for (const Case& c : {Case{"1", 100, "1"}, Case{"4", 600, "4"}}) {
+    const char* threads = c.threads;
     const std::string what = std::string("-j ") + threads;
     Clear();
-    WriteTree(kFiles);
+    WriteTree(c.files);
     for (const char* fifo : {"go.fifo", "gone.fifo"}) {
       ASSERT_EQ(::mkfifo(PathOf(fifo).c_str(), 0600), 0);
     }
@@ -246,9 +272,8 @@ TEST_F(KorvaneStreams, AReaderThatGoesAwayMidRunStopsIt) {
     ::close(ends[0]);
     korvane_test::RunOptions options;
     options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-    options.environment.emplace_back("KORVANE_PAUSE_CALL=fsync");
-    options.environment.emplace_back(std::string("KORVANE_PAUSE_NTH=") +
-                                     (std::string_view(threads) == "1" ? "4" : "12"));
+    options.environment.emplace_back("KORVANE_PAUSE_CALL=syncfs");
+    options.environment.emplace_back(std::string("KORVANE_PAUSE_NTH=") + c.flush);
     options.environment.emplace_back("KORVANE_PAUSE_RUN=echo go > go.fifo; read x < gone.fifo");
     options.stdout_fd = ends[1];
     const auto result = Run({"convert", "-j", threads, "-r", "-t", "utf-8", "tree"}, options);
@@ -275,11 +300,12 @@ TEST_F(KorvaneStreams, AReaderThatGoesAwayMidRunStopsIt) {
     }
     if (std::string_view(threads) == "1") {
       // On one thread nothing is written while the reader takes the pipe: each file renamed
-      // was either told or named.
+      // was either told or named, the first batch told and the second named.
       std::set<std::string> both = told;
       both.insert(named.begin(), named.end());
       EXPECT_EQ(both, converted) << what;
-      EXPECT_FALSE(told.empty()) << what;
+      EXPECT_EQ(told, FirstOfTheWalk(kFlushedTogether)) << what;
+      EXPECT_EQ(converted, FirstOfTheWalk(2 * kFlushedTogether)) << what;
     }
   }
 }
@@ -378,17 +404,18 @@ TEST_F(KorvaneStreams, TheRunsOwnOutputIsNeitherReadNorRewritten) {
 // the run stops as for one sent to the process, the file in hand when it came is finished or left
 // whole, and no backup or temporary stays that its line does not account for. The pause step
 // sends it to the thread that paused, before the backup link (the signals held till its line)
-// and before a flush to disk (the signals open).
+// and before a batch's flush to disk (the signals open; the fifth flush, so one of the four
+// threads has flushed before and its batch is renamed, while the batch paused is left whole).
 TEST_F(KorvaneStreams, ASignalToOneWorkerThreadStopsTheRunTruthfully) {
   ONLY_ON_POSIX_HOST("POSIX threads and signals");
   NEEDS_SHIM();
 #ifdef KORVANE_THREAD_SIGNAL
-  constexpr int kFiles = 60;
+  constexpr int kFiles = 200;
   struct Case {
     const char* call;
     const char* nth;
   };
-  for (const Case& c : {Case{"linkat", "5"}, Case{"fsync", "10"}}) {
+  for (const Case& c : {Case{"linkat", "5"}, Case{"syncfs", "4"}}) {
     const std::string what = std::string("before ") + c.call;
     Clear();
     WriteTree(kFiles);

@@ -1,11 +1,14 @@
 // --sync: each value converts the same tree to the same bytes, flushing as it promises; the
 // flushes are counted at the calls themselves (the fault shim's steps mark each one), and a flush
-// that fails keeps its file from being renamed, so no name is given to data not on the disk.
+// that fails keeps its file from being renamed, so no name is given to data not on the disk. With
+// batch, a tree's files go in batches of up to 32, each flushed with one flush of the file system
+// before any of its renames; a batch of fewer than four flushes each file.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host.h"
@@ -30,7 +33,7 @@ constexpr const char* kShim = KORVANE_FAULT_SHIM;
 constexpr const char* kShim = "";
 #endif
 
-constexpr const char* kFlushCalls = "fsync,fdatasync";
+constexpr const char* kFlushCalls = "fsync,fdatasync,syncfs";
 // More steps than any run here flushes: the count of marks left is the count of flushes.
 constexpr int kCountedFlushes = 9;
 
@@ -147,6 +150,85 @@ TEST_F(KorvaneSync, AFolderFlushThatFailsIsReported) {
       << result.err;
   EXPECT_EQ(ReadFile("d/a.txt"), text_);
   EXPECT_EQ(ReadFile("d/b.txt"), text_);
+}
+
+// A batch of files: written, one flush of the file system (before which not one of them is
+// renamed), then the renames, then the folder's flush once; 40 files are a batch of 32 and one of
+// 8 (on four threads flushed side by side, in either order). A flush of the file system that fails
+// renames nothing of its batch, each file saying why, and the other batch goes on.
+TEST_F(KorvaneSync, ABatchIsFlushedOnceBeforeAnyOfItsRenames) {
+  NEEDS_SHIM();
+  constexpr int kFiles = 40;
+  const auto name = [](int i) { return "d/f" + std::to_string(10 + i) + ".txt"; };
+  const auto writeTree = [&] {
+    for (int i = 0; i < kFiles; ++i) {
+      WriteFile(name(i), bytes_);
+    }
+  };
+  std::string lines;
+  for (int i = 0; i < kFiles; ++i) {
+    lines += name(i) + ": cp775 -> utf-8\n";
+  }
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + threads);
+    Clear();
+    writeTree();
+    // (Up to nine steps: five count, more than the three flushes due.)
+    std::vector<PauseStep> steps = CountingSteps();
+    steps.resize(5);
+    // At the first batch's flush its 32 temporaries are there and every file is as it was (on
+    // one thread).
+    steps.push_back({.call = "syncfs",
+                     .nth = 0,
+                     .run = "ls -a d | grep -c '[.]korvane-' > temporaries; cat d/*.txt | cmp -s - "
+                            "all.orig && touch unrenamed"});
+    std::string all;
+    for (int i = 0; i < kFiles; ++i) {
+      all += bytes_;
+    }
+    WriteFile("all.orig", all);
+    const auto result = RunWith("batch", threads, steps);
+    EXPECT_TRUE(Printed(result, 0, lines));
+    EXPECT_EQ(Marks(), 3);  // the two batches' flushes and the folder's
+    // (On four threads the other batch may be flushed and renamed while the step looks.)
+    if (std::string_view(threads) == "1") {
+      EXPECT_EQ(ReadFile("temporaries"), "32\n");
+      EXPECT_TRUE(Exists("unrenamed"));
+    }
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(ReadFile(name(i)), text_) << name(i);
+    }
+  }
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("the first flush failing, -j ") + threads);
+    Clear();
+    writeTree();
+    const auto result = RunWith("batch", threads, {}, {.call = "syncfs", .error = EIO, .nth = 0});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 2);
+    // The batch whose flush failed: the first, or on four threads perhaps the second.
+    const bool firstFailed = ReadFile(name(0)) == bytes_;
+    if (std::string_view(threads) == "1") {
+      EXPECT_TRUE(firstFailed);
+    }
+    std::string renamed;
+    for (int i = 0; i < kFiles; ++i) {
+      if ((i < 32) == firstFailed) {
+        EXPECT_EQ(ReadFile(name(i)), bytes_) << name(i);
+        EXPECT_NE(
+            result.err.find("korvane: " + name(i) + ": cannot replace it: Input/output error\n"),
+            std::string::npos)
+            << result.err;
+      } else {
+        EXPECT_EQ(ReadFile(name(i)), text_) << name(i);
+        renamed += name(i) + ": cp775 -> utf-8\n";
+      }
+    }
+    EXPECT_EQ(result.out, renamed);
+    for (const std::string& entry : Listing("d")) {
+      EXPECT_EQ(entry.find(".korvane-"), std::string::npos) << entry;
+    }
+  }
 }
 
 // A value it does not know is a usage error, and nothing is touched.

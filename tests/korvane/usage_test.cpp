@@ -13,8 +13,12 @@ using korvane_test::ScratchFolderTest;
 
 class KorvaneUsage : public ScratchFolderTest {};
 
+// Alone it is answered before the parser is built; with more words, by the parser, alike.
 TEST_F(KorvaneUsage, VersionIsTheProjectVersion) {
-  EXPECT_TRUE(korvane_test::Printed(Run({"--version"}), 0, KORVANE_VERSION_TEXT "\n"));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--version", "detect"}, {"--version", "--version"}}) {
+    EXPECT_TRUE(korvane_test::Printed(Run(args), 0, KORVANE_VERSION_TEXT "\n")) << args.size();
+  }
 }
 
 TEST_F(KorvaneUsage, HelpGoesToStandardOutput) {
@@ -95,7 +99,12 @@ TEST_F(KorvaneUsage, CharsetsListsEveryCodePageWithItsOtherNames) {
   EXPECT_NE(result.out.find("cp775\tCP775\tcp775\t772/774/775\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("windows-1257\tWINDOWS-1257\tcp1257\t"), std::string::npos);
   EXPECT_NE(result.out.find("cp866\tCP866\tcp866\t-\n"), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 21);
+  // utf-8 and the 20 pages of 1.0 at least, later pages after them; four cells a line.
+  EXPECT_GE(std::count(result.out.begin(), result.out.end(), '\n'), 21);
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+  }
 }
 
 TEST_F(KorvaneUsage, UsageErrorsEndWithStatus2AndTouchNothing) {

@@ -1,6 +1,9 @@
 # The layer check on small planted trees: a clean tree passes, and every way of reaching outside
-# a layer fails, naming the file the include was planted in.
-#   cmake -DCHECK=cmake/CheckLayers.cmake -DWORK=<scratch folder> -P planted_includes_test.cmake
+# a layer fails, naming the file the include was planted in. The trees are checked with the include
+# roots of the project's own targets (ROOTS), so a link that let a layer reach another it must not
+# (the core linked into korvane) makes a case below pass, and this test fail.
+#   cmake -DCHECK=cmake/CheckLayers.cmake -DROOTS=<layer_roots.txt> -DWORK=<scratch folder>
+#         -P planted_includes_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # A tree shaped like the project's, with one file per layer.
@@ -32,6 +35,8 @@ set(cases
   "angle brackets on a project file|${header}|#include <console.h>\n"
   "spaces around the hash|${header}|  #  include \"console.h\"\n"
   "a comment before the directive|${header}|/* note */ #include \"console.h\"\n"
+  "the end of a comment begun above|${header}|/* a note\n   ends here */ #include \"console.h\"\n"
+  "a comment between the hash and the word|${header}|# /* note */ include \"console.h\"\n"
   "a directive split over two lines|${header}|#inc\\\nlude \"console.h\"\n"
   "the digraph for the hash|${header}|%:include \"console.h\"\n"
   "a comment opener in a string|${header}|const char* s = \"/*\"\n#include <unistd.h>\n// */\n"
@@ -47,6 +52,7 @@ set(cases
   "a backend header in a test|tests/core/histogram_test.cpp|#include \"posix/posix_names.h\"\n"
   "the UTF-16 helper outside the entry point|src/vrk/console.h|#include \"win32/utf16_names.h\"\n"
   "a backend through the platform header|src/platform/file_services.h|#include \"posix/posix_names.h\"\n"
+  "one backend in the other|src/platform/posix/file_services_posix.cpp|#include \"win32/utf16_names.h\"\n"
   "the program in the library|src/lib/version_api.cpp|#include \"console.h\"\n"
   "the core in the public header|include/korvane/korvane.h|#include \"detect/byte_histogram.h\"\n"
   "the UTF-16 helper elsewhere in the second program|src/korvane/main.cpp|#include \"win32/utf16_names.h\"\n"
@@ -66,7 +72,7 @@ function(make_tree folder)
 endfunction()
 
 function(run_check folder result output)
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${folder}" -P "${CHECK}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${folder}" "-DROOTS=${ROOTS}" -P "${CHECK}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   set(${result} "${status}" PARENT_SCOPE)
   set(${output} "${out}" PARENT_SCOPE)
@@ -79,6 +85,11 @@ if(NOT status EQUAL 0)
   list(APPEND failures "the clean tree fails:\n${output}")
 endif()
 
+# A build without korvane (no CLI11) has no roots for its folder, and checks nothing there.
+file(STRINGS "${ROOTS}" korvane_roots REGEX "^src/korvane[|]")
+if(NOT korvane_roots)
+  list(FILTER cases EXCLUDE REGEX "[|]src/korvane/")
+endif()
 set(number 0)
 foreach(case IN LISTS cases)
   math(EXPR number "${number} + 1")

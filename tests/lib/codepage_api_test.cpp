@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +139,13 @@ TEST(CodePageApi, NamesAndEntries) {
     ASSERT_NE(info.name, nullptr) << page;
     EXPECT_EQ(Find(info.name, KORVANE_FIND_UTF8), page);
     EXPECT_EQ(Find(info.iconv_name, KORVANE_FIND_UTF8), page);
+    EXPECT_EQ(Find(info.python_name, KORVANE_FIND_UTF8), page) << info.python_name;
+    // Each alias names this page, not one listed before it.
+    for (std::string_view aliases = info.aliases; !aliases.empty();) {
+      const std::string_view alias = aliases.substr(0, aliases.find(' '));
+      EXPECT_EQ(Find(alias, KORVANE_FIND_UTF8), page) << alias;
+      aliases.remove_prefix(std::min(aliases.size(), alias.size() + 1));
+    }
   }
   for (const Row& row : rows) {
     const korvane_codepage_info info = Describe(row.page);

@@ -11,7 +11,8 @@
  *   fstat (fstat64)    fstatat (fstatat64, the kernel's newfstatat)    stat, lstat (and *64)
  *   statx              faccessat                readlinkat
  *   rename, renameat, renameat2                 link, linkat          unlink, unlinkat
- *   fsync, fdatasync   fchown, fchownat         fchmod, fchmodat      futimens, utimensat
+ *   fsync, fdatasync, syncfs                    fchown, fchownat      fchmod, fchmodat
+ *   futimens, utimensat
  *   fgetxattr, fsetxattr, flistxattr, fremovexattr                    ioctl
  *   opendir, fdopendir, readdir (readdir64), getdents (getdents64)    getcwd, pthread_create
  * Only calls that reach the C library through the program's own imports are seen: the library's
@@ -778,6 +779,12 @@ int fdatasync(int fd) {
   REAL(fdatasync);
   const Call call = On("fdatasync", "fdatasync", fd);
   WRAPPED(int, call, SyncErrors, real_fdatasync(fd));
+}
+
+int syncfs(int fd) {
+  REAL(syncfs);
+  const Call call = On("syncfs", "syncfs", fd);
+  WRAPPED(int, call, SyncErrors, real_syncfs(fd));
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {

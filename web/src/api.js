@@ -158,11 +158,20 @@ function korvaneBind(wasm) {
     constructor() {
       this.detector = wasm._korvane_web_detector_create();
       if (this.detector === 0) throw new KorvaneError(OUT_OF_MEMORY);
-      this.room = allocate(PIECE);
+      // Made for the first piece, at most PIECE (a small file takes a small room).
+      this.room = 0;
+      this.roomSize = 0;
     }
     push(bytes) {
       if (this.detector === 0) throw new Error("the detector is finished");
-      inPieces(bytes, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
+      const input = bytesOf(bytes);
+      const need = Math.max(1, Math.min(PIECE, input.length));
+      if (need > this.roomSize) {
+        const room = allocate(need);
+        wasm._free(this.room);
+        Object.assign(this, { room, roomSize: need });
+      }
+      inPieces(input, this.room, (pointer, size) => wasm._korvane_detector_feed(this.detector, pointer, size));
     }
     finish() {
       if (this.detector === 0) throw new Error("the detector is finished");
@@ -252,17 +261,27 @@ function korvaneBind(wasm) {
       const flags = flagsOf(options);
       this.converter = wasm._korvane_web_converter_create(from, to, flags);
       if (this.converter === 0) throw new KorvaneError(OUT_OF_MEMORY);
-      this.capacity = wasm._korvane_web_converter_bound(this.converter, PIECE);
-      this.room = allocate(PIECE + this.capacity);
+      // The room is made for the first piece, at most PIECE: a small file's conversion takes a
+      // small one.
+      this.roomSize = 0;
+      this.room = 0;
     }
     // With a sink, each piece of output is handed to it as a view into the module's memory,
     // valid only until the sink returns (so nothing is copied that the sink does not copy).
     push(bytes, sink) {
       if (this.converter === 0) throw new Error("the converter is finished");
+      const input = bytesOf(bytes);
+      const need = Math.max(1, Math.min(PIECE, input.length));
+      if (need > this.roomSize) {
+        const capacity = wasm._korvane_web_converter_bound(this.converter, need);
+        const room = allocate(need + capacity);
+        wasm._free(this.room);
+        Object.assign(this, { room, roomSize: need, capacity });
+      }
       const pieces = [];
       let total = 0;
-      inPieces(bytes, this.room, (pointer, size) => {
-        const out = this.room + PIECE;
+      inPieces(input, this.room, (pointer, size) => {
+        const out = this.room + this.roomSize;
         const status = wasm._korvane_web_converter_feed(this.converter, pointer, size, out, this.capacity);
         if (status !== 0) this.stop(status);
         const produced = wasm._korvane_web_converter_produced(this.converter);
@@ -422,6 +441,21 @@ function korvaneBind(wasm) {
     }
   }
 
+  // The CRC-32 of the bytes following those whose CRC-32 is crc (0 to start): a zip entry's, the
+  // same as zlib's crc32. Bytes in the module's memory (a converter's output handed to a sink)
+  // are read where they are; others are copied in a piece at a time.
+  let crcRoom = 0;
+  function crc32(input, crc = 0) {
+    const bytes = bytesOf(input);
+    if (bytes.buffer === heap().buffer) return wasm._korvane_web_crc32(crc, bytes.byteOffset, bytes.length) >>> 0;
+    if (crcRoom === 0) crcRoom = allocate(PIECE);
+    let c = crc;
+    inPieces(bytes, crcRoom, (pointer, size) => {
+      c = wasm._korvane_web_crc32(c, pointer, size);
+    });
+    return c >>> 0;
+  }
+
   function charsets() {
     return [{ name: "utf-8", iconvName: "UTF-8", entry: null }, ...pages.map((page) => ({ ...page }))];
   }
@@ -435,6 +469,7 @@ function korvaneBind(wasm) {
     charsets,
     detectStream,
     convertStream,
+    crc32,
     Detector,
     Converter,
     KorvaneError,

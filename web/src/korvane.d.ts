@@ -134,6 +134,9 @@ export function convertStream(
   source: AsyncIterable<Bytes> | Iterable<Bytes>,
   options: ConvertOptions & { from: string },
 ): AsyncGenerator<Uint8Array>;
+/** The CRC-32 of the bytes following those whose CRC-32 is `crc` (0, the default, to start): a zip
+ * entry's, the same as zlib's. */
+export function crc32(bytes: Bytes, crc?: number): number;
 
 declare const korvane: {
   version: typeof version;
@@ -144,6 +147,7 @@ declare const korvane: {
   charsets: typeof charsets;
   detectStream: typeof detectStream;
   convertStream: typeof convertStream;
+  crc32: typeof crc32;
   Detector: typeof Detector;
   Converter: typeof Converter;
   KorvaneError: typeof KorvaneError;

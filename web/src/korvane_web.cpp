@@ -3,6 +3,8 @@
 // (JavaScript sees no C structs), and the library's converter between any two sides (a code
 // page, or UTF-8 as -1) with what it produced; the library's plan for a verdict, read field by
 // field. web/CMakeLists.txt exports each by name.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -22,6 +24,27 @@ struct Converter {
   korvane_converter* converter = nullptr;
   std::size_t produced = 0;
 };
+
+// CRC-32 (the zip polynomial) eight bytes at a step: table k gives a byte's effect k bytes on.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 1U) != 0 ? 0xedb88320U ^ (c >> 1U) : c >> 1U;
+    }
+    tables[0][n] = c;
+  }
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      const std::uint32_t previous = tables[k - 1][n];
+      tables[k][n] = (previous >> 8U) ^ tables[0][previous & 0xffU];
+    }
+  }
+  return tables;
+}
+constexpr CrcTables kCrcTables = MakeCrcTables();
 
 korvane_codepage_info Describe(int codepage) {
   korvane_codepage_info info = KORVANE_CODEPAGE_INFO_INIT;
@@ -229,5 +252,27 @@ std::uint32_t korvane_web_converter_error_value(const Converter* converter) {
   std::uint32_t value = 0;
   korvane_converter_error(converter->converter, nullptr, nullptr, &value);
   return value;
+}
+
+// The CRC-32 of size bytes following bytes whose CRC-32 is crc (0 to start), as a zip entry
+// records it.
+std::uint32_t korvane_web_crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t size) {
+  const auto& t = kCrcTables;
+  std::uint32_t c = ~crc;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, bytes + i, 4);  // wasm is little-endian, as the table order assumes
+    std::memcpy(&high, bytes + i + 4, 4);
+    low ^= c;
+    c = t[7][low & 0xffU] ^ t[6][(low >> 8U) & 0xffU] ^ t[5][(low >> 16U) & 0xffU] ^
+        t[4][low >> 24U] ^ t[3][high & 0xffU] ^ t[2][(high >> 8U) & 0xffU] ^
+        t[1][(high >> 16U) & 0xffU] ^ t[0][high >> 24U];
+  }
+  for (; i < size; ++i) {
+    c = t[0][(c ^ bytes[i]) & 0xffU] ^ (c >> 8U);
+  }
+  return ~c;
 }
 }

@@ -33,6 +33,9 @@
   let started = false;
   let cannot = null;
   let converting = false;
+  // The download under way: its name, and where it streams to the chosen file, the pipe there
+  // (saving: null when every byte is written, else the error) and the means to stop it.
+  let job = null;
 
   function startWorker() {
     started = false;
@@ -70,6 +73,8 @@
     }
     detecting = 0;
     converting = false;
+    job?.stop?.abort();
+    job = null;
     progress.value = 0;
     const words = () => (cannot !== null ? w()[cannot] : stage === "died" ? w().died : w().failedStep(w().steps[step] ?? step));
     say(words);
@@ -278,7 +283,10 @@
   // The table holds rows for the first files only, more on demand: a thousand rows with their
   // choices would cost the page seconds to lay out.
   const ROWS_AT_ONCE = 100;
-  const FILES_PER_MESSAGE = 50;
+  // The first part small, so the worker starts at once; then larger ones, as each turn between
+  // them costs the page at least the browser's 4 ms timer step.
+  const FIRST_FILES_PER_MESSAGE = 50;
+  const FILES_PER_MESSAGE = 500;
   let rowsShown = 0;
   let bytesQueued = 0;
   let bytesRead = 0;
@@ -344,9 +352,10 @@
     say(() => w().reading(entries.length - detecting, entries.length));
     // In parts: handing a worker a thousand files in one message holds this thread a while.
     const send = (from) => {
-      const part = added.slice(from, from + FILES_PER_MESSAGE);
+      const to = from + (from === 0 ? FIRST_FILES_PER_MESSAGE : FILES_PER_MESSAGE);
+      const part = added.slice(from, to);
       worker?.postMessage({ type: "detect", items: part.map(({ id, file }) => ({ id, file })) });
-      if (from + FILES_PER_MESSAGE < added.length) setTimeout(() => send(from + FILES_PER_MESSAGE), 0);
+      if (to < added.length) setTimeout(() => send(to), 0);
     };
     send(0);
   }
@@ -428,31 +437,90 @@
         break;
       }
       case "converted":
-        for (const result of data.results) {
-          const entry = byId.get(result.id);
-          if (entry === undefined) continue;
-          if (result.error) entry.failed = result.error;
-          else entry.done = true;
-          renderRow(entry, true);
-        }
-        progress.value = progress.max;
-        if (data.blob === null) {
-          say(() => w().nothing);
-        } else {
-          const link = element("a", { href: URL.createObjectURL(data.blob), download: data.name });
-          document.body.append(link);
-          link.click();
-          link.remove();
-          setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-          say(() => w().downloaded(data.name));
-        }
-        converting = false;
-        download.disabled = false;
+        finishDownload(data);
         break;
     }
   }
 
-  download.addEventListener("click", () => {
+  // Why a file could not be written, in the interface's words (the browser's own in the title).
+  function unsavedReason(error) {
+    const name = typeof error === "object" && error !== null ? error.name : "";
+    if (name === "QuotaExceededError") return "full";
+    if (name === "NotAllowedError" || name === "SecurityError") return "denied";
+    return "other";
+  }
+
+  async function finishDownload(data) {
+    const done = job;
+    job = null;
+    for (const result of data.results) {
+      const entry = byId.get(result.id);
+      if (entry === undefined) continue;
+      if (result.error) entry.failed = result.error;
+      else entry.done = data.outcome === "saved";
+      renderRow(entry, true);
+    }
+    progress.value = progress.max;
+    let error = data.detail ?? null;
+    if (done?.saving) {
+      if (data.outcome !== "saved") done.stop.abort();
+      const piped = await done.saving;
+      if (data.outcome === "saved" && piped !== null) data.outcome = "unsaved";
+      error = piped ?? error;
+    }
+    if (data.outcome === "saved" && done?.saving) {
+      say(() => w().saved(done.name));
+    } else if (data.outcome === "saved") {
+      const link = element("a", { href: URL.createObjectURL(data.blob), download: done.name });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      // The page cannot see the browser's download end: it says what it did.
+      say(() => w().handedOver(done.name));
+    } else if (data.outcome === "stopped") {
+      const entry = byId.get(data.stopped.id);
+      if (entry !== undefined) {
+        entry.failed = data.stopped.error;
+        renderRow(entry, true);
+      }
+      say(() => w().stopped(entry === undefined ? "" : visible(entry.path)));
+    } else if (data.outcome === "unsaved") {
+      status.title = String(error?.message ?? error ?? "");
+      const why = unsavedReason(error);
+      say(() => w().unsaved(w().unsavedReasons[why], done.name));
+    } else {
+      say(() => w().nothing);
+    }
+    converting = false;
+    download.disabled = false;
+  }
+
+  // The file to save to, chosen where the browser lets the page write one as it is made (the File
+  // System Access API): the download then streams there, and memory stays that of a piece.
+  // Elsewhere, or where the choice is refused, the download is a Blob of the pieces, which the
+  // browser's blob storage holds (on disk in an ordinary window) until it is saved.
+  async function chosenFile(name) {
+    if (typeof window.showSaveFilePicker !== "function") return null;
+    let handle;
+    try {
+      const zip = name.endsWith(".zip") ? { types: [{ description: "ZIP", accept: { "application/zip": [".zip"] } }] } : {};
+      handle = await window.showSaveFilePicker({ suggestedName: name, ...zip });
+    } catch (error) {
+      if (error?.name === "AbortError") return "cancelled";
+      return null;
+    }
+    const writable = await handle.createWritable();
+    const pipe = new TransformStream();
+    const stop = new AbortController();
+    const saving = pipe.readable.pipeTo(writable, { signal: stop.signal }).then(
+      () => null,
+      (error) => error ?? new Error("the file was not written"),
+    );
+    return { name: handle.name || name, sink: pipe.writable, saving, stop };
+  }
+
+  download.addEventListener("click", async () => {
     const items = [];
     for (const entry of entries) {
       const plan = planFor(entry);
@@ -464,11 +532,37 @@
       say(() => w().nothing);
       return;
     }
-    download.disabled = true;
+    if (converting) return;
+    const name = items.length === 1 ? items[0].path.split("/").pop() : archiveName();
     converting = true;
+    download.disabled = true;
+    let chosen;
+    try {
+      chosen = await chosenFile(name);
+    } catch (error) {
+      converting = false;
+      download.disabled = false;
+      status.title = String(error?.message ?? error);
+      say(() => w().unsaved(w().unsavedReasons[unsavedReason(error)], name));
+      return;
+    }
+    if (chosen === "cancelled") {
+      converting = false;
+      download.disabled = false;
+      say(() => w().cancelled);
+      return;
+    }
+    if (worker === null) {
+      chosen?.stop.abort();
+      converting = false;
+      return;
+    }
+    job = { name: chosen?.name ?? name, saving: chosen?.saving ?? null, stop: chosen?.stop ?? null };
+    status.title = "";
     progress.value = 0;
     say(() => w().converting);
-    worker?.postMessage({ type: "convert", items, archiveName: archiveName() });
+    const sink = chosen?.sink ?? null;
+    worker.postMessage({ type: "convert", items, sink }, sink === null ? [] : [sink]);
   });
 
   more.addEventListener("click", () => showRows(ROWS_AT_ONCE));
@@ -480,6 +574,8 @@
     }
     detecting = 0;
     converting = false;
+    job?.stop?.abort();
+    job = null;
     entries = [];
     byId = new Map();
     names = new Set();

@@ -8,9 +8,9 @@
 // as is any failure at work: the page tells the user and starts a fresh worker.
 const korvaneReady = createKorvaneWasm().then(korvaneBind);
 korvaneReady.catch(() => self.postMessage({ type: "failed", stage: "start", noWasm: typeof WebAssembly !== "object" }));
-// Read from a file at a time: large enough that the module's calls cost nothing, small enough
-// that memory stays flat.
-const READ_PIECE = 1 << 20;
+// Read from a file at a time: large enough that the browser's cost of a read (a call out of the
+// worker) is small beside its bytes', small enough that memory stays flat.
+const READ_PIECE = 4 << 20;
 // The start of a file shown in the preview, as bytes of the file.
 const PREVIEW_BYTES = 4096;
 const PREVIEW_LINES = 8;
@@ -25,7 +25,7 @@ const READ_AHEAD_BYTES = 8 << 20;
 function readAhead(items, from = 0) {
   let ahead = 0;
   for (const item of items.slice(from, from + READ_AHEAD)) {
-    if (item.file.size > READ_PIECE) continue;
+    if (item.file.size > READ_PIECE || keptBytes.has(item.id)) continue;
     ahead += item.file.size;
     if (ahead > READ_AHEAD_BYTES) break;
     if (item.read === undefined) {
@@ -59,9 +59,13 @@ async function* piecesOf(file, read) {
 function previewOf(korvane, head, charset) {
   let text;
   try {
-    text = new TextDecoder().decode(
-      charset === "utf-8" ? head : korvane.convert(head, { from: charset, substitute: true }),
-    );
+    let bytes = head;
+    if (charset !== "utf-8") {
+      const converter = new korvane.Converter({ from: charset, substitute: true });
+      bytes = converter.push(head);
+      converter.finish();
+    }
+    text = new TextDecoder().decode(bytes);
   } catch (error) {
     return String(error.message);
   }
@@ -88,7 +92,7 @@ function readingsOf(korvane, verdict) {
   if (verdict.runnerUp !== null) names.push(verdict.runnerUp);
   if (verdict.rival !== null && !names.includes(verdict.rival)) names.push(verdict.rival);
   for (const candidate of verdict.candidates) {
-    const page = korvane.charsets().find((charset) => charset.entry === candidate.charset);
+    const page = charsetList(korvane).find((charset) => charset.entry === candidate.charset);
     if (page && !names.includes(page.name)) names.push(page.name);
   }
   return names.slice(0, 3);
@@ -130,11 +134,31 @@ let detecting = false;
 
 // What korvane convert does with the file, as the library plans it: by the verdict (a mojibake
 // verdict repaired), and read as each charset the page offers instead.
+// The plans depend on no more of the verdict than its kind, its page and its declaration, so a
+// folder's files share a few sets of them (and each message carries a set once).
+const planSets = new Map();
 function plansOf(korvane, verdict) {
-  const plans = { "": korvane.plan(verdict, { repair: true }) };
-  for (const { name } of korvane.charsets()) plans[name] = korvane.plan(verdict, { from: name });
+  const { kind, charset, declared } = verdict;
+  const key = JSON.stringify([kind, charset, declared?.charset, declared?.source, declared?.block, declared?.label]);
+  let plans = planSets.get(key);
+  if (plans === undefined) {
+    plans = { "": korvane.plan(verdict, { repair: true }) };
+    for (const { name } of charsetList(korvane)) plans[name] = korvane.plan(verdict, { from: name });
+    planSets.set(key, plans);
+  }
   return plans;
 }
+
+let charsetsMade = null;
+const charsetList = (korvane) => (charsetsMade ??= korvane.charsets());
+
+// The bytes of small files read for their verdicts, kept for the download, up to this much in
+// all: reading a file is a call out of the worker that costs the browser about as much as the
+// verdict and the conversion together, and a folder of small files is read once, not twice. The
+// download converts the bytes the verdict was made on.
+const KEEP_BYTES = 64 << 20;
+const keptBytes = new Map();
+let keptSize = 0;
 
 async function detectOne(korvane, { id, file, read }) {
   const detector = new korvane.Detector();
@@ -142,6 +166,10 @@ async function detectOne(korvane, { id, file, read }) {
   try {
     for await (const piece of piecesOf(file, read)) {
       if (head.length === 0) head = piece.slice(0, PREVIEW_BYTES);
+      if (read !== undefined && keptSize + piece.length <= KEEP_BYTES) {
+        keptBytes.set(id, piece);
+        keptSize += piece.length;
+      }
       detector.push(piece);
       bytesRead += piece.length;
       if (file.size > READ_PIECE) postVerdict(null);
@@ -187,67 +215,193 @@ async function previewAs(korvane, { id, file, charset }) {
   self.postMessage({ type: "preview", id, charset, text: previewOf(korvane, head, charset) });
 }
 
+// The download goes out in chunks of this size: to the file the user chose (through a stream the
+// page pipes there, at its pace), or as the parts of a Blob where the browser cannot write a file
+// as it is made. Small files' entries share a chunk, so a thousand of them cost a few writes.
+const CHUNK = 4 << 20;
+// An entry is held until it is whole, up to this much, so a file that stops converting is left
+// out with nothing of it written; a longer one streams, and a stop in it stops the download.
+const HOLD = 16 << 20;
+const MAX32 = 0xffffffff;
+
+// The output failed: the stream to the chosen file broke (a full disk, a file taken away).
+class Unsaved extends Error {}
+// A file stopped converting after part of it was written.
+class Stopped extends Error {
+  constructor(id, error) {
+    super(String(error.message));
+    this.id = id;
+    this.error = error;
+  }
+}
+
+class Output {
+  constructor(stream, type) {
+    this.writer = stream === null ? null : stream.getWriter();
+    this.parts = [];
+    this.type = type;
+    this.chunk = new Uint8Array(CHUNK);
+    this.used = 0;
+  }
+
+  // Copies the bytes in (they may be a view into the module's memory, valid only now).
+  put(bytes) {
+    for (let at = 0; at < bytes.length; ) {
+      const size = Math.min(bytes.length - at, CHUNK - this.used);
+      this.chunk.set(bytes.subarray(at, at + size), this.used);
+      this.used += size;
+      at += size;
+      if (this.used === CHUNK) this.hand();
+    }
+  }
+
+  hand() {
+    const piece = this.used === CHUNK ? this.chunk : this.chunk.slice(0, this.used);
+    this.parts.push(this.writer === null ? new Blob([piece]) : piece);
+    this.chunk = new Uint8Array(CHUNK);
+    this.used = 0;
+  }
+
+  // Writes the full chunks to the stream as fast as it takes them (a Blob's parts are in the
+  // browser's blob storage already).
+  async drain() {
+    if (this.writer === null) return;
+    while (this.parts.length > 0) {
+      try {
+        await this.writer.ready;
+      } catch (error) {
+        throw new Unsaved(String(error?.message ?? error));
+      }
+      this.writer.write(this.parts.shift()).catch(() => {}); // a failure shows at the next ready
+    }
+  }
+
+  // The Blob of the download, or null once the stream has taken every byte.
+  async close() {
+    if (this.used > 0) this.hand();
+    if (this.writer === null) return new Blob(this.parts, { type: this.type });
+    await this.drain();
+    try {
+      await this.writer.close();
+    } catch (error) {
+      throw new Unsaved(String(error?.message ?? error));
+    }
+    return null;
+  }
+
+  // Nothing of it is kept: the chosen file is left as it was.
+  abort(reason) {
+    this.parts = [];
+    this.writer?.abort(String(reason)).catch(() => {});
+  }
+}
+
+// One file's output on its way into the zip (or as the download itself): held until whole or
+// HOLD bytes, its CRC-32 taken as it comes.
+class Entry {
+  constructor(korvane, zip, output, { path, file }, large) {
+    Object.assign(this, { korvane, zip, output, path, file, large });
+    this.held = [];
+    this.heldSize = 0;
+    this.committed = false;
+    this.crc = 0;
+  }
+
+  put(bytes) {
+    if (bytes.length === 0) return;
+    if (this.zip !== null) this.crc = this.korvane.crc32(bytes, this.crc);
+    if (this.committed) {
+      this.write(bytes);
+      return;
+    }
+    this.held.push(bytes.slice());
+    this.heldSize += bytes.length;
+    if (this.heldSize > HOLD) this.commit();
+  }
+
+  write(bytes) {
+    if (this.zip === null) this.output.put(bytes);
+    else this.zip.data(bytes);
+  }
+
+  commit() {
+    this.committed = true;
+    this.zip?.begin(this.path, new Date(this.file.lastModified), this.large);
+    for (const bytes of this.held) this.write(bytes);
+    this.held = [];
+  }
+
+  end() {
+    if (!this.committed) this.commit();
+    this.zip?.end(this.crc);
+  }
+}
+
 // Each item: { id, file, path, from }; from is a charset, or null to take the bytes as they are.
-// One item comes back as itself, more as a zip keeping their paths.
-async function convertAll(korvane, { items, archiveName }) {
+// One item comes back as itself, more as a zip keeping their paths; sink is the stream to the
+// file the user chose, or null for a Blob.
+async function convertAll(korvane, { items, sink }) {
   progressTotal = items.reduce((sum, item) => sum + item.file.size, 0);
   progressDone = 0;
-  const zip = new KorvaneZip.Writer();
+  const single = items.length === 1;
+  const output = new Output(sink ?? null, single ? "text/plain;charset=utf-8" : "application/zip");
+  const zip = single ? null : new KorvaneZip.Writer((part) => output.put(part));
   const results = [];
-  let single = null;
-  for (const [index, item] of items.entries()) {
-    const { id, file, path, from, repair, rewrite } = item;
-    readAhead(items, index);
-    // Taken off the item, so that each file's bytes go once converted.
-    const read = item.read;
-    item.read = null;
-    // Each piece of output becomes a Blob part as it comes: the one copy made of it.
-    const out = [];
-    let crc = 0;
-    let size = 0;
-    // One file downloads as itself, with no zip entry to check it.
-    const keep = (bytes) => {
-      if (items.length > 1) crc = KorvaneZip.crc32(crc, bytes);
-      size += bytes.length;
-      if (bytes.length > 0) out.push(new Blob([bytes]));
-    };
-    let converter = null;
-    try {
-      if (repair || rewrite) {
-        // Undoing a chain of readings, or rewriting a document's declaration of its charset, takes
-        // the whole text at once (such files are small).
-        keep(korvane.convert(new Uint8Array(await (read ?? file.arrayBuffer())), repair ? { repair: true } : { from }));
-        progress(file.size);
-        results.push({ id, converted: true });
-        if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
-        else zip.add(path, out, size, crc, new Date(file.lastModified));
+  let written = 0;
+  try {
+    for (const [index, item] of items.entries()) {
+      const { id, file, from, repair, rewrite } = item;
+      readAhead(items, index);
+      // Taken off the item, so that each file's bytes go once converted.
+      const kept = keptBytes.get(id);
+      const read = kept === undefined ? item.read : Promise.resolve(kept.buffer);
+      item.read = null;
+      // A code page's byte takes at most 3 bytes of UTF-8.
+      const entry = new Entry(korvane, zip, output, item, file.size * (from === null ? 1 : 3) + 64 >= MAX32);
+      let converter = null;
+      try {
+        if (repair || rewrite) {
+          // Undoing a chain of readings, or rewriting a document's declaration of its charset,
+          // takes the whole text at once (such files are small).
+          entry.put(korvane.convert(new Uint8Array(await (read ?? file.arrayBuffer())), repair ? { repair: true } : { from }));
+          progress(file.size);
+        } else {
+          converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
+          for await (const piece of piecesOf(file, read)) {
+            if (converter === null) entry.put(piece);
+            else converter.push(piece, (bytes) => entry.put(bytes));
+            progress(piece.length);
+            await output.drain();
+          }
+          if (converter !== null) entry.put(converter.finish());
+        }
+        entry.end();
+      } catch (error) {
+        if (error instanceof Unsaved) throw error;
+        if (converter !== null) converter.free();
+        const stop = { status: error.status ?? String(error.message), offset: error.offset };
+        if (entry.committed) throw new Stopped(id, stop);
+        results.push({ id, error: stop });
         continue;
       }
-      converter = from === null ? null : new korvane.Converter({ from, to: "utf-8" });
-      for await (const piece of piecesOf(file, read)) {
-        if (converter === null) keep(piece);
-        else converter.push(piece, keep);
-        progress(piece.length);
-      }
-      if (converter !== null) keep(converter.finish());
-    } catch (error) {
-      if (converter !== null) converter.free();
-      results.push({ id, error: { status: error.status ?? String(error.message), offset: error.offset } });
-      continue;
+      results.push({ id, converted: from !== null });
+      written += 1;
+      await output.drain();
     }
-    results.push({ id, converted: from !== null });
-    if (items.length === 1) single = { name: path.split("/").pop(), pieces: out };
-    else zip.add(path, out, size, crc, new Date(file.lastModified));
+    if (written === 0) {
+      output.abort("nothing to download");
+      self.postMessage({ type: "converted", outcome: "nothing", results });
+      return;
+    }
+    zip?.finish();
+    const blob = await output.close();
+    self.postMessage({ type: "converted", outcome: "saved", blob, results });
+  } catch (error) {
+    output.abort(error.message);
+    if (error instanceof Unsaved) self.postMessage({ type: "converted", outcome: "unsaved", detail: error.message, results });
+    else if (error instanceof Stopped) self.postMessage({ type: "converted", outcome: "stopped", stopped: { id: error.id, error: error.error }, results });
+    else throw error;
   }
-  let blob = null;
-  let name = archiveName;
-  if (single !== null) {
-    blob = new Blob(single.pieces, { type: "text/plain;charset=utf-8" });
-    name = single.name;
-  } else if (zip.count > 0) {
-    blob = new Blob(zip.finish(), { type: "application/zip" });
-  }
-  self.postMessage({ type: "converted", blob, name, results });
 }
 
 self.onmessage = async ({ data }) => {

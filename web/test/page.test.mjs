@@ -1,7 +1,7 @@
 // The page in a real Chromium (Debian's, headless, driven by playwright-core), opened from disk:
 // a mixed folder in, the table against korvane detect, the zip against korvane convert.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -56,8 +56,38 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
-  async function openPage(locale = "en-GB") {
+  // The File System Access API's save picker, stood in for (a headless browser shows no dialog):
+  // "save" keeps the chosen file's chunks in the page, "cancel" is the user closing the dialog,
+  // "full" a disk that fills after failAfter bytes, "none" a browser without the API (the
+  // download is then a Blob the browser saves).
+  async function withPicker(context, picker = "save", failAfter = 0) {
+    await context.addInitScript(([mode, limit]) => {
+      if (mode === "none") {
+        window.showSaveFilePicker = undefined;
+        return;
+      }
+      window.savedFiles = [];
+      window.showSaveFilePicker = async ({ suggestedName }) => {
+        if (mode === "cancel") throw new DOMException("The user aborted a request.", "AbortError");
+        const file = { name: suggestedName, chunks: [], written: 0, closed: false, aborted: null };
+        window.savedFiles.push(file);
+        const sink = {
+          write(chunk) {
+            if (mode === "full" && file.written + chunk.length > limit) throw new DOMException("no room", "QuotaExceededError");
+            file.chunks.push(chunk);
+            file.written += chunk.length;
+          },
+          close() { file.closed = true; },
+          abort(reason) { file.aborted = String(reason); },
+        };
+        return { kind: "file", name: suggestedName, createWritable: async () => new WritableStream(sink) };
+      };
+    }, [picker, failAfter]);
+  }
+
+  async function openPage(locale = "en-GB", picker = "save", failAfter = 0) {
     const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+    await withPicker(context, picker, failAfter);
     const page = await context.newPage();
     page.on("request", (request) => requests.push(request.url()));
     const errors = [];
@@ -77,11 +107,38 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     );
   }
 
+  // The status once the download has ended, one way or another.
+  async function downloadEnded(page) {
+    await page.waitForFunction(() => !document.querySelector("#download").disabled && document.querySelector("#status").textContent !== "Converting…");
+    return page.textContent("#status");
+  }
+
+  // The file the page saved to through the picker, written to the artifacts: its path.
   async function downloadOf(page, name) {
+    await page.click("#download");
+    assert.equal(await downloadEnded(page), `Saved ${name}.`);
+    const file = await page.evaluate(async () => {
+      const saved = window.savedFiles.at(-1);
+      const reader = new FileReader();
+      const url = await new Promise((resolve) => {
+        reader.onload = () => resolve(reader.result);
+        reader.readAsDataURL(new Blob(saved.chunks));
+      });
+      return { name: saved.name, closed: saved.closed, aborted: saved.aborted, base64: url.slice(url.indexOf(",") + 1) };
+    });
+    assert.deepEqual([file.name, file.closed, file.aborted], [name, true, null]);
+    const path = join(artifacts, name);
+    writeFileSync(path, Buffer.from(file.base64, "base64"));
+    return path;
+  }
+
+  // The browser's own download of the Blob the page makes where it has no picker.
+  async function browserDownloadOf(page, name) {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
     const path = join(artifacts, download.suggestedFilename());
     await download.saveAs(path);
     assert.equal(download.suggestedFilename(), name);
+    assert.equal(await page.textContent("#status"), `${name} is handed to the browser to save: its list of downloads shows when it is done.`);
     return path;
   }
 
@@ -167,12 +224,15 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual([...filesUnder(unpacked).keys()], ["sustoja/ascii.txt"]);
   });
 
-  test("one file downloads as itself", async () => {
-    const { page } = await openPage();
-    await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
-    await tableOf(page);
-    const path = await downloadOf(page, "kbl.txt");
-    assert.deepEqual(readFileSync(path), converted.get("laiskai/kbl.txt"));
+  test("one file downloads as itself, to the chosen file or as the browser's download", async () => {
+    for (const [picker, download] of [["save", downloadOf], ["none", browserDownloadOf]]) {
+      const { page, errors } = await openPage("en-GB", picker);
+      await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
+      await tableOf(page);
+      const path = await download(page, "kbl.txt");
+      assert.deepEqual(readFileSync(path), converted.get("laiskai/kbl.txt"), picker);
+      assert.deepEqual(errors, []);
+    }
   });
 
   // The names a zip holds, as written: extracting would strip a leading "/" and hide it.
@@ -180,6 +240,75 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     const script = "import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))";
     return execFileSync("python3", ["-c", script, zip]).toString().trim().split("\n").sort();
   }
+
+  test("the download streams to the chosen file: the zip of korvane convert --repair -r", async () => {
+    const { page, errors } = await openPage();
+    await page.setInputFiles("#pick-folder", folder);
+    const rows = await tableOf(page);
+    const zip = await downloadOf(page, `${top}-utf-8.zip`);
+    const repaired = nativeConversion(folder, join(scratch, "repaired"), ["--repair"]);
+    const unpacked = join(scratch, "streamed");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    const got = filesUnder(join(unpacked, top));
+    // Every file the page takes, byte for byte as korvane leaves it; the rest left out, as
+    // korvane leaves them as they are.
+    const taken = rows.filter((row) => ["convert", "repair", "keep"].includes(row.plan)).map((row) => row.path.slice(top.length + 1));
+    assert.deepEqual([...got.keys()].sort(), taken.sort());
+    for (const [path, bytes] of got) assert.deepEqual(bytes, repaired.get(path), path);
+    assert.match(execFileSync("unzip", ["-t", zip]).toString(), /No errors detected/);
+    assert.deepEqual(errors, []);
+  });
+
+  test("a cancelled or failed download is said as such, in both languages, and nothing is kept", async () => {
+    // A folder of more than one chunk of the download (4 MiB), so the disk fills halfway.
+    const large = join(scratch, "didelis");
+    const text = iconv("Žąsys skrido virš ežero, o vaikai čiuožė ledu ir juokėsi.\r\n".repeat(1 << 17), "CP775");
+    writeFolder(large, [["didelis.txt", text], ["ascii.txt", Buffer.from("plain\n")]]);
+    const cases = [
+      ["en-GB", "cancel", 0, "The download was cancelled: nothing was saved."],
+      ["lt-LT", "cancel", 0, "Atsisiuntimas atšauktas: nieko neišsaugota."],
+      ["en-GB", "full", 0, "The download failed (the disk is full): didelis-utf-8.zip was not saved."],
+      ["en-GB", "full", 5 << 20, "The download failed (the disk is full): didelis-utf-8.zip was not saved."],
+      ["lt-LT", "full", 5 << 20, "Atsisiųsti nepavyko (diske nebėra vietos): didelis-utf-8.zip neišsaugotas."],
+    ];
+    for (const [locale, picker, failAfter, said] of cases) {
+      const { page, errors } = await openPage(locale, picker, failAfter);
+      await page.setInputFiles("#pick-folder", large);
+      await tableOf(page);
+      await page.click("#download");
+      assert.equal(await downloadEnded(page), said, `${picker} ${failAfter}`);
+      // A write that fails errors the file's stream (the browser then drops what it had written).
+      const files = await page.evaluate(() => window.savedFiles.map(({ written, closed }) => ({ written, closed })));
+      assert.deepEqual(files, picker === "cancel" ? [] : [{ written: Math.min(failAfter, 4 << 20), closed: false }]);
+      // The plans still read as plans: nothing was done.
+      assert.deepEqual(await page.$$eval("#files tbody tr .plan", (plans) => plans.map((plan) => plan.textContent.startsWith(plan.closest("html").lang === "lt" ? "bus" : "will"))), [true, true]);
+      assert.deepEqual(errors, []);
+    }
+  });
+
+  test("a large file that stops after part of it was written stops the download; the next one leaves it out", async () => {
+    const stops = join(scratch, "sustoja-didelis");
+    const text = iconv("Žąsys skrido virš ežero, o vaikai čiuožė ledu.\n".repeat(1 << 19), "WINDOWS-1257");
+    writeFolder(stops, [["blogas.txt", Buffer.concat([text, Buffer.from([0x81])])], ["ascii.txt", Buffer.from("plain\n")], ["dar.txt", Buffer.from("more\n")]]);
+    assert.ok(text.length > 16 << 20);
+    const { page, errors } = await openPage();
+    await page.setInputFiles("#pick-folder", stops);
+    await tableOf(page);
+    const row = 'tr[data-path="sustoja-didelis/blogas.txt"]';
+    await page.selectOption(`${row} select`, "windows-1257");
+    await page.click("#download");
+    assert.equal(
+      await downloadEnded(page),
+      "sustoja-didelis/blogas.txt stopped converting after part of it was written, so the download was stopped and nothing saved. The file is now left out: download again for the rest.",
+    );
+    assert.equal(await page.getAttribute(row, "data-plan"), "failed");
+    assert.deepEqual(await page.evaluate(() => window.savedFiles.map((file) => [file.closed, file.aborted !== null])), [[false, true]]);
+    const zip = await downloadOf(page, "sustoja-didelis-utf-8.zip");
+    const unpacked = join(scratch, "sustoja-didelis-unpacked");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    assert.deepEqual([...filesUnder(unpacked).keys()].sort(), ["sustoja-didelis/ascii.txt", "sustoja-didelis/dar.txt"]);
+    assert.deepEqual(errors, []);
+  });
 
   test("a dropped folder: its entries are named inside the drop, never from /", async () => {
     const { page, errors } = await openPage();
@@ -364,8 +493,10 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
   });
 
   // The worker's source with a fault before it (the page builds the worker from a Blob of it).
+  // Without the picker: the fault below is in the Blob a download is made of.
   async function openFaulty(fault, locale = "en-GB") {
     const context = await browser.newContext({ locale, acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+    await withPicker(context, "none");
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
@@ -450,7 +581,7 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
       await page.waitForSelector("body[data-ready=true]");
       await page.setInputFiles("#pick-files", join(folder, "laiskai/kbl.txt"));
       await tableOf(page);
-      assert.deepEqual(readFileSync(await downloadOf(page, "kbl.txt")), converted.get("laiskai/kbl.txt"));
+      assert.deepEqual(readFileSync(await browserDownloadOf(page, "kbl.txt")), converted.get("laiskai/kbl.txt"));
       assert.deepEqual(errors, []);
     }
   });

@@ -78,6 +78,67 @@ describe("entry names", () => {
   });
 });
 
+describe("streaming", () => {
+  test("data descriptors after each entry's data, 8-byte sizes where the entry began as large", () => {
+    const parts = [];
+    const zip = new KorvaneZip.Writer((part) => parts.push(part));
+    const texts = ["pirmas failas\n", "", "trečias, ".repeat(1000), "ketvirtas\n"];
+    texts.forEach((text, i) => {
+      const bytes = new TextEncoder().encode(text);
+      zip.begin(`aplankas/${i}.txt`, new Date(2021, 5, 6), i % 2 === 1);
+      let crc = 0;
+      for (let at = 0; at < bytes.length; at += 777) {
+        const piece = bytes.subarray(at, at + 777);
+        crc = KorvaneZip.crc32(crc, piece);
+        zip.data(piece);
+      }
+      zip.end(crc);
+    });
+    assert.equal(zip.finish(), null);
+    const path = writeArchive(parts, "streamed.zip");
+    const bytes = readFileSync(path);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const script = `import sys, json, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({"bad": z.testzip(), "entries": [[i.filename, i.header_offset, i.file_size, i.CRC, i.flag_bits, z.read(i).decode()] for i in z.infolist()]}))`;
+    const { bad, entries } = python(script, path);
+    assert.equal(bad, null);
+    assert.deepEqual(entries.map((entry) => entry.at(-1)), texts);
+    assert.match(execFileSync("unzip", ["-t", path]).toString(), /No errors detected/);
+    // Front to back: header, name, extra, data, descriptor, and the next entry right after.
+    let at = 0;
+    entries.forEach(([name, offset, size, crc, flags], i) => {
+      assert.equal(offset, at, name);
+      assert.equal(flags & 0x0808, 0x0808, name);
+      assert.equal(view.getUint32(at + 14, true), 0, `${name}: no CRC-32 before the data`);
+      const nameLength = view.getUint16(at + 26, true);
+      const extraLength = view.getUint16(at + 28, true);
+      const large = i % 2 === 1;
+      assert.equal(extraLength, large ? 20 : 0, name);
+      const descriptor = at + 30 + nameLength + extraLength + size;
+      assert.equal(view.getUint32(descriptor, true), 0x08074b50, name);
+      assert.equal(view.getUint32(descriptor + 4, true), crc, name);
+      if (large) {
+        assert.deepEqual([view.getBigUint64(descriptor + 8, true), view.getBigUint64(descriptor + 16, true)], [BigInt(size), BigInt(size)], name);
+        at = descriptor + 24;
+      } else {
+        assert.deepEqual([view.getUint32(descriptor + 8, true), view.getUint32(descriptor + 12, true)], [size, size], name);
+        at = descriptor + 16;
+      }
+    });
+    assert.equal(view.getUint32(at, true), 0x02014b50, "the central directory follows the last entry");
+  });
+
+  test("an entry begun as small refuses to pass 4 GiB; an entry still open cannot be finished", () => {
+    const zip = new KorvaneZip.Writer(() => {});
+    zip.begin("a.txt");
+    zip.data({ zeros: 2 ** 31 }, 2 ** 31);
+    assert.throws(() => zip.data({ zeros: 2 ** 31 }, 2 ** 31), /passed 4 GiB/);
+    assert.throws(() => zip.finish(), /still open/);
+    assert.throws(() => zip.begin("b.txt"), /still open/);
+  });
+});
+
 describe("zip64", () => {
   test("70,000 entries: every one listed and its bytes checked by zipfile and unzip -t", () => {
     const zip = new KorvaneZip.Writer();

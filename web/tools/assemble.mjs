@@ -31,7 +31,7 @@ import createKorvaneWasm from "./korvane_wasm.cjs";
 ${api}
 const korvane = korvaneBind(await createKorvaneWasm());
 export const { version, verdictKinds, detect, plan, convert, charsets, detectStream, convertStream,
-  Detector, Converter, KorvaneError } = korvane;
+  crc32, Detector, Converter, KorvaneError } = korvane;
 export default korvane;
 `,
 );

@@ -51,6 +51,12 @@ inline constexpr std::array<CharsetEntry, CharsetCount> CharsetRegistry{{
       0xF9, 0xFE, 0xBE}},
 }};
 
+// The 18 letters in canonical order as UTF-8 text, each two bytes (U+0104 to U+017E).
+inline constexpr std::array<std::string_view, LetterCount> LetterText = {
+    "\u0104", "\u010C", "\u0118", "\u0116", "\u012E", "\u0160", "\u0172", "\u016A", "\u017D",
+    "\u0105", "\u010D", "\u0119", "\u0117", "\u012F", "\u0161", "\u0173", "\u016B", "\u017E"};
+inline constexpr std::size_t LetterTextSize = 2;
+
 // Report marks: what a set flag prints, and a blank when it is not set.
 inline constexpr char UniqueMark = '*';
 inline constexpr char ExclusiveMark = '!';
@@ -84,6 +90,15 @@ constexpr bool AsciiRowIsBareLetters() {
   return true;
 }
 
+constexpr bool LettersAreTwoBytesEach() {
+  for (const std::string_view letter : LetterText) {
+    if (letter.size() != LetterTextSize) {
+      return false;
+    }
+  }
+  return true;
+}
+
 constexpr bool NamesFitTheirFields() {
   for (const CharsetEntry& entry : CharsetRegistry) {
     if (entry.displayName.empty() || entry.displayName.size() > 40 || entry.aliasList.empty() ||
@@ -100,5 +115,6 @@ constexpr bool NamesFitTheirFields() {
 static_assert(registry_checks::EightBitRowsAreDistinctHighCodes());
 static_assert(registry_checks::AsciiRowIsBareLetters());
 static_assert(registry_checks::NamesFitTheirFields());
+static_assert(registry_checks::LettersAreTwoBytesEach());
 
 }  // namespace korvane::core

@@ -1,6 +1,6 @@
-// The common member of each registry entry: the code page named when nothing in a text tells its
-// members apart; and the order the verdict and the mojibake search name members in on equal
-// evidence, which puts each entry's common member before its others.
+// The checks on the common member of each registry entry (the code page named when nothing in a
+// text tells its members apart) and on the order members are named in on equal evidence, which
+// puts each entry's common member before its others; both are in code-pages.toml.
 #pragma once
 
 #include <array>
@@ -9,16 +9,6 @@
 #include "codepage/code_pages.h"
 
 namespace korvane::core {
-
-inline constexpr int NoMember = -1;
-
-inline constexpr std::array<int, CharsetCount> CommonMembers = {NoMember, Cp775,      Cp770,
-                                                                Cp771,    Iso8859_13, Iso8859_4};
-
-// 775 before 772 and 774, 771 before 773, ISO-8859-13 before Windows-1257 (which wins only
-// through bytes 0x80-0x9F).
-inline constexpr std::array<CodePageId, MemberPageCount> MemberPreference = {
-    Cp775, Cp771, Iso8859_13, Windows1257, Cp770, Iso8859_4, Cp772, Cp774, Cp773};
 
 namespace common_member_checks {
 constexpr bool EachIsAMemberOfItsEntry() {
@@ -46,8 +36,23 @@ constexpr bool PreferenceFollowsTheCommonMembers() {
   }
   return true;
 }
+
+// Every page once in the order pages are named in, the members first in their own order.
+constexpr bool PagePreferenceHoldsEveryPage() {
+  std::array<bool, CodePageCount> seen{};
+  for (std::size_t i = 0; i < CodePageCount; ++i) {
+    const CodePageId page = CodePagePreference[i];
+    if (page >= CodePageCount || seen[page] ||
+        (i < MemberPageCount && page != MemberPreference[i])) {
+      return false;
+    }
+    seen[page] = true;
+  }
+  return true;
+}
 }  // namespace common_member_checks
 static_assert(common_member_checks::EachIsAMemberOfItsEntry());
 static_assert(common_member_checks::PreferenceFollowsTheCommonMembers());
+static_assert(common_member_checks::PagePreferenceHoldsEveryPage());
 
 }  // namespace korvane::core

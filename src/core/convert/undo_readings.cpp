@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "codepage/code_page_tables.h"
+#include "codepage/code_pages.h"
 #include "codepage/codec_tables.h"
 #include "codepage/utf8_rules.h"
 

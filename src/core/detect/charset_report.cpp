@@ -49,7 +49,9 @@ void AddCharsetLine(ReportText& report, CharsetId id, const CharsetScore& charse
   } while (percent > 0);
   const std::string_view number(digits.data() + start, digits.size() - start);
 
-  LineBuilder line(NextLine(report));
+  ReportLine& built = NextLine(report);
+  built.seenCharset = id;
+  LineBuilder line(built);
   line.PadTo(PercentWidth - number.size()).Text(number).Char('%').PadTo(MarksColumn);
   line.Char(charset.hasUnique ? UniqueMark : ' ').Char(charset.exclusive ? ExclusiveMark : ' ');
   line.PadTo(NameColumn).Text(CharsetRegistry[id].displayName).PadTo(SeenColumn);
@@ -59,6 +61,25 @@ void AddCharsetLine(ReportText& report, CharsetId id, const CharsetScore& charse
 }
 
 }  // namespace
+
+Utf8ReportLine InUtf8(const ReportLine& line) {
+  Utf8ReportLine shown;
+  const auto put = [&shown](std::string_view text) {
+    for (const char c : text) {
+      shown.text[shown.size++] = c;
+    }
+  };
+  const std::size_t letters =
+      line.seenCharset == AsciiCharset ? line.size : line.size - LetterCount;
+  put(line.View().substr(0, letters));
+  for (std::size_t j = 0; letters + j < line.size; ++j) {
+    const auto code = static_cast<std::uint8_t>(line.text[letters + j]);
+    put(code == CharsetRegistry[line.seenCharset].letterRow[j]
+            ? LetterText[j]
+            : std::string_view(&line.text[letters + j], 1));
+  }
+  return shown;
+}
 
 ReportText ReportCharsets(const ByteHistogram& histogram, const LetterOwnership& ownership,
                           bool wholeFile) {

@@ -70,8 +70,8 @@ constexpr DeclaredCharset Page(CodePageId page) {
 }
 constexpr DeclaredCharset kUtf8{DeclaredCharset::Kind::Utf8, 0};
 
-// The Encoding Standard's labels of the encodings korvane has a table for, and of UTF-16, which a
-// <meta> cannot declare (the prescan takes it as UTF-8).
+// The Encoding Standard's labels of UTF-8, and of UTF-16, which a <meta> cannot declare (the
+// prescan takes it as UTF-8); those of the code pages are WebLabels (code-pages.toml).
 constexpr std::array kHtmlLabels = {
     Label{"unicode-1-1-utf-8", kUtf8},
     Label{"unicode11utf8", kUtf8},
@@ -88,71 +88,6 @@ constexpr std::array kHtmlLabels = {
     Label{"utf-16", kUtf8},
     Label{"utf-16be", kUtf8},
     Label{"utf-16le", kUtf8},
-    Label{"866", Page(Cp866)},
-    Label{"cp866", Page(Cp866)},
-    Label{"csibm866", Page(Cp866)},
-    Label{"ibm866", Page(Cp866)},
-    Label{"csisolatin2", Page(Iso8859_2)},
-    Label{"iso-8859-2", Page(Iso8859_2)},
-    Label{"iso-ir-101", Page(Iso8859_2)},
-    Label{"iso8859-2", Page(Iso8859_2)},
-    Label{"iso88592", Page(Iso8859_2)},
-    Label{"iso_8859-2", Page(Iso8859_2)},
-    Label{"iso_8859-2:1987", Page(Iso8859_2)},
-    Label{"l2", Page(Iso8859_2)},
-    Label{"latin2", Page(Iso8859_2)},
-    Label{"csisolatin4", Page(Iso8859_4)},
-    Label{"iso-8859-4", Page(Iso8859_4)},
-    Label{"iso-ir-110", Page(Iso8859_4)},
-    Label{"iso8859-4", Page(Iso8859_4)},
-    Label{"iso88594", Page(Iso8859_4)},
-    Label{"iso_8859-4", Page(Iso8859_4)},
-    Label{"iso_8859-4:1988", Page(Iso8859_4)},
-    Label{"l4", Page(Iso8859_4)},
-    Label{"latin4", Page(Iso8859_4)},
-    Label{"csisolatincyrillic", Page(Iso8859_5)},
-    Label{"cyrillic", Page(Iso8859_5)},
-    Label{"iso-8859-5", Page(Iso8859_5)},
-    Label{"iso-ir-144", Page(Iso8859_5)},
-    Label{"iso8859-5", Page(Iso8859_5)},
-    Label{"iso88595", Page(Iso8859_5)},
-    Label{"iso_8859-5", Page(Iso8859_5)},
-    Label{"iso_8859-5:1988", Page(Iso8859_5)},
-    Label{"iso-8859-13", Page(Iso8859_13)},
-    Label{"iso8859-13", Page(Iso8859_13)},
-    Label{"iso885913", Page(Iso8859_13)},
-    Label{"cskoi8r", Page(Koi8R)},
-    Label{"koi", Page(Koi8R)},
-    Label{"koi8", Page(Koi8R)},
-    Label{"koi8-r", Page(Koi8R)},
-    Label{"koi8_r", Page(Koi8R)},
-    Label{"cp1250", Page(Windows1250)},
-    Label{"windows-1250", Page(Windows1250)},
-    Label{"x-cp1250", Page(Windows1250)},
-    Label{"cp1251", Page(Windows1251)},
-    Label{"windows-1251", Page(Windows1251)},
-    Label{"x-cp1251", Page(Windows1251)},
-    Label{"ansi_x3.4-1968", Page(Windows1252)},
-    Label{"ascii", Page(Windows1252)},
-    Label{"cp1252", Page(Windows1252)},
-    Label{"cp819", Page(Windows1252)},
-    Label{"csisolatin1", Page(Windows1252)},
-    Label{"ibm819", Page(Windows1252)},
-    Label{"iso-8859-1", Page(Windows1252)},
-    Label{"iso-ir-100", Page(Windows1252)},
-    Label{"iso8859-1", Page(Windows1252)},
-    Label{"iso88591", Page(Windows1252)},
-    Label{"iso_8859-1", Page(Windows1252)},
-    Label{"iso_8859-1:1987", Page(Windows1252)},
-    Label{"l1", Page(Windows1252)},
-    Label{"latin1", Page(Windows1252)},
-    Label{"us-ascii", Page(Windows1252)},
-    Label{"windows-1252", Page(Windows1252)},
-    Label{"x-cp1252", Page(Windows1252)},
-    Label{"x-user-defined", Page(Windows1252)},
-    Label{"cp1257", Page(Windows1257)},
-    Label{"windows-1257", Page(Windows1257)},
-    Label{"x-cp1257", Page(Windows1257)},
 };
 
 // Where a label stands and what it says.
@@ -490,6 +425,92 @@ bool LooksLikeHtml(Bytes text, std::size_t at) {
   return false;
 }
 
+constexpr bool IsXmlNameByte(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Markup told by its content, not by a first '<': a prolog or a document type; a comment that
+// closes; or a first tag that is one, with attributes written as markup writes them, closed
+// there ("<a/>") or by its end tag within the window ("<laiskas>…</laiskas>"). A note that
+// starts "<Jonas> sako" or "<<< Svarbu >>>" is text.
+bool LooksLikeXml(Bytes text, std::size_t at) {
+  const Bytes head = text.substr(at, std::min<std::size_t>(kPrescanWindow * 2, text.size() - at));
+  if (StartsWithNoCase(head, 0, "<?xml") || StartsWithNoCase(head, 0, "<!doctype")) {
+    return true;
+  }
+  if (head.starts_with("<!--")) {
+    return head.find("-->", 4) != Bytes::npos;
+  }
+  std::size_t i = 1;
+  if (i >= head.size() || !(IsLetter(head[i]) || head[i] == '_')) {
+    return false;
+  }
+  while (i < head.size() && IsXmlNameByte(head[i])) {
+    ++i;
+  }
+  const Bytes name = head.substr(1, i - 1);
+  // Attributes: a name, '=' and a quoted value, each after a blank.
+  for (;;) {
+    const std::size_t before = i;
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i >= head.size()) {
+      return false;
+    }
+    if (head[i] == '>') {
+      break;
+    }
+    if (head.compare(i, 2, "/>") == 0) {
+      return true;
+    }
+    if (i == before || !IsLetter(head[i])) {
+      return false;
+    }
+    while (i < head.size() && IsXmlNameByte(head[i])) {
+      ++i;
+    }
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i + 1 >= head.size() || head[i] != '=') {
+      return false;
+    }
+    ++i;
+    while (i < head.size() && IsSpace(head[i])) {
+      ++i;
+    }
+    if (i >= head.size() || (head[i] != '"' && head[i] != '\'')) {
+      return false;
+    }
+    const std::size_t close = head.find(head[i], i + 1);
+    if (close == Bytes::npos) {
+      return false;
+    }
+    i = close + 1;
+  }
+  // The end tag of the first element, or of one inside it: a tag closed as it was opened.
+  const std::string end = "</" + std::string(name) + ">";
+  if (head.find(end, i) != Bytes::npos) {
+    return true;
+  }
+  for (std::size_t open = head.find('<', i); open != Bytes::npos && open + 1 < head.size();
+       open = head.find('<', open + 1)) {
+    std::size_t k = open + 1;
+    while (k < head.size() && IsXmlNameByte(head[k])) {
+      ++k;
+    }
+    if (k > open + 1 && k < head.size() && head[k] == '>' && IsLetter(head[open + 1])) {
+      const std::string inner = "</" + std::string(head.substr(open + 1, k - open - 1)) + ">";
+      if (head.find(inner, k) != Bytes::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct Reading {
   DocumentKind kind = DocumentKind::Text;
   FoundList found;  // in the order the reading program follows them
@@ -508,9 +529,12 @@ Reading Read(Bytes text, std::size_t htmlWindow) {
   while (first < text.size() && IsSpace(text[first])) {
     ++first;
   }
-  if (first < text.size() && text[first] == '<') {
+  // A page opens with a tag, a comment or a document type, not with "<-" or "<<<".
+  const bool tag = first + 1 < text.size() && text[first] == '<' &&
+                   (IsLetter(text[first + 1]) || text[first + 1] == '!' || text[first + 1] == '?');
+  const bool html = tag && LooksLikeHtml(text, first);
+  if (html || (first < text.size() && text[first] == '<' && LooksLikeXml(text, first))) {
     const std::optional<Found> prolog = XmlDeclaration(text, first);
-    const bool html = LooksLikeHtml(text, first);
     reading.kind = html ? DocumentKind::Html : DocumentKind::Xml;
     if (html) {
       HtmlDeclarations(text, htmlWindow, reading.found);
@@ -556,6 +580,11 @@ DeclaredCharset HtmlLabel(std::string_view label) {
   for (const Label& known : kHtmlLabels) {
     if (EqualNoCase(label, known.name)) {
       return known.charset;
+    }
+  }
+  for (const WebLabel& known : WebLabels) {
+    if (EqualNoCase(label, known.label)) {
+      return Page(known.page);
     }
   }
   return {};

@@ -10,22 +10,10 @@
 #include <string_view>
 
 #include "codepage/code_pages.h"
-#include "language/language_tables.h"
+#include "language/language_list.h"
 #include "verdict/character_class.h"
 
 namespace korvane::core {
-
-using LanguageId = std::uint8_t;
-inline constexpr LanguageId Lithuanian = 0;
-inline constexpr LanguageId Latvian = 1;
-inline constexpr LanguageId Russian = 2;
-inline constexpr LanguageId Polish = 3;
-inline constexpr LanguageId German = 4;
-inline constexpr LanguageId English = 5;
-
-// Each language's BCP 47 tag, in LanguageId order.
-inline constexpr std::array<std::string_view, LanguageCount> LanguageTags = {"lt", "lv", "ru",
-                                                                             "pl", "de", "en"};
 
 // Input symbols: 0 a word's edge, 1 to 26 the ASCII letters, then each high byte.
 inline constexpr std::size_t AsciiSymbolCount = 27;

@@ -11,23 +11,15 @@
 #include "codepage/common_member.h"
 #include "codepage/utf8_rules.h"
 #include "language/language.h"
+#include "verdict/box_tables.h"
 #include "verdict/member_choice.h"
+#include "verdict/mixed_text.h"
 #include "verdict/page_readings.h"
 #include "verdict/plausibility.h"
 #include "verdict/word_evidence.h"
 
 namespace korvane::core {
 namespace {
-
-// The members in their order, then every other page: of those reading a text alike, the one
-// named. Windows pages come
-// before the ISO ones they extend (they read 0x80-0x9F as text), DOS pages by their languages.
-constexpr std::array<CodePageId, CodePageCount> AllPreference = {
-    Cp775,       Cp771,     Iso8859_13, Windows1257, Cp770,       Iso8859_4, Cp772,
-    Cp774,       Cp773,     Cp866,      Koi8R,       Windows1251, Iso8859_5, Cp852,
-    Windows1250, Iso8859_2, Cp850,      Cp437,       Windows1252, Iso8859_1};
-static_assert(AllPreference.size() == CodePageCount);
-static_assert(std::equal(MemberPreference.begin(), MemberPreference.end(), AllPreference.begin()));
 
 // A code page verdict needs this many Lithuanian letters in place, at most this share of
 // counter-evidence per letter, and this much of the confidence.
@@ -158,6 +150,7 @@ MemberReadings RankMembers(const VerdictCounts& counts, const ByteHistogram& his
   auto& evidence = members.evidence;
   for (CodePageId page = 0; page < MemberPageCount; ++page) {
     evidence[page] = Weigh(counts, histogram, page);
+    evidence[page].excluded = evidence[page].excluded || HasPage(pageReadings.undefined, page);
   }
   std::array<CodePageId, MemberPageCount> ranked = MemberPreference;
   StableSort(ranked.begin(), ranked.end(), [&](CodePageId a, CodePageId b) {
@@ -241,17 +234,6 @@ Verdict LithuanianVerdict(const VerdictCounts& counts, const ByteHistogram& hist
   return verdict;
 }
 
-// The pages each language is written in, most common first; the Lithuanian ones are the
-// members, in their own preference.
-constexpr std::array<std::array<CodePageId, 4>, LanguageCount> LanguagePages = {{
-    {Cp775, Iso8859_13, Windows1257, Cp771},
-    {Windows1257, Iso8859_13, Cp775, Iso8859_4},
-    {Cp866, Koi8R, Windows1251, Iso8859_5},
-    {Windows1250, Iso8859_2, Cp852, Cp852},
-    {Windows1252, Iso8859_1, Cp850, Cp437},
-    {Windows1252, Iso8859_1, Cp437, Cp850},
-}};
-
 std::size_t PageRank(LanguageId language, CodePageId page) {
   const auto& pages = LanguagePages[language];
   const auto* found = std::find(pages.begin(), pages.end(), page);
@@ -275,7 +257,7 @@ struct Readings {
 Readings ReadingsOf(const LanguageScores& scores, const PageReadings& pageReadings,
                     const std::array<bool, CodePageCount>& excluded, int only, bool membersOnly) {
   Readings readings;
-  for (const CodePageId page : AllPreference) {
+  for (const CodePageId page : CodePagePreference) {
     if (excluded[page] || (membersOnly && !IsMemberPage(page))) {
       continue;
     }
@@ -641,13 +623,26 @@ std::optional<Verdict> OtherLanguageVerdict(const Weighed& weighed) {
                            SignBesideLetterWeight * scores.signsBesideLetters[best.page]) *
                               ForeignShare <=
                           high;
+  const VerdictCounts& counts = weighed.counts;
   if (!ownLetters) {
-    // With letters it lacks: a text in some third language, which no page is named for, and
-    // whose words no table here holds.
+    // With letters it lacks: Lithuanian words in it, or a text in some third language, which no
+    // page is named for.
+    if (const std::optional<Verdict> words = LithuanianWordsVerdict(
+            counts, scores, weighed.pageReadings, weighed.excluded, best.language)) {
+      return *words;
+    }
+    if (const std::optional<Verdict> words = WesternWordsVerdict(
+            counts, scores, weighed.pageReadings, weighed.excluded, best.language)) {
+      return *words;
+    }
     return Undecided(weighed, high, best.page, 0, second, WordsDecide::InEnglishOnly);
   }
   const unsigned confidence = ShareOfBest(readings, 0);
   if (static_cast<double>(high) < MinimumLetters || confidence < MinimumConfidence) {
+    if (const std::optional<Verdict> words = WesternWordsVerdict(
+            counts, scores, weighed.pageReadings, weighed.excluded, best.language)) {
+      return *words;
+    }
     Verdict undecided = Undecided(weighed, high, best.page, confidence, second);
     undecided.language =
         undecided.kind == VerdictKind::CodePage ? undecided.language : best.language;
@@ -819,7 +814,10 @@ Verdict DecideVerdict(const VerdictCounts& counts, WordJudgement words) {
   if (std::optional<Verdict> verdict = ByEncoding(counts, histogram)) {
     return *verdict;
   }
-  const PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  PageReadings pageReadings = ReadingsOfBytes(counts.highBytes);
+  // A page that turns a table into letters reads the input no better than one that leaves a byte
+  // undefined.
+  pageReadings.undefined |= TableBreakers(counts);
   bool plain = false;
   Verdict lithuanian = LithuanianVerdict(counts, histogram, pageReadings, plain);
   if (!SampleHoldsHighBytes(counts.language)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "codepage/utf8_rules.h"
 #include "kernels/high_bytes.h"
@@ -157,6 +158,13 @@ void CountPair(VerdictCounts& counts, std::uint8_t first, std::uint8_t second) {
     const auto a = static_cast<std::size_t>(ClassTables[page][first]);
     const auto c = static_cast<std::size_t>(ClassTables[page][second]);
     ++counts.pairs[page][a * CharacterClassCount + c];
+  }
+  const std::size_t boxFirst = std::size_t{first} - BoxRowFirst;
+  const std::size_t boxSecond = std::size_t{second} - BoxRowFirst;
+  if (boxFirst < BoxRowCount && boxSecond < BoxRowCount) {
+    std::uint32_t& n = counts.boxPairs[boxFirst][boxSecond];
+    n += n < std::numeric_limits<std::uint32_t>::max() ? 1U : 0U;
+    counts.boxPairRows |= std::uint64_t{1} << boxFirst;
   }
 }
 
@@ -336,6 +344,10 @@ void ResetVerdictCounts(VerdictCounts& counts) {
                   CharacterClassCount, std::uint64_t{0});
     }
   }
+  for (std::uint64_t rows = counts.boxPairRows; rows != 0; rows &= rows - 1) {
+    counts.boxPairs[static_cast<std::size_t>(std::countr_zero(rows))].fill(0);
+  }
+  counts.boxPairRows = 0;
   // Language pairs start with an ASCII symbol or a high byte of the sample.
   LanguageCounts& language = counts.language;
   std::fill_n(language.pairs.begin(), AsciiSymbolCount * InputSymbolCount, std::uint16_t{0});

@@ -17,6 +17,11 @@
 
 namespace korvane::core {
 
+// The rows the DOS pages draw boxes with: adjacent bytes both in them are counted as pairs, so that
+// a table's lines can be followed under each page (verdict/box_tables.h).
+inline constexpr std::size_t BoxRowFirst = 0xB0;
+inline constexpr std::size_t BoxRowCount = 48;
+
 // What stands next to a high byte: a blank, line end or control byte; an ASCII capital; an ASCII
 // small letter; another high byte; a digit or ASCII punctuation; the edge of the input; a blank
 // with a digit beyond it (as formulas set numbers: "5 ≤ x ≤ 9").
@@ -56,6 +61,10 @@ struct VerdictCounts {
   std::array<std::uint64_t, 128> heldContexts{};
   // [page][first class * CharacterClassCount + second class] for two adjacent high bytes.
   std::array<ClassPairCounts, MemberPageCount> pairs{};
+  // [first - BoxRowFirst][second - BoxRowFirst] for two adjacent bytes of the box rows, and which
+  // rows hold any count (bit first - BoxRowFirst).
+  std::array<std::array<std::uint32_t, BoxRowCount>, BoxRowCount> boxPairs{};
+  std::uint64_t boxPairRows = 0;
   std::uint64_t size = 0;
   std::uint64_t nulBytes = 0;
   std::uint64_t controlBytes = 0;  // below 0x20 other than tab, line and page ends, EOF, ESC

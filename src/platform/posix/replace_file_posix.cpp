@@ -36,13 +36,17 @@ namespace {
 // so these are the program's only mutable globals. They are written only while the signals are
 // blocked. Each thread has its own: a run on several threads takes its signals through an
 // InterruptWatch instead, and its threads never race for these.
+// The temporary and the backup are names in the folder, which a folder entry bounds; the name
+// shown may be a long path. (Each thread's copy is zeroed as it starts, the first at every start
+// of the program: no larger than they need.)
 using NameBuffer = std::array<char, PATH_MAX + 64>;
+using EntryBuffer = std::array<char, NAME_MAX + 1>;
 thread_local volatile std::sig_atomic_t gTemporaryActive = 0;
 thread_local volatile std::sig_atomic_t gBackupActive = 0;
 thread_local volatile std::sig_atomic_t gConvertedActive = 0;
 thread_local volatile std::sig_atomic_t gFolder = -1;
-thread_local NameBuffer gTemporary{};
-thread_local NameBuffer gBackup{};
+thread_local EntryBuffer gTemporary{};
+thread_local EntryBuffer gBackup{};
 thread_local NameBuffer gShown{};
 thread_local sigset_t gHeldMask{};
 thread_local bool gHeld = false;
@@ -82,6 +86,13 @@ void HoldSignals() {
 
 void CopyName(NameBuffer& into, std::string_view name) {
   const std::size_t n = std::min(name.size(), into.size() - 1);
+  std::memcpy(into.data(), name.data(), n);
+  into[n] = '\0';
+}
+
+// A folder entry's name, whole or not at all: a name cut short could be another file's.
+void CopyName(EntryBuffer& into, std::string_view name) {
+  const std::size_t n = name.size() < into.size() ? name.size() : 0;
   std::memcpy(into.data(), name.data(), n);
   into[n] = '\0';
 }
@@ -668,17 +679,21 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   if (replacement.dryRun) {
     return CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
-  const int fd = Descriptor(replacement.file);
-  int error = RestoreSetIdBits(fd, replacement.setIdBits);
-  // The data before the rename, always: a rename made durable first could leave the name on a
-  // file whose data never reached the disk.
-  if (error == 0 && replacement.flush != Flush::None && ::fsync(fd) != 0) {
-    error = errno;
+  int error = 0;
+  // Closed already when the file system was flushed after it.
+  if (replacement.file.native >= 0) {
+    const int fd = Descriptor(replacement.file);
+    error = RestoreSetIdBits(fd, replacement.setIdBits);
+    // The data before the rename, always: a rename made durable first could leave the name on a
+    // file whose data never reached the disk.
+    if (error == 0 && replacement.flush != Flush::None && ::fsync(fd) != 0) {
+      error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+      error = errno;
+    }
+    replacement.file = File{};
   }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
-  }
-  replacement.file = File{};
   if (error == 0) {
     error = CheckUnchanged(folder, replacement.target, replacement.stamp, true);
   }
@@ -731,6 +746,32 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
 
 int FlushFolder(File folder) {
   return ::fsync(Descriptor(folder)) == 0 ? 0 : errno;
+}
+
+bool FileSystemFlushSupported() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+
+int CloseReplacement(Replacement& replacement) {
+  const int fd = Descriptor(replacement.file);
+  int error = RestoreSetIdBits(fd, replacement.setIdBits);
+  if (::close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  replacement.file = File{};
+  return error;
+}
+
+int FlushFileSystem(File folder) {
+#ifdef __linux__
+  return ::syncfs(Descriptor(folder)) == 0 ? 0 : errno;
+#else
+  return FlushFolder(folder);
+#endif
 }
 
 void AbandonReplacement(Replacement& replacement) {

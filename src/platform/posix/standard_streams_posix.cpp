@@ -24,6 +24,10 @@ std::optional<int> WriteToConsole(File /*file*/, std::string_view /*utf8*/) {
   return std::nullopt;
 }
 
+bool TakesUnicode(File /*file*/) {
+  return false;
+}
+
 bool EraseSequenceWorks(File /*file*/) {
   return true;
 }

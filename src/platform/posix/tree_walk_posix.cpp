@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "posix/held_folder_posix.h"
 #include "tree_walk.h"
+#include "unopened_entry.h"
 
 namespace korvane::platform {
 namespace {
@@ -629,24 +631,10 @@ int RenameEntry(const TreeEntry& entry, std::string_view name) {
 }
 
 OpenedInput OpenEntry(const TreeEntry& entry, InputUse use) {
+  if (std::optional<OpenedInput> unopened = UnopenedEntry(entry, EIO)) {
+    return std::move(*unopened);
+  }
   OpenedInput input;
-  switch (entry.kind) {
-    case EntryKind::Folder:
-      input.kind = InputKind::Directory;
-      return input;
-    case EntryKind::Other:
-      input.kind = InputKind::Other;
-      return input;
-    case EntryKind::Error:
-      input.error = EIO;
-      return input;
-    case EntryKind::File:
-      break;
-  }
-  if (entry.refused) {
-    input.kind = *entry.refused;
-    return input;
-  }
   const HeldFolder& folder = entry.link ? *entry.target : *entry.folder;
   input.name = entry.link ? entry.targetName : entry.name;
   input.directory = folder.shown;

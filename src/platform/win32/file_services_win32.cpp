@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file_services.h"
+#include "win32/file_identity.h"
 #include "win32/utf16_names.h"
 
 namespace korvane::platform {
@@ -133,22 +134,19 @@ int FinishNewFileLike(File /*created*/, File /*like*/) {
   return 0;
 }
 
-// By the file's identity on its volume: the by-handle information of older systems is not
-// given for every handle a process inherits (Wine has none for its standard streams).
+// By the file's identity on its volume (file_identity.h): FILE_ID_INFO, which Wine gives for its
+// standard streams too, or the by-handle information where a system has no FILE_ID_INFO.
 bool IsSameRegularFile(File a, File b) {
-  const auto identity = [](File file, FILE_ID_INFO& id) {
+  const auto identity = [](File file) -> std::optional<FileIdentity> {
     FILE_BASIC_INFO basic{};
-    return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
-           GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic) != 0 &&
-           (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           GetFileInformationByHandleEx(Handle(file), FileIdInfo, &id, sizeof id) != 0;
+    if (GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic) == 0 ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return std::nullopt;
+    }
+    return IdentityOf(Handle(file));
   };
-  FILE_ID_INFO first{};
-  FILE_ID_INFO second{};
-  return identity(a, first) && identity(b, second) &&
-         first.VolumeSerialNumber == second.VolumeSerialNumber &&
-         std::memcmp(first.FileId.Identifier, second.FileId.Identifier,
-                     sizeof first.FileId.Identifier) == 0;
+  const std::optional<FileIdentity> first = identity(a);
+  return first && first == identity(b);
 }
 
 File StandardInput() {

@@ -1,12 +1,17 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "replace_file.h"
+#include "win32/file_identity.h"
+#include "win32/link_owner_win32.h"
 #include "win32/open_input_win32.h"
 #include "win32/utf16_names.h"
 
@@ -85,22 +90,28 @@ std::int64_t TimeOf(const LARGE_INTEGER& when) {
   return when.QuadPart;
 }
 
-// The identity and times of an open file; false when the system cannot tell.
+// The identity (file_identity.h), size and times of an open file; false when the system cannot
+// tell.
 bool StampOf(HANDLE handle, FileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION information{};
+  const std::optional<FileIdentity> identity = IdentityOf(handle);
   FILE_BASIC_INFO basic{};
-  if (GetFileInformationByHandle(handle, &information) == 0 ||
-      GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0) {
+  FILE_STANDARD_INFO standard{};
+  if (!identity || GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      standard.EndOfFile.QuadPart < 0) {
     return false;
   }
-  stamp.device = information.dwVolumeSerialNumber;
-  stamp.inode =
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) | information.nFileIndexLow;
-  stamp.size =
-      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32U) | information.nFileSizeLow;
+  stamp.device = identity->volume;
+  stamp.inode = identity->Folded();
+  stamp.inodeHigh = identity->high;
+  stamp.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   stamp.modified = TimeOf(basic.LastWriteTime);
   stamp.changed = TimeOf(basic.ChangeTime);
   return true;
+}
+
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.inodeHigh == b.inodeHigh;
 }
 
 // A name's final path, links and junctions resolved, in the form the program prints.
@@ -146,21 +157,30 @@ bool IsBelow(const std::string& path, std::string_view folder) {
                               static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Is the name still the file as it was read? 0, ChangedError or the system's error.
-int CheckUnchanged(const std::string& name, const FileStamp& stamp, bool withChange) {
+// The stamp of what stands at a name now, a link itself rather than what it leads to: 0, or the
+// system's error.
+int StampAt(const std::string& name, FileStamp& stamp) {
   HANDLE handle = CreateFileW(SystemPath(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const int error = LastError();
+    return LastError();
+  }
+  const bool known = StampOf(handle, stamp);
+  CloseHandle(handle);
+  return known ? 0 : ChangedError;
+}
+
+// Is the name still the file as it was read, by its identity (file_identity.h), size and times?
+// 0, ChangedError or the system's error.
+int CheckUnchanged(const std::string& name, const FileStamp& stamp, bool withChange) {
+  FileStamp now;
+  if (const int error = StampAt(name, now); error != 0) {
     return error == ERROR_FILE_NOT_FOUND ? ChangedError : error;
   }
-  FileStamp now;
-  const bool known = StampOf(handle, now);
-  CloseHandle(handle);
   if (!withChange) {
     now.changed = stamp.changed;
   }
-  return known && now == stamp ? 0 : ChangedError;
+  return now == stamp ? 0 : ChangedError;
 }
 
 void HoldSignals() {
@@ -168,6 +188,49 @@ void HoldSignals() {
     EnterCriticalSection(&gLock);
     gHeld = true;
   }
+}
+
+// FileRenameInfoEx and its flags, which the headers give only to builds for Windows 10 1709 on.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kPosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+
+// The rename of the open temporary over the target by its handle, with POSIX semantics: the name
+// is the new file at once, even while other programs hold the old one open with delete sharing,
+// and no other name's swap can steer it. Where the system or the file system has no such rename
+// (before Windows 10 1709, FAT, many network shares) the temporary is renamed by its name, once
+// that name is checked to be still the file written. 0 or the system's error.
+int RenameOver(HANDLE made, const std::string& temporaryName, const std::wstring& target) {
+  // FILE_RENAME_INFO with its Flags, the name inside it, NUL-terminated.
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  const DWORD flags = kReplaceIfExists | kPosixSemantics;
+  static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof flags);
+  std::memcpy(buffer.data(), &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), target.data(), nameBytes);
+  if (SetFileInformationByHandle(made, kFileRenameInfoEx, info,
+                                 static_cast<DWORD>(buffer.size())) != 0) {
+    return 0;
+  }
+  const DWORD refused = GetLastError();
+  if (refused != ERROR_INVALID_PARAMETER && refused != ERROR_NOT_SUPPORTED &&
+      refused != ERROR_INVALID_FUNCTION) {
+    return static_cast<int>(refused);
+  }
+  // The file written stays while it is held open, but its name is shared for deletion and could
+  // be another file's by now: it is looked at once more.
+  FileStamp written;
+  FileStamp named;
+  if (!StampOf(made, written) || StampAt(temporaryName, named) != 0 || !SameFile(written, named)) {
+    return ChangedError;
+  }
+  return MoveFileExW(SystemPath(temporaryName).c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+             ? 0
+             : LastError();
 }
 
 }  // namespace
@@ -192,36 +255,62 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
     return input;
   }
   const bool viaLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // The link itself, held until what it leads to is open: its owner must own that.
+  HANDLE link = INVALID_HANDLE_VALUE;
+  const auto refuse = [&](InputKind kind, int error) {
+    if (link != INVALID_HANDLE_VALUE) {
+      CloseHandle(link);
+    }
+    input.kind = kind;
+    input.error = error;
+    return input;
+  };
   if (viaLink) {
+    link = CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (link == INVALID_HANDLE_VALUE) {
+      return refuse(InputKind::Missing, LastError());
+    }
     // Resolved once: from here on only the final path is used.
-    HANDLE resolved = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE resolved =
+        CreateFileW(SystemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (resolved == INVALID_HANDLE_VALUE) {
-      input.error = LastError();
-      return input;
+      return refuse(InputKind::Missing, LastError());
     }
     path = FinalPath(resolved);
+    const int resolveError = path.empty() ? LastError() : 0;
+    const bool owned = SameOwner(link, resolved);
     CloseHandle(resolved);
-    if (path.empty()) {
-      input.error = LastError();
-      return input;
+    if (resolveError != 0) {
+      return refuse(InputKind::Missing, resolveError);
+    }
+    if (!owned) {
+      return refuse(InputKind::LinkOwnerDiffers, 0);
     }
   }
   const DWORD final = viaLink ? GetFileAttributesW(SystemPath(path).c_str()) : attributes;
   if (final != INVALID_FILE_ATTRIBUTES && (final & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    input.kind = InputKind::Directory;
-    return input;
+    return refuse(InputKind::Directory, 0);
   }
   if (viaLink && !IsBelow(path, within)) {
-    input.kind = InputKind::OutsideFolder;
-    return input;
+    return refuse(InputKind::OutsideFolder, 0);
   }
   HANDLE handle =
       CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    input.error = LastError();
-    return input;
+    return refuse(InputKind::Missing, LastError());
+  }
+  // The file opened, not only the one resolved before, is the link owner's.
+  if (viaLink && !SameOwner(link, handle)) {
+    CloseHandle(handle);
+    return refuse(InputKind::LinkOwnerDiffers, 0);
+  }
+  if (link != INVALID_HANDLE_VALUE) {
+    CloseHandle(link);
+    link = INVALID_HANDLE_VALUE;
   }
   input.file = FromHandle(handle);
   input.name = path;
@@ -235,9 +324,10 @@ OpenedInput OpenInput(std::string_view name, std::string_view within) {
 }
 
 std::uint64_t NamesOf(const OpenedInput& input) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  return GetFileInformationByHandle(Handle(input.file), &information) != 0
-             ? information.nNumberOfLinks
+  FILE_STANDARD_INFO standard{};
+  return GetFileInformationByHandleEx(Handle(input.file), FileStandardInfo, &standard,
+                                      sizeof standard) != 0
+             ? standard.NumberOfLinks
              : 1;
 }
 
@@ -280,8 +370,9 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     const std::uint64_t seed =
         (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32U) ^ GetTickCount64() ^ attempt;
     const std::string temporary = folder + TemporaryName(base, TemporaryRandomPart(seed));
-    HANDLE handle = CreateFileW(SystemPath(temporary).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // DELETE: the handle renames it (RenameOver).
+    HANDLE handle = CreateFileW(SystemPath(temporary).c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const int error = LastError();
       if (error == ERROR_FILE_EXISTS && attempt < 100) {
@@ -318,11 +409,9 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
   if (replacement.dryRun) {
     return CheckUnchanged(replacement.target, replacement.stamp, true);
   }
-  int error = FlushFileBuffers(Handle(replacement.file)) == 0 ? LastError() : 0;
-  if (CloseHandle(Handle(replacement.file)) == 0 && error == 0) {
-    error = LastError();
-  }
-  replacement.file = File{};
+  // The temporary stays open until it is renamed: by its handle where the system can.
+  HANDLE made = Handle(replacement.file);
+  int error = FlushFileBuffers(made) == 0 ? LastError() : 0;
   if (error == 0) {
     error = CheckUnchanged(replacement.target, replacement.stamp, true);
   }
@@ -341,10 +430,12 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
       error = LastError();
     }
   }
-  if (error == 0 && MoveFileExW(temporary.c_str(), target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    error = LastError();
+  if (error == 0) {
+    error = RenameOver(made, replacement.temporary, target);
   }
+  // Once renamed, the file is converted whatever the close says: its data was flushed before.
+  CloseHandle(made);
+  replacement.file = File{};
   if (error != 0) {
     if (DeleteFileW(temporary.c_str()) == 0 && GetLastError() != ERROR_FILE_NOT_FOUND) {
       replacement.leftover = BaseName(replacement.temporary);
@@ -364,6 +455,19 @@ int CommitReplacement(Replacement& replacement, std::string_view backupName) {
 
 // Each replace here was flushed and renamed with write-through already.
 int FlushFolder(File /*folder*/) {
+  return 0;
+}
+
+bool FileSystemFlushSupported() {
+  return false;
+}
+
+// Not used (FileSystemFlushSupported): the temporary stays open for CommitReplacement's flush.
+int CloseReplacement(Replacement& /*replacement*/) {
+  return 0;
+}
+
+int FlushFileSystem(File /*folder*/) {
   return 0;
 }
 
@@ -435,8 +539,7 @@ bool SameFileBeside(const OpenedInput& input, std::string_view name) {
     return false;
   }
   FileStamp stamp;
-  const bool same = StampOf(Handle(file), stamp) && stamp.device == input.stamp.device &&
-                    stamp.inode == input.stamp.inode;
+  const bool same = StampOf(Handle(file), stamp) && SameFile(stamp, input.stamp);
   CloseHandle(Handle(file));
   return same;
 }

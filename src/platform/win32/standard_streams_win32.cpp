@@ -7,6 +7,7 @@
 #include <string>
 
 #include "standard_streams.h"
+#include "win32/file_identity.h"
 #include "win32/utf16_names.h"
 
 namespace korvane::platform {
@@ -71,6 +72,10 @@ std::optional<int> WriteToConsole(File file, std::string_view utf8) {
   return 0;
 }
 
+bool TakesUnicode(File file) {
+  return IsTerminal(file);
+}
+
 bool EraseSequenceWorks(File file) {
   const auto handle = reinterpret_cast<HANDLE>(file.native);  // NOLINT
   DWORD mode = 0;
@@ -79,17 +84,20 @@ bool EraseSequenceWorks(File file) {
           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0);
 }
 
+// As StampOf in replace_file_win32.cpp gives device and inode.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RegularFileIdentity(File file) {
   const auto handle = reinterpret_cast<HANDLE>(file.native);  // NOLINT
-  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO basic{};
   if (GetFileType(handle) != FILE_TYPE_DISK ||
-      GetFileInformationByHandle(handle, &information) == 0 ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::nullopt;
   }
-  return std::pair{
-      static_cast<std::uint64_t>(information.dwVolumeSerialNumber),
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) | information.nFileIndexLow};
+  const std::optional<FileIdentity> identity = IdentityOf(handle);
+  if (!identity) {
+    return std::nullopt;
+  }
+  return std::pair{identity->volume, identity->Folded()};
 }
 
 }  // namespace korvane::platform

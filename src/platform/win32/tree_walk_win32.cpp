@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tree_walk.h"
+#include "unopened_entry.h"
 #include "win32/open_input_win32.h"
 #include "win32/utf16_names.h"
 
@@ -162,19 +164,8 @@ int RenameEntry(const TreeEntry& /*entry*/, std::string_view /*name*/) {
 }
 
 OpenedInput OpenEntry(const TreeEntry& entry, InputUse /*use*/) {
-  OpenedInput input;
-  switch (entry.kind) {
-    case EntryKind::Folder:
-      input.kind = InputKind::Directory;
-      return input;
-    case EntryKind::Other:
-      input.kind = InputKind::Other;
-      return input;
-    case EntryKind::Error:
-      input.error = ERROR_INVALID_DATA;
-      return input;
-    case EntryKind::File:
-      break;
+  if (std::optional<OpenedInput> unopened = UnopenedEntry(entry, ERROR_INVALID_DATA)) {
+    return std::move(*unopened);
   }
   return OpenInput(entry.path, entry.folder ? entry.folder->within : std::string());
 }

@@ -49,6 +49,56 @@ TEST(CharsetReport, FifteenByteExample) {
   EXPECT_EQ(Report(histogram), expected);
 }
 
+// For a console that shows Unicode text, each charset line's letter codes become the letters they
+// are in that line's charset, whatever charset the other lines' codes are in; the rest of every
+// line is the report's own text.
+TEST(CharsetReport, InUtf8EachLineShowsItsOwnCharsetsLetters) {
+  constexpr LetterOwnership ownership = BuildOwnership();
+  const std::string text = "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.";
+  ByteHistogram histogram;
+  AddBytes(histogram, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  const ReportText report = ReportCharsets(histogram, ownership, true);
+  const std::vector<std::string> expected = {
+      std::string(Header),
+      "    60%  *!   772/774/775                                  .........\u0105....\u0161...",
+      "    40%       Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257     .....\u0160............",
+      std::string(UniqueLegend),
+      std::string(ExclusiveLegend),
+  };
+  ASSERT_EQ(report.count, expected.size());
+  for (std::size_t i = 0; i < report.count; ++i) {
+    EXPECT_EQ(InUtf8(report.lines[i]).View(), expected[i]) << i;
+  }
+  // Every letter of every charset, each alone in its report.
+  constexpr std::string_view all =
+      "\u0104\u010C\u0118\u0116\u012E\u0160\u0172\u016A\u017D"
+      "\u0105\u010D\u0119\u0117\u012F\u0161\u0173\u016B\u017E";
+  for (CharsetId id = FirstEightBitCharset; id < CharsetCount; ++id) {
+    SCOPED_TRACE(CharsetRegistry[id].displayName);
+    ByteHistogram letters;
+    for (const std::uint8_t code : CharsetRegistry[id].letterRow) {
+      letters.counts[code] = 1;
+    }
+    const ReportText lettered = ReportCharsets(letters, ownership, true);
+    bool found = false;
+    for (std::size_t i = 0; i < lettered.count; ++i) {
+      const ReportLine& line = lettered.lines[i];
+      const Utf8ReportLine utf8 = InUtf8(line);
+      const std::string_view shown = utf8.View();
+      const std::string_view raw = line.View();
+      ASSERT_GE(raw.size(), LetterCount);
+      const std::size_t ascii =
+          line.seenCharset == AsciiCharset ? raw.size() : raw.size() - LetterCount;
+      EXPECT_EQ(shown.substr(0, ascii), raw.substr(0, ascii));
+      if (line.seenCharset == id) {
+        found = true;
+        EXPECT_EQ(shown.substr(ascii), all);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 TEST(CharsetReport, EqualScoresListLowerCharsetFirst) {
   const std::vector<std::string> expected = {
       std::string(Header),

@@ -91,6 +91,24 @@ TEST(Declaration, IsReadWhereTheReadingProgramReadsIt) {
        DeclarationSource::None, kUnknown, ""},
       {"a byte order mark", "\xEF\xBB\xBF<html><meta charset=windows-1257>", DocumentKind::Html,
        DeclarationSource::ByteOrderMark, kUtf8, ""},
+      {"xml whose root closes past the window, its first child closed",
+       "<dokumentas>\n  <irasas>Pirma</irasas>\n" + filler, DocumentKind::Xml,
+       DeclarationSource::None, kUnknown, ""},
+      {"xml: an element closed in its tag", "<laiskas nr=\"5\"/>\n", DocumentKind::Xml,
+       DeclarationSource::None, kUnknown, ""},
+      {"xml: a comment first", "<!-- sąrašas -->\n<a>b</a>", DocumentKind::Xml,
+       DeclarationSource::None, kUnknown, ""},
+      // Text that starts with '<' but holds no markup.
+      {"a name in angle brackets", "<Jonas> sako: labas, encoding=\"cp1257\"\n", DocumentKind::Text,
+       DeclarationSource::None, kUnknown, ""},
+      {"a heading in arrows", "<<< Svarbu >>>\nRytoj susirinkimas.\n", DocumentKind::Text,
+       DeclarationSource::None, kUnknown, ""},
+      {"a tag never closed", "<Svarbu: perskaityk iki pirmadienio\nRytoj susirinkimas.\n",
+       DocumentKind::Text, DeclarationSource::None, kUnknown, ""},
+      {"an arrow, then a tag's name in the text", "<- atgal\nNaudokite <br> eilutei.\n",
+       DocumentKind::Text, DeclarationSource::None, kUnknown, ""},
+      {"a start tag without its end", "<pastaba>\nRytoj susirinkimas.\n", DocumentKind::Text,
+       DeclarationSource::None, kUnknown, ""},
   };
   for (const Case& c : cases) {
     const DocumentFacts facts = Read(c.text);

@@ -3,11 +3,14 @@
 // declaration followed only where the text agrees or cannot tell.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "codepage/code_pages.h"
 #include "verdict/document_counts.h"
 
 namespace korvane::core {
@@ -114,9 +117,58 @@ TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
   const Verdict alike = VerdictOf(Page("<meta charset=\"iso-8859-13\">", kLetters + kLetters));
   EXPECT_EQ(alike.page, Iso8859_13);
   EXPECT_TRUE(alike.declarationFollowed);
+  // Declared as a page that reads Windows quotes as C1 controls, in XML (where iso-8859-1 is
+  // ISO-8859-1 itself): not borne out, and the quotes stay quotes.
+  std::string quoted;
+  for (int i = 0; i < 4; ++i) {
+    quoted += "The \x84Light and Shadow\x93 menu holds the \x84Light\x93 filters. ";
+  }
+  const Verdict latin1 =
+      VerdictOf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a><p>" + quoted + "</p></a>\n");
+  EXPECT_FALSE(latin1.declarationFollowed);
+  EXPECT_NE(latin1.page, Iso8859_1);
   // Declared as a page that makes signs of the letters: not followed, whatever the text says.
   const Verdict signs = VerdictOf(Page("<meta charset=\"cp437\">", few));
   EXPECT_FALSE(signs.declarationFollowed && signs.page == Cp437);
+}
+
+// Whether two pages read every byte of the input as the same character.
+bool ReadAlike(std::string_view text, int a, int b) {
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (CodePageTables[static_cast<std::size_t>(a)][byte] !=
+        CodePageTables[static_cast<std::size_t>(b)][byte]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(DocumentCounts, NoPageIsNamedBesideAnotherThatReadsTheInputAlike) {
+  // Every high byte, alone and twice, in a few words of prose, a list and a page: short inputs
+  // whose verdict names two pages, which must then read some byte of the input apart.
+  const std::array<std::string_view, 3> frames = {"wskiego%.\r\nPav. ", "Nr. 5 % 7, ir %% kt.",
+                                                  "<p title=\"%\">Lapas %</p>"};
+  std::size_t named = 0;
+  for (const std::string_view frame : frames) {
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      std::string text(frame);
+      for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%')) {
+        text[at] = static_cast<char>(b);
+      }
+      const Verdict verdict = VerdictOf(text);
+      const bool codePage = verdict.kind == VerdictKind::CodePage;
+      const int first = codePage ? verdict.page : verdict.runnerUp;
+      const int second = codePage ? verdict.runnerUp : verdict.rival;
+      if (first >= 0 && second >= 0) {
+        ++named;
+        EXPECT_FALSE(ReadAlike(text, first, second))
+            << text << ": " << CodePages[static_cast<std::size_t>(first)].name << " and "
+            << CodePages[static_cast<std::size_t>(second)].name;
+      }
+    }
+  }
+  EXPECT_GT(named, 100U);
 }
 
 }  // namespace

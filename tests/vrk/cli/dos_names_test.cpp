@@ -14,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -245,14 +246,22 @@ TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
 }
 
 #if defined(KORVANE_LAUNCHER) && defined(KORVANE_WINEPREFIX)
-// On a terminal that Wine makes its console, a name line reads as typed at the console's code
-// page (the C locale's 437 here): it goes to the console in UTF-16. Redirected, the bytes are
-// the report's own, as every other test here shows.
-TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
-  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
-  WriteFile("žiūrėk.txt", kOriginal);
-  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY, "-c",   "775",
-                                    "lat7",           "-b",           ".bak", "žiūrėk.txt"};
+// What vrk leaves on a terminal that Wine makes its console, and whether it ended with status 0;
+// with a code page, run from cmd once `chcp` has set the console to it.
+std::pair<std::string, bool> OnConsole(const std::filesystem::path& folder,
+                                       const std::vector<std::string>& args,
+                                       const std::string& codePage = {}) {
+  std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  if (!codePage.empty()) {
+    // Wine's drive Z: is "/"; the arguments here hold no blank.
+    std::string line = "chcp " + codePage + " >nul & Z:" + std::string(KORVANE_BINARY);
+    std::replace(line.begin(), line.end(), '/', '\\');
+    for (const std::string& arg : args) {
+      line += ' ' + arg;
+    }
+    words = {KORVANE_LAUNCHER, "cmd", "/c", line};
+  }
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
@@ -264,7 +273,7 @@ TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
     ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
     ::setenv("WINEDEBUG", "-all", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (::chdir(Folder().c_str()) == 0) {
+    if (::chdir(folder.c_str()) == 0) {
       ::execv(argv[0], argv.data());
     }
     ::_exit(127);
@@ -277,9 +286,45 @@ TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
   ::close(terminal);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  return {seen, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// On a terminal that Wine makes its console, a name line reads as typed at the console's code
+// page (the C locale's 437 here): it goes to the console in UTF-16. Redirected, the bytes are
+// the report's own, as every other test here shows.
+TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("žiūrėk.txt", kOriginal);
+  const auto [seen, ended] = OnConsole(Folder(), {"-c", "775", "lat7", "-b", ".bak", "žiūrėk.txt"});
+  EXPECT_TRUE(ended) << seen;
   EXPECT_NE(seen.find("žiūrėk.txt (original saved as žiūrėk.bak)"), std::string::npos) << seen;
   EXPECT_TRUE(SameBytes(kConverted, ReadFile("žiūrėk.txt")));
+}
+
+// On the console each charset line's letters read as the letters they are in that line's
+// charset, at any code page: 0xD0 is ą in 775 and Š in Latin-7, and the name reads as typed,
+// at the C locale's 437 (which has none of the letters), at 775 (which has the first line's
+// bytes as they are) and at 65001 (which has none of the bytes). Redirected, the report keeps
+// its own bytes.
+TEST_F(DosNamesTest, TheLettersReadRightOnTheConsole) {
+  ONLY_ON_WINDOWS_HOST(kWindowsOnly);
+  WriteFile("laiškas.txt", "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.");
+  for (const char* codePage : {"", "775", "65001"}) {
+    SCOPED_TRACE(codePage);
+    const auto [seen, ended] = OnConsole(Folder(), {"laiškas.txt"}, codePage);
+    EXPECT_TRUE(ended) << seen;
+    for (const char* line : {"laiškas.txt\r",
+                             "    60%  *!   772/774/775                                  "
+                             ".........ą....š...\r",
+                             "    40%       Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257     "
+                             ".....Š............\r"}) {
+      EXPECT_NE(seen.find(line), std::string::npos) << line << " in:\n" << seen;
+    }
+  }
+  const RunResult redirected = Run({"laiškas.txt"});
+  EXPECT_EQ(redirected.status, 0) << redirected.err;
+  EXPECT_NE(redirected.out.find("     .........\xD0....\xD5...\r\n"), std::string::npos)
+      << redirected.out;
 }
 #endif
 

@@ -1,0 +1,65 @@
+// --sync: how a replace is flushed to disk. With batch, the folder of each file renamed is held
+// open for one flush of all the renames made in it, instead of one flush a file; only a few are
+// held (each is a descriptor), so when too many are, those are flushed first.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "file_services.h"
+#include "options.h"
+#include "replace_file.h"
+
+namespace korvane::cli {
+
+// What the replacement of one file flushes itself, by --sync.
+korvane::platform::Flush ReplacementFlush(SyncMode mode);
+
+// With batch, where the system has a flush of a whole file system, a batch of files is written,
+// flushed with one such flush and only then renamed: the files a batch holds on `threads` threads
+// (up to 32, fewer where the open file limit would not hold the batches in flight); 1 or 0
+// where none are flushed together.
+std::size_t FilesFlushedTogether(unsigned threads);
+// A batch of fewer files flushes each of them instead: on a file system other programs write to,
+// the flush of the whole of it waits for their data too.
+inline constexpr std::size_t kFlushedTogetherFrom = 4;
+// Batches in flight a thread: one in hand, one waiting for it.
+inline constexpr std::size_t kBatchesInFlight = 2;
+
+// A folder whose flush failed: its path as shown ("." for the one the run started in) and the
+// words of its error.
+struct FlushFailure {
+  std::string folder;
+  std::string why;
+};
+
+// Safe on several threads.
+class FlushBatch {
+ public:
+  FlushBatch() = default;
+  FlushBatch(const FlushBatch&) = delete;
+  FlushBatch& operator=(const FlushBatch&) = delete;
+  ~FlushBatch();
+
+  // Takes the folder (the caller's is cleared) of a file renamed in the folder shown as `shown`,
+  // unless that folder is held already.
+  void Hold(korvane::platform::File& folder, std::string shown,
+            std::vector<FlushFailure>& failures);
+  // Flushes and lets go every folder held.
+  void Flush(std::vector<FlushFailure>& failures);
+
+ private:
+  void FlushLocked(std::vector<FlushFailure>& failures);
+
+  struct Held {
+    korvane::platform::File folder;
+    std::string shown;
+  };
+  static constexpr std::size_t kMostHeld = 8;
+  std::mutex mutex_;
+  std::vector<Held> held_;
+};
+
+}  // namespace korvane::cli

@@ -235,7 +235,6 @@ TEST_F(KorvaneDetect, StandardInputIsNamedDash) {
   EXPECT_TRUE(Printed(result, 0, "-\tascii\tno byte above 0x7F\n"));
 }
 
-
 constexpr std::string_view kEnglishLetter =
     "Dear Ruth, thank you for the parcel you sent in May. The books arrived in good order and "
     "the children have started reading them already; the atlas is a favourite. We will write "

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/core/language/word_tables.h: which letter trigrams of words that hold a letter above
-U+007F each language the verdict knows writes, from Debian's texts and word lists: the Lithuanian
-GIMP help with hunspell-lt's word forms, hunspell-lv's, the Russian, Polish and German manual
-pages with hunspell-ru's forms, wpolish and wngerman, the English manual pages with wamerican.
+"""Writes src/core/language/word_tables.h: which letter trigrams of words each language the
+verdict knows writes, from the Debian texts and word lists src/core/language/languages.toml
+names for it (the Lithuanian GIMP help with hunspell-lt's word forms, hunspell-lv's, the
+Russian, Polish and German manual pages with hunspell-ru's forms, wpolish and wngerman, the
+English manual pages with wamerican), a bit for each language in the order it lists them.
 Hunspell's stems are expanded through their affix rules (suffixes, and prefixes where a rule
 allows both), so the tables hold inflected forms ("spalvų", "paletė"), not only stems.
 
@@ -27,9 +28,9 @@ import pathlib
 import re
 import subprocess
 import sys
+import tomllib
 import zlib
 
-LANGUAGES = ["lithuanian", "latvian", "russian", "polish", "german", "english"]
 HASH_BITS = 16
 MULTIPLIER = 0x9E3779B97F4A7C15
 MIN_COUNT = 3
@@ -132,8 +133,8 @@ def apply(rule, word):
 
 def hunspell_forms(stem):
     """Each stem's forms through its affix rules, a list for each stem."""
-    dic = pathlib.Path(f"/usr/share/hunspell/{stem}.dic")
-    aff = pathlib.Path(f"/usr/share/hunspell/{stem}.aff")
+    dic = stem.with_suffix(".dic")
+    aff = stem.with_suffix(".aff")
     head = aff.read_bytes()[:4096].decode("ascii", "replace")
     found = re.search(r"^SET\s+(\S+)", head, re.M)
     encoding = {"ISO8859-13": "iso8859_13", "UTF-8": "utf-8", "KOI8-R": "koi8_r"}.get(
@@ -172,18 +173,27 @@ def word_list(path):
             yield [word]
 
 
-SOURCES = {
-    "lithuanian": ([lambda: gimp_help("/usr/share/gimp/2.0/help/lt")],
-                   [lambda: hunspell_forms("lt_LT")]),
-    "latvian": ([], [lambda: hunspell_forms("lv_LV")]),
-    "russian": ([lambda: manual_pages("/usr/share/man/ru")], [lambda: hunspell_forms("ru_RU")]),
-    "polish": ([lambda: manual_pages("/usr/share/man/pl")],
-               [lambda: word_list("/usr/share/dict/polish")]),
-    "german": ([lambda: manual_pages("/usr/share/man/de")],
-               [lambda: word_list("/usr/share/dict/ngerman")]),
-    "english": ([lambda: manual_pages("/usr/share/man")],
-                [lambda: word_list("/usr/share/dict/american-english")]),
-}
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+LANGUAGES_TOML = ROOT / "src/core/language/languages.toml"
+
+
+def sources(language):
+    """What languages.toml names a language's table after: its prose and its word lists, a
+    hunspell dictionary expanded through its affixes."""
+    texts, lists = [], []
+    for prose in language.get("prose", []):
+        if "help" in prose:
+            texts.append(lambda folder=prose["help"]: gimp_help(folder))
+        else:
+            texts.append(lambda folder=prose["manual"]: manual_pages(folder))
+    for words in language.get("words", []):
+        path = pathlib.Path(words["path"])
+        if path.suffix == ".dic" and path.with_suffix(".aff").exists():
+            lists.append(lambda stem=path.with_suffix(""): hunspell_forms(stem))
+        else:
+            lists.append(lambda path=path: word_list(path))
+    return texts, lists
+
 
 LETTER_LIMIT = 0x500  # the Latin and Cyrillic blocks the code pages hold
 
@@ -216,7 +226,7 @@ def ascii_trigrams(word):
 def model(language):
     """The high trigrams of the language's texts and lists, and its ASCII trigrams from its
     lists alone (the texts quote English and commands)."""
-    texts, lists = SOURCES[language]
+    texts, lists = sources(language)
     counts, plain = {}, {}
     for read in texts:
         for line in read():
@@ -239,18 +249,21 @@ def model(language):
 
 
 def main():
-    out = pathlib.Path(__file__).resolve().parent.parent / "src/core/language/word_tables.h"
+    out = ROOT / "src/core/language/word_tables.h"
+    languages = tomllib.loads(LANGUAGES_TOML.read_text(encoding="utf-8"))["language"]
+    if len(languages) > 8:
+        sys.exit("languages.toml: more languages than a byte has bits")
     size = 1 << HASH_BITS
     table = [0] * size
     dense = [0] * (27 * 27 * 27)
-    for bit, language in enumerate(LANGUAGES):
+    for bit, language in enumerate(languages):
         kept, plain = model(language)
         slots = {slot(t) for t in kept}
         for s in slots:
             table[s] |= 1 << bit
         for t in plain:
             dense[t] |= 1 << bit
-        print(f"{language}: {len(kept)} trigrams, {len(slots) / size:.1%} of the slots; "
+        print(f"{language['tag']}: {len(kept)} trigrams, {len(slots) / size:.1%} of the slots; "
               f"{len(plain)} of ASCII letters", file=sys.stderr)
     lines = [
         "// Generated by scripts/generate-word-tables.py from Debian's texts and word lists; do",
@@ -264,6 +277,8 @@ def main():
         "",
         "namespace korvane::core {",
         "",
+        "// The languages of languages.toml, in its order, when this was written.",
+        f"inline constexpr std::size_t WordTableLanguages = {len(languages)};",
         f"inline constexpr unsigned WordTrigramHashBits = {HASH_BITS};",
         f"inline constexpr std::uint64_t WordTrigramMultiplier = 0x{MULTIPLIER:X};",
         "",

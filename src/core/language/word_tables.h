@@ -9,6 +9,8 @@
 
 namespace korvane::core {
 
+// The languages of languages.toml, in its order, when this was written.
+inline constexpr std::size_t WordTableLanguages = 6;
 inline constexpr unsigned WordTrigramHashBits = 16;
 inline constexpr std::uint64_t WordTrigramMultiplier = 0x9E3779B97F4A7C15;
 

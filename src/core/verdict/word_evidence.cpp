@@ -6,6 +6,9 @@
 namespace korvane::core {
 namespace {
 
+static_assert(WordTableLanguages == LanguageCount,
+              "scripts/generate-word-tables.py writes word_tables.h for languages.toml");
+
 // A run longer than this is no word a reader reads (encoded data, a line of signs).
 constexpr std::size_t LongestWord = 40;
 constexpr std::uint8_t AllLanguages = (1U << LanguageCount) - 1;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "charset_names.h"
 #include "json_output.h"
 
 namespace korvane::cli {
@@ -48,6 +49,28 @@ std::vector<std::pair<std::string, std::uint64_t>> KindTally::Ordered() const {
     return Rank(left.first) < Rank(right.first);
   });
   return kinds;
+}
+
+std::string SummaryKind(std::string_view verdict) {
+  return verdict == "too-short" ? "too short" : std::string(verdict);
+}
+
+std::string SummaryKind(const ConvertFacts& facts) {
+  switch (facts.action) {
+    case ConvertAction::Converted:
+      return "converted";
+    case ConvertAction::Unchanged:
+      if (facts.verdict == "utf-8") {
+        return "already utf-8";
+      }
+      return facts.verdict == "ascii" ? "ascii" : "unchanged";
+    case ConvertAction::Left:
+      break;
+  }
+  if (facts.verdict.empty() || FindCharsetName(facts.verdict, false)) {
+    return "not converted";
+  }
+  return SummaryKind(facts.verdict);
 }
 
 std::string SummaryJson(const Summary& summary) {

@@ -504,7 +504,8 @@
     if (typeof window.showSaveFilePicker !== "function") return null;
     let handle;
     try {
-      handle = await window.showSaveFilePicker({ suggestedName: name });
+      const zip = name.endsWith(".zip") ? { types: [{ description: "ZIP", accept: { "application/zip": [".zip"] } }] } : {};
+      handle = await window.showSaveFilePicker({ suggestedName: name, ...zip });
     } catch (error) {
       if (error?.name === "AbortError") return "cancelled";
       return null;

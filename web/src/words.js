@@ -175,7 +175,7 @@ const KorvaneWords = (() => {
       cancelled: "Atsisiuntimas atšauktas: nieko neišsaugota.",
       unsaved: (why, name) => `Atsisiųsti nepavyko (${why}): ${name} neišsaugotas.`,
       unsavedReasons: { full: "diske nebėra vietos", denied: "naršyklė neleido ten rašyti", other: "failo nepavyko įrašyti" },
-      stopped: (path) => `${path} sustojo konvertuojamas, kai dalis jo jau buvo įrašyta, todėl atsisiuntimas nutrauktas ir nieko neišsaugota. Dabar šis failas praleidžiamas: atsisiųskite dar kartą, kad gautumėte kitus.`,
+      stopped: (path) => `Failo ${path} konvertavimas sustojo, kai dalis jo jau buvo įrašyta, todėl atsisiuntimas nutrauktas ir nieko neišsaugota. Dabar šis failas praleidžiamas: atsisiųskite dar kartą, kad gautumėte kitus.`,
       failedStart: "Šioje naršyklėje keitiklio paleisti nepavyko.",
       noWasm: "Ši naršyklė nevykdo „WebAssembly“ (galbūt jį išjungė nustatymas ar taisyklė), todėl failų čia perskaityti negalima.",
       died: "Keitiklis netikėtai sustojo. Failai, kurių jis neperskaitė, praleidžiami: pasirinkite juos iš naujo arba išvalykite sąrašą.",

@@ -119,6 +119,7 @@ struct WordShape {
   std::uint64_t letters = 0;
   std::uint64_t broken = 0;   // a capital after a small letter, a sign or control inside a word
   std::uint64_t foreign = 0;  // letters of other alphabets, or Latin beyond Latin-1
+  std::uint64_t marks = 0;    // quotes, dashes, spaces and signs where text has them
 };
 
 // The accented letters English words take from French, Spanish and German ("café", "façade",
@@ -152,6 +153,14 @@ constexpr bool IsWesternLetter(std::uint32_t c) {
   }
 }
 
+std::uint64_t Occurrences(const VerdictCounts& counts, std::size_t b) {
+  std::uint64_t n = 0;
+  for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
+    n += counts.contexts[b][static_cast<std::size_t>(std::countr_zero(held))];
+  }
+  return n;
+}
+
 WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
   WordShape shape;
   for (std::size_t half = 0; half < 2; ++half) {
@@ -160,6 +169,7 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
       const CharacterClass c = ClassTables[page][b + 0x80];
       const std::uint32_t character = CodePageTables[page][b + 0x80];
       if (c == CharacterClass::Space) {
+        shape.marks += Occurrences(counts, b);
         continue;
       }
       // Inside a word an apostrophe or a dash may stand ("you’re", "well–known"), an opening
@@ -167,6 +177,8 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
       const bool joins = character == 0x2019 || character == 0x2018 ||
                          (character >= 0x2010 && character <= 0x2014);
       const bool opens = character == 0x201A || character == 0x201E;
+      const bool closes =
+          character == 0x201C || character == 0x201D || character == 0x2019 || character == 0x2018;
       for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
         const auto context = static_cast<std::size_t>(std::countr_zero(held));
         const std::uint64_t n = counts.contexts[b][context];
@@ -180,10 +192,16 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
             c == CharacterClass::Control || c == CharacterClass::Undefined) {
           shape.broken += n;
         } else if (c == CharacterClass::Punctuation) {
-          shape.broken +=
-              (letterBefore && letterAfter && !joins) || (opens && letterBefore) ? n : 0;
+          // An opening quote stands before a word, a closing one after it; neither alone.
+          const bool quote = opens || closes;
+          const bool broken = (letterBefore && letterAfter && !joins) ||
+                              (opens && (letterBefore || !letterAfter)) ||
+                              (quote && !letterBefore && !letterAfter);
+          (broken ? shape.broken : shape.marks) += n;
         } else if (IsLetter(c)) {
-          const bool capitalAfterSmall = IsUpper(c) && before == Neighbour::Lower;
+          // A capital after a small letter, or a small one before a capital ("äSluoksnis").
+          const bool capitalAfterSmall =
+              IsUpper(c) ? before == Neighbour::Lower : after == Neighbour::Upper;
           // Alone, only "à" is a word ("à la carte").
           const bool alone =
               before == Neighbour::Separator && after == Neighbour::Separator && character != 0xE0;
@@ -192,7 +210,7 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
           (IsWesternLetter(character) ? shape.letters : shape.foreign) += ok ? n : 0;
         } else if (c == CharacterClass::TextSign) {
           // After a word ("GIMP®", "5°") a sign is text; before or inside one it is not.
-          shape.broken += letterAfter ? n : 0;
+          (letterAfter ? shape.broken : shape.marks) += n;
         } else {
           shape.broken += letterBefore || letterAfter ? n : 0;
         }
@@ -295,11 +313,18 @@ std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
     return std::nullopt;
   }
   const auto& pages = EnglishPages;
+  // A page reading the high bytes as words, or else as marks only (quotes, dashes).
   int found = NoCodePage;
-  for (const CodePageId page : pages) {
-    if (!excluded[page] && found < 0) {
-      const WordShape shape = ShapeOf(counts, page);
-      found = IsPlausible(shape) && shape.letters >= MinimumWesternLetters ? page : NoCodePage;
+  bool marksOnly = false;
+  for (const bool marks : {false, true}) {
+    for (const CodePageId page : pages) {
+      if (!excluded[page] && found < 0) {
+        const WordShape shape = ShapeOf(counts, page);
+        const bool reads =
+            marks ? shape.letters == 0 && shape.marks > 0 : shape.letters >= MinimumWesternLetters;
+        found = IsPlausible(shape) && reads ? page : NoCodePage;
+        marksOnly = marks;
+      }
     }
   }
   if (found < 0) {
@@ -316,8 +341,11 @@ std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
     }
     counted |= readings.same[page];
     const WordShape shape = ShapeOf(counts, page);
-    // A reading of the bytes as spaces and marks ("Skyrius 15. Dialogs"): the shape cannot tell.
-    if (IsPlausible(shape) && shape.letters == 0) {
+    // Another reading of the bytes as marks, or of marks as letters: the shape cannot tell.
+    if (IsPlausible(shape) && (shape.letters == 0 || marksOnly)) {
+      return std::nullopt;
+    }
+    if (marksOnly && IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1)) {
       return std::nullopt;
     }
     // Another reading of the letters as words, or a member page reading them as Lithuanian

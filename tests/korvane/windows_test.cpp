@@ -4,7 +4,6 @@
 // shell expands the wildcards and neither refusal exists.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 
 #include "host.h"
 #include "sample_folder.h"
+#include "wine_console.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
@@ -166,35 +166,10 @@ TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
 #ifdef KORVANE_LAUNCHER
 // What the program leaves on a terminal that Wine makes its console (standard output and error
 // both), and its exit status.
-std::pair<std::string, int> OnConsole(const std::filesystem::path& folder,
-                                      const std::vector<std::string>& args) {
+ConsoleRun OnConsole(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (::chdir(folder.c_str()) == 0) {
-      ::execv(argv[0], argv.data());
-    }
-    ::_exit(127);
-  }
-  std::string seen;
-  std::array<char, 4096> buffer{};
-  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
-    seen.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return OnWineConsole(folder, words, KORVANE_WINEPREFIX);
 }
 
 // On a console the names read as typed, whatever its code page (the C locale's 437 here): the

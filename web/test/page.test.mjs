@@ -259,6 +259,26 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     assert.deepEqual(errors, []);
   });
 
+  test("a file of 17 MiB read and written in pieces: its entry streamed, equal to korvane's", async () => {
+    const large = join(scratch, "ilgas");
+    // Not a whole number of reads (4 MiB) or chunks, and past what an entry holds back (16 MiB).
+    const text = iconv("Šiandien žąsys skrido virš ežero, o vaikai čiuožė ledu ir juokėsi.\r\n".repeat(270000), "CP775");
+    assert.ok(text.length > 17 << 20 && text.length % (4 << 20) !== 0);
+    writeFolder(large, [["ilgas.txt", text], ["trumpas.txt", Buffer.from("plain\n")]]);
+    const { page, errors } = await openPage();
+    await page.setInputFiles("#pick-folder", large);
+    await tableOf(page);
+    const zip = await downloadOf(page, "ilgas-utf-8.zip");
+    const expected = nativeConversion(large, join(scratch, "ilgas-native"));
+    const unpacked = join(scratch, "ilgas-unpacked");
+    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+    const got = filesUnder(join(unpacked, "ilgas"));
+    assert.deepEqual([...got.keys()].sort(), ["ilgas.txt", "trumpas.txt"]);
+    for (const [path, bytes] of got) assert.ok(bytes.equals(expected.get(path)), path);
+    assert.match(execFileSync("unzip", ["-t", zip]).toString(), /No errors detected/);
+    assert.deepEqual(errors, []);
+  });
+
   test("a cancelled or failed download is said as such, in both languages, and nothing is kept", async () => {
     // A folder of more than one chunk of the download (4 MiB), so the disk fills halfway.
     const large = join(scratch, "didelis");

@@ -217,17 +217,8 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
 TEST_F(KorvaneSharedHost, TheFilterRefusesToReadItsOwnOutput) {
   ONLY_ON_POSIX_HOST("file descriptors");
   WriteFile("f.txt", bytes_);
-  const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(in, 0);
-  ASSERT_GE(out, 0);
-  RunOptions options;
-  options.stdin_fd = in;
-  options.stdout_fd = out;
-  options.file_size_limit = std::uint64_t{1} << 20;  // what an old run grew the file to
-  const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
-  ::close(in);
-  ::close(out);
+  // The size limit is what an old run grew the file to.
+  const auto result = RunOnItsOwnOutput("f.txt", {"convert", "--to", "utf-8", "-"});
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "korvane: input is output\n");

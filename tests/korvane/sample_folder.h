@@ -51,6 +51,18 @@ class SampleFolderTest : public ScratchFolderTest {
   }
 };
 
+// The fixture of the tests of names beyond ASCII: the program runs in a UTF-8 locale, whatever the
+// suite's own, and so Wine takes the arguments and the host's file names in UTF-8, as on any
+// desktop today.
+class Utf8LocaleTest : public SampleFolderTest {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return ScratchFolderTest::Run(args, options);
+  }
+};
+
 // Copies of the text to at least `size` bytes, ending at a whole copy.
 inline std::string Repeated(std::string_view text, std::size_t size) {
   std::string bytes;

@@ -279,22 +279,10 @@ TEST_F(KorvaneSharedHost, TheLongestNamesCanBeConverted) {
 TEST_F(KorvaneSharedHost, CtrlCAfterSomeFilesLeavesTheirLines) {
   ONLY_ON_POSIX_HOST("POSIX signals");
   WriteFile("a.txt", bytes_);
-  std::string big;
-  while (big.size() < (std::size_t{64} << 20)) {
-    big += bytes_;
-  }
+  const std::string big = Repeated(bytes_, std::size_t{64} << 20);
   WriteFile("big.txt", big);
-  RunOptions options;
-  const auto folder = Folder();
-  options.interrupt_when = [folder]() {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename().string().find(".big.txt.korvane-") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"}, options);
+  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"},
+                          InterruptedOnceNamed(".big.txt.korvane-"));
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.out, "a.txt: cp775 -> utf-8\n");
   EXPECT_EQ(result.err, "korvane: big.txt: interrupted, the file is left as it was\n");

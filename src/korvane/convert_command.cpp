@@ -187,10 +187,10 @@ class ConvertRun final : public RunControl {
   void Fail(const std::string& path, const std::string& why) { Send(records_.Error(path, why)); }
 
   void FlushFailed(FlushBatch& batch, std::vector<Rendered>& records) const {
-    std::vector<FlushFailure> failures;
+    std::vector<ErrorRecord> failures;
     batch.Flush(failures);
-    for (const FlushFailure& failure : failures) {
-      records.push_back(records_.Error(failure.folder, failure.why));
+    for (const ErrorRecord& failure : failures) {
+      records.push_back(records_.Render(failure));
     }
   }
 
@@ -320,10 +320,10 @@ class ConvertRun final : public RunControl {
   void HoldFolder(OpenedInput& input, FileOutcome& file) {
     if (file.renamed && options_.sync == SyncMode::Batch &&
         input.folder.native != korvane::platform::File{}.native) {
-      std::vector<FlushFailure> failures;
+      std::vector<ErrorRecord> failures;
       flushBatch_.Hold(input.folder, ShownBeside(input, ""), failures);
-      for (const FlushFailure& failure : failures) {
-        file.records.push_back(records_.Error(failure.folder, failure.why));
+      for (const ErrorRecord& failure : failures) {
+        file.records.push_back(records_.Render(failure));
       }
     }
   }

@@ -13,17 +13,9 @@
 namespace korvane_test {
 namespace {
 
-class KorvaneNames : public SampleFolderTest {
+class KorvaneNames : public Utf8LocaleTest {
  protected:
   const std::string windows1257_ = *Iconv(text_, "UTF-8", "WINDOWS-1257");
-
-  // Wine takes the arguments and the host's file names in the charset of the locale: UTF-8, as
-  // on any desktop today, whatever the locale the suite runs in.
-  RunResult Run(const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return ScratchFolderTest::Run(args, options);
-  }
 };
 
 TEST_F(KorvaneNames, AFileNamedOnTheCommandLine) {

@@ -11,15 +11,6 @@ constexpr std::size_t kMib = std::size_t{1} << 20;
 
 class KorvanePipe : public SampleFolderTest {};
 
-// Copies of the text to at least `size` bytes, ending at a whole copy.
-std::string Repeated(const std::string& text, std::size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) {
-    bytes += text;
-  }
-  return bytes;
-}
-
 TEST_F(KorvanePipe, ConvertsStandardInputAsIconvDoes) {
   for (const auto& page : {kPages[5], kPages[7]}) {
     const std::string text = Repeated(SampleText(page), 3 * kMib);

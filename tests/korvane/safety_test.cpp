@@ -15,13 +15,7 @@ namespace {
 
 class KorvaneSafety : public SampleFolderTest {
  protected:
-  std::string Big(std::size_t size) const {
-    std::string big;
-    while (big.size() < size) {
-      big += bytes_;
-    }
-    return big;
-  }
+  std::string Big(std::size_t size) const { return Repeated(bytes_, size); }
 };
 
 TEST_F(KorvaneSafety, PermissionsAndOwnerAreKept) {
@@ -110,17 +104,8 @@ TEST_F(KorvaneSafety, CtrlCLeavesTheOriginalAndNoTemporary) {
   ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(64u << 20);
   WriteFile("big.txt", big);
-  RunOptions options;
-  const auto folder = Folder();
-  options.interrupt_when = [folder]() {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename().string().find(".korvane-") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const auto result = Run({"convert", "--to", "utf-8", "big.txt"}, options);
+  const auto result =
+      Run({"convert", "--to", "utf-8", "big.txt"}, InterruptedOnceNamed(".korvane-"));
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.err, "korvane: big.txt: interrupted, the file is left as it was\n");

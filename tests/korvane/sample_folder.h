@@ -3,7 +3,9 @@
 // one while a shell step acts as another user or program would.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,42 @@ class SampleFolderTest : public ScratchFolderTest {
     }
     return left;
   }
+
+  // Options of a run interrupted, as by Ctrl-C, once a name in the folder holds `part`.
+  RunOptions InterruptedOnceNamed(std::string part) const {
+    RunOptions options;
+    options.interrupt_when = [folder = Folder(), part = std::move(part)]() {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(part) != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    };
+    return options;
+  }
 };
+
+// The fixture of the tests of names beyond ASCII: the program runs in a UTF-8 locale, whatever the
+// suite's own, and so Wine takes the arguments and the host's file names in UTF-8, as on any
+// desktop today.
+class Utf8LocaleTest : public SampleFolderTest {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return ScratchFolderTest::Run(args, options);
+  }
+};
+
+// Copies of the text to at least `size` bytes, ending at a whole copy.
+inline std::string Repeated(std::string_view text, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += text;
+  }
+  return bytes;
+}
 
 // The options with the shim preloaded (in place of their environment) and these entries added.
 inline RunOptions UnderShim(const std::vector<std::string>& entries, RunOptions options = {}) {

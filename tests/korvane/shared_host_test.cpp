@@ -217,17 +217,8 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
 TEST_F(KorvaneSharedHost, TheFilterRefusesToReadItsOwnOutput) {
   ONLY_ON_POSIX_HOST("file descriptors");
   WriteFile("f.txt", bytes_);
-  const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(in, 0);
-  ASSERT_GE(out, 0);
-  RunOptions options;
-  options.stdin_fd = in;
-  options.stdout_fd = out;
-  options.file_size_limit = std::uint64_t{1} << 20;  // what an old run grew the file to
-  const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
-  ::close(in);
-  ::close(out);
+  // The size limit is what an old run grew the file to.
+  const auto result = RunOnItsOwnOutput("f.txt", {"convert", "--to", "utf-8", "-"});
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "korvane: input is output\n");
@@ -288,22 +279,10 @@ TEST_F(KorvaneSharedHost, TheLongestNamesCanBeConverted) {
 TEST_F(KorvaneSharedHost, CtrlCAfterSomeFilesLeavesTheirLines) {
   ONLY_ON_POSIX_HOST("POSIX signals");
   WriteFile("a.txt", bytes_);
-  std::string big;
-  while (big.size() < (std::size_t{64} << 20)) {
-    big += bytes_;
-  }
+  const std::string big = Repeated(bytes_, std::size_t{64} << 20);
   WriteFile("big.txt", big);
-  RunOptions options;
-  const auto folder = Folder();
-  options.interrupt_when = [folder]() {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename().string().find(".big.txt.korvane-") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"}, options);
+  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"},
+                          InterruptedOnceNamed(".big.txt.korvane-"));
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.out, "a.txt: cp775 -> utf-8\n");
   EXPECT_EQ(result.err, "korvane: big.txt: interrupted, the file is left as it was\n");

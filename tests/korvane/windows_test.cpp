@@ -30,15 +30,8 @@ namespace {
 constexpr const char* kWindowsOnly =
     "the shell expands wildcards and renames over any file on POSIX";
 
-class KorvaneWindows : public SampleFolderTest {
+class KorvaneWindows : public Utf8LocaleTest {
  protected:
-  // The arguments and the host's names in UTF-8, as on any desktop today.
-  RunResult Run(const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return ScratchFolderTest::Run(args, options);
-  }
-
   // The names a detect run printed, in order.
   static std::vector<std::string> NamesOf(const RunResult& result) {
     std::vector<std::string> names;

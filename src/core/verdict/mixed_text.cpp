@@ -205,7 +205,9 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
           // Alone, only "à" is a word ("à la carte").
           const bool alone =
               before == Neighbour::Separator && after == Neighbour::Separator && character != 0xE0;
-          const bool ok = !capitalAfterSmall && !alone;
+          // Cyrillic joined to Latin letters in one word ("cafй").
+          const bool mixed = IsCyrillic(c) && (IsAsciiLetter(before) || IsAsciiLetter(after));
+          const bool ok = !capitalAfterSmall && !alone && !mixed;
           shape.broken += ok ? 0 : n;
           (IsWesternLetter(character) ? shape.letters : shape.foreign) += ok ? n : 0;
         } else if (c == CharacterClass::TextSign) {
@@ -218,6 +220,21 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
     }
   }
   return shape;
+}
+
+// Whether a page reads the high bytes as the letters of a language the verdict knows other than
+// English (which has none), unbroken.
+bool OtherLanguageWords(const LanguageScores& scores, const WordShape& shape, CodePageId page) {
+  const std::uint64_t high = scores.highLetters[page];
+  if (shape.broken > 0 || high == 0) {
+    return false;
+  }
+  for (LanguageId language = 0; language < LanguageCount; ++language) {
+    if (language != English && scores.foreignHighLetters[page][language] * ForeignShare <= high) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Nothing a reader would not take: the bytes may be letters of words, spaces or punctuation.
@@ -345,14 +362,17 @@ std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
     if (IsPlausible(shape) && (shape.letters == 0 || marksOnly)) {
       return std::nullopt;
     }
-    if (marksOnly && IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1)) {
+    // A reading of them as the letters of a language the verdict knows, in words' shapes
+    // ("Rīga", "Jānis" in Windows-1257, "Rîga", "Jânis" in Windows-1252), or as Lithuanian
+    // words, as an English page's menus may hold.
+    const bool otherWords =
+        OtherLanguageWords(scores, shape, page) ||
+        (IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1));
+    if (marksOnly && otherWords) {
       return std::nullopt;
     }
-    // Another reading of the letters as words, or a member page reading them as Lithuanian
-    // words, as an English page's menus may be: the shape cannot tell, and the two are named.
-    if (HasPage(readings.otherLetter[top], page) &&
-        (IsPlausible(shape) ||
-         (IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1)))) {
+    // Another reading of the letters as words: the shape cannot tell, and the two are named.
+    if (HasPage(readings.otherLetter[top], page) && (IsPlausible(shape) || otherWords)) {
       Verdict unclear;
       unclear.kind = VerdictKind::Unclear;
       unclear.runnerUp = top;

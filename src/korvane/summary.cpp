@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kDoneFirst = {"converted", "renamed", "already utf-8",
                                                         "ascii", "unchanged"};
-constexpr std::array<std::string_view, 6> kLeftLast = {"unclear",       "too short",  "binary",
-                                                       "not converted", "names left", "skipped"};
+constexpr std::array<std::string_view, 7> kLeftLast = {
+    "unclear", "too short", "too few letters", "binary", "not converted", "names left", "skipped"};
 
 std::size_t Rank(std::string_view kind) {
   if (const auto* found = std::find(kDoneFirst.begin(), kDoneFirst.end(), kind);
@@ -52,6 +52,9 @@ std::vector<std::pair<std::string, std::uint64_t>> KindTally::Ordered() const {
 }
 
 std::string SummaryKind(std::string_view verdict) {
+  if (verdict == "too-few-letters") {
+    return "too few letters";
+  }
   return verdict == "too-short" ? "too short" : std::string(verdict);
 }
 

@@ -39,7 +39,8 @@ class KindTally {
 // What a file counts as in the summary line: "converted", "already utf-8", "ascii", a verdict
 // that left it ("unclear", "too short", "binary"), or "not converted".
 std::string SummaryKind(const ConvertFacts& facts);
-// A verdict's name as detect's summary line counts it: "too short" for "too-short".
+// A verdict's name as detect's summary line counts it: "too short" for "too-short", "too few
+// letters" for "too-few-letters".
 std::string SummaryKind(std::string_view verdict);
 
 // {"type":"summary","records":N,"done":N,"left":N,"errors":N,"status":S} and a newline.

@@ -61,8 +61,12 @@ struct alignas(16) Memory {
   }
 };
 
-// Lithuanian text in CP775 that ends unclear between two members, so that rival is set.
-constexpr std::string_view Unclear = "\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n";
+// Lithuanian text in CP775 that ends unclear between two members, so that rival is set: 0x80
+// between blanks is Ć in CP775 and Ç in CP774, alike plausible.
+constexpr std::string_view Unclear =
+    "\xbe"
+    "iandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia per e\xd8"
+    "er\xd0 ir laukus. \x80 .\n";
 constexpr std::string_view Lithuanian =
     "\xbe"
     "iandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia per e\xd8"

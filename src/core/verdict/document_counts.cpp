@@ -167,6 +167,7 @@ void Weigh(const DocumentCounts& counts, Verdict& verdict) {
       return;
     case VerdictKind::Unclear:
     case VerdictKind::TooShort:
+    case VerdictKind::TooFewLetters:
     case VerdictKind::NoLetters: {
       if (!defined || !ReadsAsLetters(counts.text, page)) {
         return;

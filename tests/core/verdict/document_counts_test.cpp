@@ -90,9 +90,12 @@ TEST(DocumentCounts, HighBytesOnlyInTheMarkupAreNoAsciiFile) {
 }
 
 TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
-  // Two letters: too few for the text alone.
+  // Two letters: too few for the letter counts, but the words are Lithuanian only as the Baltic
+  // pages read them; the declaration then names which of those.
   const std::string few = "Labas, \xF0iandien \xFEiema.";
-  EXPECT_EQ(VerdictOf(Page("", few)).kind, VerdictKind::TooShort);
+  const Verdict alone = VerdictOf(Page("", few));
+  EXPECT_EQ(alone.kind, VerdictKind::CodePage);
+  EXPECT_EQ(alone.page, Iso8859_13);
   const Verdict declared = VerdictOf(
       Page("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1257\">", few));
   EXPECT_EQ(declared.kind, VerdictKind::CodePage);

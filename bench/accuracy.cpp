@@ -64,6 +64,7 @@ std::size_t ColumnOf(const korvane_verdict& verdict) {
     case KORVANE_VERDICT_UNCLEAR:
       return 4;
     case KORVANE_VERDICT_TOO_SHORT:
+    case KORVANE_VERDICT_TOO_FEW_LETTERS:
       return 5;
     case KORVANE_VERDICT_NO_LETTERS:
       return 6;
@@ -77,6 +78,7 @@ std::size_t ColumnOf(const korvane_verdict& verdict) {
 
 bool Undecided(const korvane_verdict& verdict) {
   return verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_TOO_SHORT ||
+         verdict.kind == KORVANE_VERDICT_TOO_FEW_LETTERS ||
          verdict.kind == KORVANE_VERDICT_NO_LETTERS;
 }
 

@@ -602,10 +602,9 @@ WEB = ("html", "short html", "mostly english", "xml", "css", "mail")
 # disabled): --check names their wrong files but does not fail on them. An entry goes when its
 # fixture is enabled.
 KNOWN = {
-    "xml declared iso-8859-1 over windows-1257": "tests/korvane/declared_latin1_test.sh",
-    "mail declared iso-8859-1 over windows-1257": "tests/korvane/declared_latin1_test.sh",
     "mojibake: windows-1257 read as windows-1252": "tests/korvane/repair_chain_test.sh",
     "mojibake: cp775 read as cp850": "tests/korvane/repair_chain_test.sh",
+    "mojibake: utf-8 read as cp850": "tests/korvane/repair_chain_test.sh",
 }
 
 

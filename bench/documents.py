@@ -2,7 +2,8 @@
 """Documents as real archives hold them, built at run time from Debian's gimp-help-lt pages:
 web pages in Windows-1257 or ISO-8859-13 with the charset declared in a <meta> (and an XML
 prolog), declared wrongly (iso-8859-1 over Windows-1257 bytes) or not at all, short pages, and
-XML documents with an encoding declaration. Each is converted by `korvane convert -r --to utf-8`
+XML documents with an encoding declaration; notes of 30 to 100 bytes with one or two Lithuanian
+letters, and long English letters with such a phrase, in Windows-1257 and CP775. Each is converted by `korvane convert -r --to utf-8`
 and compared with what it should become: the text in UTF-8 with its declaration naming UTF-8.
 
   bench/documents.py [--pages N] [--keep DIR] KORVANE
@@ -132,6 +133,20 @@ def mostly_english(page, label):
     )
 
 
+LETTERS = set("ąčęėįšųūžĄČĘĖĮŠŲŪŽ")
+
+
+def few_letter_phrases(page):
+    """Phrases of the page's text of 30 to 100 bytes with one or two Lithuanian letters."""
+    found = []
+    for text in text_of(page):
+        for phrase in re.split(r"(?<=[.!?:;])\s+", text):
+            phrase = phrase.strip()
+            if 30 <= len(phrase.encode("utf-8")) <= 100 and 1 <= sum(c in LETTERS for c in phrase) <= 2:
+                found.append(phrase)
+    return found
+
+
 def encodable(text, codec):
     try:
         text.encode(codec)
@@ -171,6 +186,23 @@ def make(pages, work):
             ("english letter signed, mail windows-1257", signed, "cp1257", utf8_mail),
             ("mail quoted-printable (to be left)", quoted, "cp1257", None),
         ]
+        # Notes of 30 to 100 bytes with one or two letters, and a long English letter with such
+        # a phrase in it, in the two pages a note is most often in.
+        notes = []
+        for n, phrase in enumerate(few_letter_phrases(page)[:3]):
+            note = phrase + "\n"
+            letter = ENGLISH * 4 + "\n" + phrase + "\n"
+            for codec, label in (("cp1257", "windows-1257"), ("cp775", "cp775")):
+                if encodable(letter, codec):
+                    notes.append((f"note with one or two letters, {label}", note, codec, n))
+                    notes.append((f"long letter with one or two letters, {label}", letter, codec, n))
+        for kind, document, codec, n in notes:
+            folder = work / re.sub(r"[^a-z0-9]+", "-", kind)
+            folder.mkdir(exist_ok=True)
+            name = folder / f"{stem}-{n}.txt"
+            data = document.encode(codec)
+            name.write_bytes(data)
+            made.append((name, kind, {document.encode("utf-8")}))
         for kind, document, codec, becomes in variants:
             if document is None or (kind.startswith("english letter") and made and any(
                     k == kind for _, k, _ in made)):

@@ -13,13 +13,16 @@
 //
 // Needs the release and wasm builds and web/'s npm packages.
 // Usage: node bench/web_page_load.mjs [--page=DIR] [--rounds=N] [--save=picker|blob]
-//        [--shapes=small,folder,large,one] [--profile]
+//        [--shapes=small,folder,large,one] [--profile] [--check]
 //   small: 10,000 files of 2 KiB; folder: 1,000 files of 2.6-4.6 KiB; large: 4 files of 64 MiB;
-//   one: one file of 100 MiB; huge: one file of 2 GiB; many: 70,000 files of 300 bytes.
+//   one: one file of 100 MiB; huge: one file of 2 GiB; many: 70,000 files of 300 bytes;
+//   zip64: a file of 4 GiB (its entry past 4 GiB) and a small one after it.
+//   --check (with the picker) tests the saved zip with unzip -t and Python's zipfile, or compares
+//   the one file saved with korvane's output.
 //   --profile times the worker's steps (file reads, the verdict, plans, previews, the conversion,
 //   CRC-32, the output) and prints where the time went.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, cpSync, mkdirSync, openSync, readSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -35,6 +38,7 @@ const rounds = Number(option("rounds", "3"));
 const save = option("save", "picker");
 const shapes = option("shapes", "small,folder,large,one").split(",");
 const profiling = process.argv.includes("--profile");
+const checking = process.argv.includes("--check");
 const korvane = process.env.KORVANE_NATIVE ?? join(repository, "build/release/korvane");
 const scratch = mkdtempSync(join(tmpdir(), "korvane-load-"));
 
@@ -51,17 +55,19 @@ function makeShape(name) {
     large: () => Array.from({ length: 4 }, (_, i) => [`didelis-${i}.txt`, ofSize(64 << 20)]),
     one: () => [["didelis.txt", ofSize(100 << 20)]],
     huge: () => [],
+    zip64: () => [["z-mazas.txt", ofSize(1000)]],
     many: () => Array.from({ length: 70000 }, (_, i) => [`a-${i % 700}/f-${i}.txt`, ofSize(300)]),
   }[name]();
   for (const [path, bytes] of files) {
     mkdirSync(dirname(join(folder, path)), { recursive: true });
     writeFileSync(join(folder, path), bytes);
   }
-  if (name === "huge") {
-    // 2 GiB, written a piece at a time.
+  if (name === "huge" || name === "zip64") {
+    // 2 or 4 GiB, written a piece at a time.
     mkdirSync(folder, { recursive: true });
     writeFileSync(join(scratch, "piece"), ofSize(64 << 20));
-    execFileSync("sh", ["-c", 'for i in $(seq 32); do cat "$0"; done > "$1"', join(scratch, "piece"), join(folder, "didelis.txt")]);
+    const pieces = name === "huge" ? 32 : 64;
+    execFileSync("sh", ["-c", `for i in $(seq ${pieces}); do cat "$0"; done > "$1"`, join(scratch, "piece"), join(folder, "didelis.txt")]);
     rmSync(join(scratch, "piece"));
   }
   return folder;
@@ -161,17 +167,51 @@ function isUnder(pid, ancestor) {
   return false;
 }
 
-async function runPage(folder) {
-  const browser = await chromium.launch({
+// The largest file under a folder: the page's saved file in the profile's private file system.
+function largestUnder(folder) {
+  let found = { path: null, size: -1 };
+  const walk = (here) => {
+    for (const entry of readdirSync(here, { withFileTypes: true })) {
+      const path = join(here, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (entry.isFile()) {
+        const size = statSync(path).size;
+        if (size > found.size) found = { path, size };
+      }
+    }
+  };
+  walk(folder);
+  return found.path;
+}
+
+function checkSaved(path, nativeCopy) {
+  const head = Buffer.alloc(4);
+  const fd = openSync(path, "r");
+  readSync(fd, head, 0, 4, 0);
+  closeSync(fd);
+  if (head.equals(Buffer.from("PK\x03\x04", "latin1"))) {
+    const tested = execFileSync("unzip", ["-tq", path]).toString().trim();
+    const script = "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); print(len(z.namelist()), z.testzip(), max(i.file_size for i in z.infolist()))";
+    return `${tested}; zipfile: ${execFileSync("python3", ["-c", script, path]).toString().trim()}`;
+  }
+  const [name] = readdirSync(nativeCopy);
+  execFileSync("cmp", [path, join(nativeCopy, name)]);
+  return "the same bytes as korvane's";
+}
+
+async function runPage(folder, nativeCopy) {
+  // An ordinary profile on disk, as a user's: a private one keeps its files and blobs in memory.
+  const userData = mkdtempSync(join(scratch, "profile-"));
+  const context = await chromium.launchPersistentContext(userData, {
     executablePath: process.env.KORVANE_CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim(),
     args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"],
+    acceptDownloads: true,
   });
   // The browser's own process: the launcher's child named chromium without a --type.
   const browserPid = Number(
     execFileSync("sh", ["-c", `pgrep -P ${process.pid} -f 'chrom' | head -1`]).toString().trim() || 0,
   );
   try {
-    const context = await browser.newContext({ acceptDownloads: true });
     await context.addInitScript(
       ([mode, profile]) => {
         if (mode === "blob") window.showSaveFilePicker = undefined;
@@ -230,7 +270,7 @@ async function runPage(folder) {
       },
       [save, profiling ? PROFILE : null],
     );
-    const page = await context.newPage();
+    const page = context.pages()[0] ?? (await context.newPage());
     await page.goto(pageUrl);
     await page.waitForSelector("body[data-ready=true]");
     await page.evaluate(() => {
@@ -265,9 +305,10 @@ async function runPage(folder) {
     }
     const download = (Date.now() - downloadStarted) / 1000;
     const gap = await page.evaluate(() => window.longestGap);
-    let profile = null;
+    const checked = checking && save !== "blob" ? checkSaved(largestUnder(userData), nativeCopy) : null;
+    let timings = null;
     if (profiling) {
-      profile = await page.evaluate(
+      timings = await page.evaluate(
         () =>
           new Promise((resolve) => {
             window.korvaneAskProfile((spent) => resolve({ spent, moments: window.korvaneMoments }));
@@ -275,27 +316,27 @@ async function runPage(folder) {
           }),
       );
     }
-    if (profile !== null) {
-      for (const [name, at] of Object.entries(profile.moments)) profile.moments[name] = Math.round(name.endsWith("ms") ? at : at - startedThere);
-      for (const [name, ms] of Object.entries(profile.spent)) profile.spent[name] = Math.round(ms);
+    if (timings !== null) {
+      for (const [name, at] of Object.entries(timings.moments)) timings.moments[name] = Math.round(name.endsWith("ms") ? at : at - startedThere);
+      for (const [name, ms] of Object.entries(timings.spent)) timings.spent[name] = Math.round(ms);
     }
     const memory = peaks(browserPid);
-    await context.close();
-    return { verdicts, download, gap, memory, size, profile };
+    return { verdicts, download, gap, memory, size, profile: timings, checked };
   } finally {
-    await browser.close();
+    await context.close();
+    rmSync(userData, { recursive: true, force: true });
   }
 }
 
-function runNative(folder) {
+function runNative(folder, keep = false) {
   const copy = `${folder}-copy`;
   rmSync(copy, { recursive: true, force: true });
   cpSync(folder, copy, { recursive: true });
   execFileSync("sync");
   const started = process.hrtime.bigint();
-  execFileSync(korvane, ["convert", "-r", "--to", "utf-8", "."], { cwd: copy });
+  execFileSync(korvane, ["convert", "-r", "--to", "utf-8", "."], { cwd: copy, stdio: ["ignore", "ignore", "inherit"] });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  rmSync(copy, { recursive: true, force: true });
+  if (!keep) rmSync(copy, { recursive: true, force: true });
   return seconds;
 }
 
@@ -308,9 +349,13 @@ try {
     const folder = makeShape(shape);
     const rows = [];
     for (let round = 0; round < rounds; ++round) {
-      const page = await runPage(folder);
-      const native = runNative(folder);
-      rows.push({ ...page, native, total: page.verdicts + page.download });
+      // Checking, korvane goes first and its output stays to compare.
+      const native = checking ? runNative(folder, true) : 0;
+      const page = await runPage(folder, `${folder}-copy`);
+      const nativeTime = checking ? native : runNative(folder);
+      rmSync(`${folder}-copy`, { recursive: true, force: true });
+      if (page.checked !== null) console.log(`${shape}: ${page.checked}`);
+      rows.push({ ...page, native: nativeTime, total: page.verdicts + page.download });
       if (page.profile) console.log(shape, JSON.stringify(page.profile));
     }
     const pick = (f) => median(rows.map(f));

@@ -7,32 +7,7 @@
 
 #include "fuzz_check.h"
 #include "korvane/korvane.h"
-
-namespace {
-
-// Field by field: the structs have padding that memcmp would compare.
-bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
-  return a.kind == b.kind && a.codepage == b.codepage && a.confidence == b.confidence &&
-         a.runner_up == b.runner_up && a.runner_up_confidence == b.runner_up_confidence &&
-         a.input_size == b.input_size;
-}
-
-bool SameReport(const korvane_report& a, const korvane_report& b) {
-  if (a.total != b.total || a.row_count != b.row_count) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.row_count; ++i) {
-    const korvane_report_row& x = a.rows[i];
-    const korvane_report_row& y = b.rows[i];
-    if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
-        x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+#include "same_structs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using korvane_fuzz::Require;
@@ -68,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korvane_report piecesReport = KORVANE_REPORT_INIT;
   Require(korvane_detector_report(detector, &piecesReport) == KORVANE_OK, "a finished report");
   korvane_detector_free(detector);
-  Require(SameVerdict(pieces, whole), "pieces give the whole verdict");
-  Require(SameReport(piecesReport, report), "and the report of the whole buffer");
+  Require(korvane_test::SameVerdict(pieces, whole), "pieces give the whole verdict");
+  Require(korvane_test::SameReport(piecesReport, report), "and the report of the whole buffer");
   return 0;
 }

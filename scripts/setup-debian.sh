@@ -39,7 +39,7 @@ if $all; then
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages+=(clang libclang-rt-14-dev)
   # The verdict's accuracy measurement (bench/accuracy.sh), the mixed-archive test and the
-  # language tables' generator: Lithuanian prose and words, German, English, French, Polish,
+  # generators of the language and word tables: Lithuanian prose and words, German, English, French, Polish,
   # Czech, Latvian and Russian word lists, manual pages in German, Polish and Russian, read at
   # run time only.
   packages+=(python3 gimp-help-lt hunspell-lt wngerman wamerican wfrench wpolish hunspell-cs

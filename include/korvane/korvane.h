@@ -272,7 +272,10 @@ typedef enum korvane_verdict_kind {
   KORVANE_VERDICT_NO_LETTERS = 4, /* high bytes but no letter code: the charset cannot be told */
   KORVANE_VERDICT_BINARY = 5,     /* NUL bytes or other signs of non-text */
   KORVANE_VERDICT_TOO_SHORT = 6,  /* too few letters above 0x7F to tell the readings apart */
-  KORVANE_VERDICT_MOJIBAKE = 7    /* valid UTF-8 that reads as text only undone: see chain */
+  KORVANE_VERDICT_MOJIBAKE = 7,   /* valid UTF-8 that reads as text only undone: see chain */
+  /* A long input with one or two letters above 0x7F, which no reading makes words of: as
+   * too-short, the reading is left open. @since 1.1 */
+  KORVANE_VERDICT_TOO_FEW_LETTERS = 8
 } korvane_verdict_kind;
 
 /* The most readings a verdict lists in its chain. @since 1.0 */
@@ -321,7 +324,8 @@ typedef struct korvane_verdict {
   size_t chain_length;  /* how many of chain are set; 0 unless the kind says otherwise */
   int chain[KORVANE_VERDICT_MAX_CHAIN]; /* for a text read wrongly before: the code pages (or
                                            KORVANE_UTF8) it went through, the original first */
-  int rival; /* for unclear and too-short, a page that reads the bytes otherwise than runner_up,
+  int rival; /* for unclear, too-short and too-few-letters, a page that reads the bytes otherwise
+                than runner_up,
                 or -1 @since 1.0 */
   /* What the input declares of its own charset. A web page or XML document is judged by the text
    * a reader sees (not tags, URLs, comments, scripts); its declaration decides between readings
@@ -347,8 +351,8 @@ typedef struct korvane_verdict {
   }
 
 /* The short name of a kind: "ascii", "utf-8", "codepage", "unclear", "no-letters", "binary",
- * "too-short", "mojibake"; "unknown" for a value this library does not know. Never NULL. Takes any
- * int. @since 1.0 */
+ * "too-short", "mojibake", "too-few-letters" (1.1); "unknown" for a value this library does not
+ * know. Never NULL. Takes any int. @since 1.0 */
 KORVANE_API const char* korvane_verdict_kind_name(int kind);
 
 /* The English name, in lower case, of a language the verdict tells ("lithuanian" for "lt",
@@ -419,8 +423,8 @@ typedef enum korvane_plan_reason {
   KORVANE_PLAN_REASON_SAME = 2,      /* nothing: already in the target (UTF-8 included) */
   KORVANE_PLAN_REASON_BINARY = 3,    /* refused: NUL bytes or other signs of non-text */
   KORVANE_PLAN_REASON_UNDECIDED = 4, /* refused: the verdict names no source (unclear, too-short,
-                                        no-letters, mojibake unrepaired, or a kind this library does
-                                        not know): the caller must name one */
+                                        too-few-letters, no-letters, mojibake unrepaired, or a kind
+                                        this library does not know): the caller must name one */
   KORVANE_PLAN_REASON_UTF8 = 5,      /* refused: the input is UTF-8, which read as the code page
                                         named (source) would be encoded twice */
   KORVANE_PLAN_REASON_DECLARATION = 6, /* refused: the input declares its charset where it cannot

@@ -109,7 +109,7 @@ class Row:
 
 _KEYS = ("encoding", "confidence", "language")
 # The kinds that name a charset outright, and those that name none; any other kind (unclear,
-# too-short, one a later library adds) leaves the reading open.
+# too-short, too-few-letters, one a later library adds) leaves the reading open.
 _DECIDED = ("ascii", "utf-8", "codepage")
 _UNREADABLE = ("no-letters", "binary", "mojibake")
 
@@ -137,13 +137,14 @@ class Declared:
 class Verdict(Mapping):  # type: ignore[type-arg]
     """What the bytes are, as attributes and as chardet's mapping.
 
-    kind is "ascii", "utf-8", "codepage", "unclear", "too-short", "no-letters", "binary" or
-    "mojibake" (more may come);
+    kind is "ascii", "utf-8", "codepage", "unclear", "too-short", "too-few-letters" (a long
+    text with one or two letters above 0x7F), "no-letters", "binary" or "mojibake" (more may
+    come);
     codepage names the page for "codepage" ("cp775"), with a confidence of 0 to 100. As a
     mapping it is {"encoding", "confidence", "language"}: encoding a Python codec name that
     open() takes ("cp775", "cp1257", "utf-8", "utf-8-sig", "ascii"), or None when nothing can
     be said; confidence from 0.0 to 1.0. Where the verdict is not decided ("unclear",
-    "too-short", and any kind this module does not know yet), encoding is the most likely
+    "too-short", "too-few-letters", and any kind this module does not know yet), encoding is the most likely
     reading and confidence stays below 0.5, as chardet marks a weak guess: a loop that takes
     encoding when confidence is 0.5 or more never converts a file the verdict left open.
     A UTF-8 file cut inside its last character (a copy cut short) is "utf-8" with utf8_cut set.

@@ -16,6 +16,7 @@
 #include "convert_file.h"
 #include "convert_filter.h"
 #include "convert_records.h"
+#include "convert_skips.h"
 #include "file_identity.h"
 #include "flush_batch.h"
 #include "interrupt_watch.h"
@@ -53,24 +54,6 @@ struct JobResult {
   std::string path;
   FileIdentity old{};
 };
-
-// Why a name met is skipped when it is not a regular file to convert ("" for one that is).
-std::string_view NotConvertedWords(korvane::platform::InputKind kind) {
-  using korvane::platform::InputKind;
-  switch (kind) {
-    case InputKind::Other:
-      return "not a regular file";
-    case InputKind::LinkOwnerDiffers:
-      return "link owned by another user than its target";
-    case InputKind::OutsideFolder:
-      return "link to a file outside the folder";
-    case InputKind::Missing:
-    case InputKind::Directory:
-    case InputKind::Regular:
-      break;
-  }
-  return "";
-}
 
 class ConvertRun final : public RunControl {
  public:
@@ -204,10 +187,10 @@ class ConvertRun final : public RunControl {
   void Fail(const std::string& path, const std::string& why) { Send(records_.Error(path, why)); }
 
   void FlushFailed(FlushBatch& batch, std::vector<Rendered>& records) const {
-    std::vector<FlushFailure> failures;
+    std::vector<ErrorRecord> failures;
     batch.Flush(failures);
-    for (const FlushFailure& failure : failures) {
-      records.push_back(records_.Error(failure.folder, failure.why));
+    for (const ErrorRecord& failure : failures) {
+      records.push_back(records_.Render(failure));
     }
   }
 
@@ -232,7 +215,7 @@ class ConvertRun final : public RunControl {
     if (input.kind == InputKind::Directory) {
       return;  // a link met in a walk that now leads to a folder: walks never follow those
     }
-    if (const std::string_view words = NotConvertedWords(input.kind); !words.empty()) {
+    if (const std::string_view words = NotRegularReason(input.kind); !words.empty()) {
       Tell(path, std::string(words), Outcome::Left);
       return;
     }
@@ -245,7 +228,7 @@ class ConvertRun final : public RunControl {
     }
     if (Stopping()) {
       korvane::platform::CloseInput(input);
-    } else if (const std::optional<SkippedName> skip = Skip(entry, input, identity)) {
+    } else if (const std::optional<SkippedName> skip = skips_.Skip(entry, input, identity)) {
       Tell(path, skip->reason, skip->outcome, skip->doneBefore);
       korvane::platform::CloseInput(input);
     } else {
@@ -257,34 +240,6 @@ class ConvertRun final : public RunControl {
       job.namesSplitOff = files_.NamesSplitOff(identity);
       runner_->Submit(std::move(job));
     }
-  }
-
-  // Why a regular file is skipped, decided before it is read.
-  std::optional<SkippedName> Skip(const TreeEntry& entry, const OpenedInput& input,
-                                  const FileIdentity& identity) const {
-    if (ownOutputs_.Holds(identity)) {
-      return SkippedName{.path = entry.path, .reason = "the run's own output"};
-    }
-    if (korvane::platform::IsTemporaryName(BaseName(entry.path)) ||
-        korvane::platform::IsTemporaryName(input.name)) {
-      return SkippedName{.path = entry.path,
-                         .reason = "a temporary file left by an interrupted run"};
-    }
-    if (const std::optional<std::string> original =
-            BackupOfName(entry, input, options_.backupSuffix)) {
-      return SkippedName{.path = entry.path,
-                         .outcome = Outcome::Done,
-                         .reason = "a backup of " + records_.Shown(*original)};
-    }
-    if (const FilesInHand::Done* same = files_.DoneAs(identity);
-        same != nullptr &&
-        (!same->replaced || !korvane::platform::SameFileBeside(input, BaseName(input.name)))) {
-      return SkippedName{.path = entry.path,
-                         .outcome = Outcome::Done,
-                         .reason = "same file as " + records_.Shown(same->name) + ", already done",
-                         .doneBefore = true};
-    }
-    return std::nullopt;
   }
 
   JobResult Work(Job& job, Workers& workers, std::size_t workerIndex) {
@@ -365,10 +320,10 @@ class ConvertRun final : public RunControl {
   void HoldFolder(OpenedInput& input, FileOutcome& file) {
     if (file.renamed && options_.sync == SyncMode::Batch &&
         input.folder.native != korvane::platform::File{}.native) {
-      std::vector<FlushFailure> failures;
+      std::vector<ErrorRecord> failures;
       flushBatch_.Hold(input.folder, ShownBeside(input, ""), failures);
-      for (const FlushFailure& failure : failures) {
-        file.records.push_back(records_.Error(failure.folder, failure.why));
+      for (const ErrorRecord& failure : failures) {
+        file.records.push_back(records_.Render(failure));
       }
     }
   }
@@ -389,22 +344,15 @@ class ConvertRun final : public RunControl {
     if (!result.convert) {
       return;
     }
-    if (file.remember) {
-      // A file split from its other names is not done under those: they still hold the old.
-      if (!file.split) {
-        files_.NoteDone(result.old, {result.path, file.renamed});
-      } else if (options_.dryRun && options_.backupSuffix.empty()) {
-        // (With -b the backup would have taken the name's place on the old file.)
-        files_.NoteSplitOff(result.old);
-      }
-      if (file.made) {
-        files_.NoteDone(*file.made, {result.path, false});
-      }
-    }
-    files_.LetGo(result.old);
-    if (file.made) {
-      files_.LetGo(*file.made);
-    }
+    // A dry run counts the names a conversion would split off (with -b the backup would have
+    // taken the name's place on the old file).
+    files_.Finished({.old = result.old,
+                     .made = file.made,
+                     .path = result.path,
+                     .remember = file.remember,
+                     .split = file.split,
+                     .renamed = file.renamed},
+                    options_.dryRun && options_.backupSuffix.empty());
   }
 
   const Options& options_;
@@ -420,7 +368,7 @@ class ConvertRun final : public RunControl {
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
-  OwnOutputs ownOutputs_;
+  SkipRules skips_{options_, records_, files_};
 };
 
 }  // namespace

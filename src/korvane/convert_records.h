@@ -34,8 +34,9 @@ class ConvertRecords {
   Rendered Name(const korvane::platform::TreeEntry& entry, const std::string& newName,
                 const std::string& words, Outcome outcome) const;
   Rendered Error(std::string_view path, std::string why, Outcome outcome = Outcome::Failed) const {
-    return report_.Render(ErrorRecord{std::string(path), std::move(why), outcome});
+    return Render(ErrorRecord{std::string(path), std::move(why), outcome});
   }
+  Rendered Render(const ErrorRecord& error) const { return report_.Render(error); }
   // "WHAT: the system's words for the error".
   Rendered SystemError(std::string_view path, const std::string& what, int error) const;
 

@@ -30,7 +30,8 @@ namespace {
 using korvane::platform::File;
 
 // The verdicts that decide nothing: the run ends with status 1 when one of them is given.
-constexpr std::array<int, 3> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_TOO_SHORT,
+constexpr std::array<int, 4> kUndecided = {KORVANE_VERDICT_UNCLEAR, KORVANE_VERDICT_TOO_SHORT,
+                                           KORVANE_VERDICT_TOO_FEW_LETTERS,
                                            KORVANE_VERDICT_NO_LETTERS};
 
 constexpr std::string_view kNotRegular = "not a regular file";

@@ -19,6 +19,23 @@ bool OwnOutputs::Holds(const FileIdentity& identity) const {
   return std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
 }
 
+void FilesInHand::Finished(const Finish& finish, bool splitOffCounted) {
+  if (finish.remember) {
+    if (!finish.split) {
+      NoteDone(finish.old, {finish.path, finish.renamed});
+    } else if (splitOffCounted) {
+      NoteSplitOff(finish.old);
+    }
+    if (finish.made) {
+      NoteDone(*finish.made, {finish.path, false});
+    }
+  }
+  LetGo(finish.old);
+  if (finish.made) {
+    LetGo(*finish.made);
+  }
+}
+
 bool FilesInHand::InFlight(const FileIdentity& identity) const {
   const std::scoped_lock lock(flightMutex_);
   return inFlight_.contains(identity);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,6 +45,20 @@ class FilesInHand {
     std::string name;
     bool replaced = false;  // the file as read, which the rename replaced
   };
+
+  // What became of a file in flight, met as `old`.
+  struct Finish {
+    FileIdentity old;
+    std::optional<FileIdentity> made;  // the converted file, when one was made
+    std::string path;
+    bool remember = false;  // done (converted or needing nothing)
+    bool split = false;     // converted under one of its several names
+    bool renamed = false;   // the converted file took the name
+  };
+  // Lets the file go, and notes it done (a file split from its other names is not done under
+  // those: they still hold the old); splitOffCounted: a dry run counts the names it would split
+  // off instead.
+  void Finished(const Finish& finish, bool splitOffCounted);
 
   bool InFlight(const FileIdentity& identity) const;
   void Claim(const FileIdentity& identity);

@@ -32,7 +32,7 @@ FlushBatch::~FlushBatch() {
 }
 
 void FlushBatch::Hold(korvane::platform::File& folder, std::string shown,
-                      std::vector<FlushFailure>& failures) {
+                      std::vector<ErrorRecord>& failures) {
   const std::scoped_lock lock(mutex_);
   for (const Held& held : held_) {
     if (held.shown == shown) {
@@ -46,12 +46,12 @@ void FlushBatch::Hold(korvane::platform::File& folder, std::string shown,
   folder = korvane::platform::File{};
 }
 
-void FlushBatch::Flush(std::vector<FlushFailure>& failures) {
+void FlushBatch::Flush(std::vector<ErrorRecord>& failures) {
   const std::scoped_lock lock(mutex_);
   FlushLocked(failures);
 }
 
-void FlushBatch::FlushLocked(std::vector<FlushFailure>& failures) {
+void FlushBatch::FlushLocked(std::vector<ErrorRecord>& failures) {
   for (const Held& held : held_) {
     if (const int error = korvane::platform::FlushFolder(held.folder); error != 0) {
       failures.push_back(

@@ -10,6 +10,7 @@
 
 #include "file_services.h"
 #include "options.h"
+#include "records.h"
 #include "replace_file.h"
 
 namespace korvane::cli {
@@ -28,13 +29,6 @@ inline constexpr std::size_t kFlushedTogetherFrom = 4;
 // Batches in flight a thread: one in hand, one waiting for it.
 inline constexpr std::size_t kBatchesInFlight = 2;
 
-// A folder whose flush failed: its path as shown ("." for the one the run started in) and the
-// words of its error.
-struct FlushFailure {
-  std::string folder;
-  std::string why;
-};
-
 // Safe on several threads.
 class FlushBatch {
  public:
@@ -45,13 +39,13 @@ class FlushBatch {
 
   // Takes the folder (the caller's is cleared) of a file renamed in the folder shown as `shown`,
   // unless that folder is held already.
-  void Hold(korvane::platform::File& folder, std::string shown,
-            std::vector<FlushFailure>& failures);
-  // Flushes and lets go every folder held.
-  void Flush(std::vector<FlushFailure>& failures);
+  void Hold(korvane::platform::File& folder, std::string shown, std::vector<ErrorRecord>& failures);
+  // Flushes and lets go every folder held; a folder whose flush failed is an error of its path
+  // as shown ("." for the one the run started in).
+  void Flush(std::vector<ErrorRecord>& failures);
 
  private:
-  void FlushLocked(std::vector<FlushFailure>& failures);
+  void FlushLocked(std::vector<ErrorRecord>& failures);
 
   struct Held {
     korvane::platform::File folder;

@@ -161,29 +161,3 @@ nlohmann::ordered_json VerdictJson(const InputVerdict& verdict) {
 }
 
 }  // namespace korvane::cli
-
-namespace korvane::cli {
-
-std::string SummaryKind(std::string_view verdict) {
-  return verdict == "too-short" ? "too short" : std::string(verdict);
-}
-
-std::string SummaryKind(const ConvertFacts& facts) {
-  switch (facts.action) {
-    case ConvertAction::Converted:
-      return "converted";
-    case ConvertAction::Unchanged:
-      if (facts.verdict == "utf-8") {
-        return "already utf-8";
-      }
-      return facts.verdict == "ascii" ? "ascii" : "unchanged";
-    case ConvertAction::Left:
-      break;
-  }
-  if (facts.verdict.empty() || FindCharsetName(facts.verdict, false)) {
-    return "not converted";
-  }
-  return SummaryKind(facts.verdict);
-}
-
-}  // namespace korvane::cli

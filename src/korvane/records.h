@@ -6,12 +6,29 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_verdict.h"
-#include "json_output.h"
 #include "outcome.h"
 
 namespace korvane::cli {
+
+// What convert did with one file.
+enum class ConvertAction { Converted, Unchanged, Left };
+
+struct ConvertFacts {
+  ConvertAction action = ConvertAction::Left;
+  std::string verdict;  // the verdict's name; empty when the charset was named, not decided
+  std::string from;     // the charsets converted between; empty when nothing was converted
+  std::string to;
+  std::string backup;  // the backup's name, when one was made (or would be, in a dry run)
+  std::uint64_t substitutions = 0;
+  bool dryRun = false;
+  std::vector<std::string> repaired;  // the chain of readings undone, the original first
+  // For an unclear verdict, the first words where its two pages' readings differ: page, word.
+  std::vector<std::pair<std::string, std::string>> differ;
+};
 
 // detect: the verdict on one input.
 struct DetectedFile {

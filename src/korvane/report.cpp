@@ -5,7 +5,6 @@
 
 #include "console_output.h"
 #include "file_services.h"
-#include "json_output.h"
 #include "shown_name.h"
 #include "standard_streams.h"
 #include "verdict_words.h"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "charset_names.h"
 #include "json_output.h"
 
 namespace korvane::cli {
@@ -11,8 +12,8 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kDoneFirst = {"converted", "renamed", "already utf-8",
                                                         "ascii", "unchanged"};
-constexpr std::array<std::string_view, 6> kLeftLast = {"unclear",       "too short",  "binary",
-                                                       "not converted", "names left", "skipped"};
+constexpr std::array<std::string_view, 7> kLeftLast = {
+    "unclear", "too short", "too few letters", "binary", "not converted", "names left", "skipped"};
 
 std::size_t Rank(std::string_view kind) {
   if (const auto* found = std::find(kDoneFirst.begin(), kDoneFirst.end(), kind);
@@ -48,6 +49,31 @@ std::vector<std::pair<std::string, std::uint64_t>> KindTally::Ordered() const {
     return Rank(left.first) < Rank(right.first);
   });
   return kinds;
+}
+
+std::string SummaryKind(std::string_view verdict) {
+  if (verdict == "too-few-letters") {
+    return "too few letters";
+  }
+  return verdict == "too-short" ? "too short" : std::string(verdict);
+}
+
+std::string SummaryKind(const ConvertFacts& facts) {
+  switch (facts.action) {
+    case ConvertAction::Converted:
+      return "converted";
+    case ConvertAction::Unchanged:
+      if (facts.verdict == "utf-8") {
+        return "already utf-8";
+      }
+      return facts.verdict == "ascii" ? "ascii" : "unchanged";
+    case ConvertAction::Left:
+      break;
+  }
+  if (facts.verdict.empty() || FindCharsetName(facts.verdict, false)) {
+    return "not converted";
+  }
+  return SummaryKind(facts.verdict);
 }
 
 std::string SummaryJson(const Summary& summary) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "outcome.h"
+#include "records.h"
 
 namespace korvane::cli {
 
@@ -34,6 +35,13 @@ class KindTally {
  private:
   std::vector<std::pair<std::string, std::uint64_t>> kinds_;
 };
+
+// What a file counts as in the summary line: "converted", "already utf-8", "ascii", a verdict
+// that left it ("unclear", "too short", "binary"), or "not converted".
+std::string SummaryKind(const ConvertFacts& facts);
+// A verdict's name as detect's summary line counts it: "too short" for "too-short", "too few
+// letters" for "too-few-letters".
+std::string SummaryKind(std::string_view verdict);
 
 // {"type":"summary","records":N,"done":N,"left":N,"errors":N,"status":S} and a newline.
 std::string SummaryJson(const Summary& summary);

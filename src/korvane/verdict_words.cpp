@@ -66,7 +66,8 @@ std::string DeclaredDetail(const InputVerdict& verdict) {
   if (named) {
     return ", declared " + DeclaredWords(verdict) + ", reads as " + VerdictName(verdict);
   }
-  if (verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_TOO_SHORT) {
+  if (verdict.kind == KORVANE_VERDICT_UNCLEAR || verdict.kind == KORVANE_VERDICT_TOO_SHORT ||
+      verdict.kind == KORVANE_VERDICT_TOO_FEW_LETTERS) {
     return ", declared " + DeclaredWords(verdict) + ", which the text does not bear out";
   }
   return "";
@@ -111,6 +112,9 @@ std::string KindDetail(const InputVerdict& verdict) {
       return "NUL bytes or other signs of non-text";
     case KORVANE_VERDICT_TOO_SHORT:
       return "too short to tell: fewer than 3 letters above 0x7F";
+    case KORVANE_VERDICT_TOO_FEW_LETTERS:
+      // A long text with a name or two in it, which no one reading alone makes words of.
+      return "too few letters to tell: fewer than 3 letters above 0x7F in a long text";
     case KORVANE_VERDICT_MOJIBAKE:
       return ChainWords(verdict);
   }
@@ -124,7 +128,9 @@ std::string VerdictAdvice(const InputVerdict& verdict) {
     return "not converted; repair it with korvane convert --repair (add -n to see it first)";
   }
   const std::string advice = "not converted; name the charset with --from";
-  return verdict.kind == KORVANE_VERDICT_TOO_SHORT ? advice + " if you know it" : advice;
+  const bool few =
+      verdict.kind == KORVANE_VERDICT_TOO_SHORT || verdict.kind == KORVANE_VERDICT_TOO_FEW_LETTERS;
+  return few ? advice + " if you know it" : advice;
 }
 
 }  // namespace korvane::cli

@@ -7,7 +7,8 @@
 
 namespace korvane::cli {
 
-// "ascii", "utf-8", a code page ("cp775"), "unclear", "too-short", "no-letters" or "binary".
+// "ascii", "utf-8", a code page ("cp775"), "unclear", "too-short", "too-few-letters",
+// "no-letters" or "binary".
 std::string VerdictName(const InputVerdict& verdict);
 
 // The confidence and the runner-up, or what the verdict rests on, in a few words: the language

@@ -60,6 +60,8 @@ korvane::core::VerdictKind CoreKind(int kind) {
       return VerdictKind::Binary;
     case KORVANE_VERDICT_TOO_SHORT:
       return VerdictKind::TooShort;
+    case KORVANE_VERDICT_TOO_FEW_LETTERS:
+      return VerdictKind::TooFewLetters;
     case KORVANE_VERDICT_MOJIBAKE:
       return VerdictKind::Mojibake;
     default:

@@ -44,6 +44,8 @@ korvane_verdict_kind PublicKind(korvane::core::VerdictKind kind) {
       return KORVANE_VERDICT_BINARY;
     case korvane::core::VerdictKind::TooShort:
       return KORVANE_VERDICT_TOO_SHORT;
+    case korvane::core::VerdictKind::TooFewLetters:
+      return KORVANE_VERDICT_TOO_FEW_LETTERS;
     case korvane::core::VerdictKind::Mojibake:
       return KORVANE_VERDICT_MOJIBAKE;
   }
@@ -146,6 +148,8 @@ const char* korvane_verdict_kind_name(int kind) {
       return "binary";
     case KORVANE_VERDICT_TOO_SHORT:
       return "too-short";
+    case KORVANE_VERDICT_TOO_FEW_LETTERS:
+      return "too-few-letters";
     case KORVANE_VERDICT_MOJIBAKE:
       return "mojibake";
   }

@@ -7,14 +7,9 @@
 # trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
-fail() {
-  printf '%s\n' "$@"
-  exit 1
-}
+source "${BASH_SOURCE[0]%/*}/package_check.sh" || exit 1
 
-rm -rf "$work" && mkdir -p "$work" || exit 1
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
-  fail "cpack failed:" "$(cat "$work/cpack.log")"
+pack "$cpack" "$build" DEB "$work"
 arch=$(dpkg --print-architecture)
 packages=(korvane libkorvane1 libkorvane-dev)
 [ "$with_python" = ON ] && packages+=(python3-korvane)

@@ -65,8 +65,10 @@ cp "$samples/laiskas-775.txt" "$work/session/archive/1998/laiskas.txt" &&
   cp "$samples/sarasas-utf8.txt" "$work/session/archive/2003/sarasas.txt" &&
   printf 'MZ\0\0\1' >"$work/session/archive/2003/zaidimas.exe" &&
   printf 'Read me first.\n' >"$work/session/archive/readme.txt" || exit 1
-# A short note in CP775 that ISO-8859-13 explains as well: "Šiandien ąžuolas žalias."
-printf '\xbeiandien \xd0\xd8uolas \xd8alias.\n' >"$work/session/notes/pastaba.txt" || exit 1
+# A short note in CP775, "Šiandien ąžuolas žalias.", whose words only CP775 makes; and a code
+# whose two letters make no word in any page.
+printf '\xbeiandien \xd0\xd8uolas \xd8alias.\n' >"$work/session/notes/pastaba.txt" &&
+  printf 'Kodas: QX\xd0\xd8 7.\n' >"$work/session/notes/kodas.txt" || exit 1
 sessions=$(awk '/^## korvane: / { in_section = 1; next } in_section && /^## / { exit }
   in_section && /^```/ { inside = !inside; next } in_section && inside { print }' "$readme")
 count=0

@@ -8,14 +8,9 @@ set -u
 cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7 objdump=$8
 shift 8
 programs=(vrk.exe "$@")  # the programs the zip holds besides vrk.exe come last
-fail() {
-  printf '%s\n' "$@"
-  exit 1
-}
+source "${BASH_SOURCE[0]%/*}/package_check.sh" || exit 1
 
-rm -rf "$work" && mkdir -p "$work/unpacked" || exit 1
-"$cpack" --config "$windows_build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack.log" 2>&1 ||
-  fail "cpack failed:" "$(cat "$work/cpack.log")"
+pack "$cpack" "$windows_build" ZIP "$work" unpacked
 zip=$work/korvane-$version-win64.zip
 [ -f "$zip" ] || fail "no $(basename "$zip") in $work:" "$(ls "$work")"
 

@@ -9,19 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
-using korvane_test::Walked;
-
-class KorvaneConvert : public korvane_test::ScratchFolderTest {};
+class KorvaneConvert : public SampleFolderTest {};
 
 // Every printable character of the page: ASCII and each high byte iconv knows, but no control
 // character (a text with those would look binary).
@@ -138,8 +131,8 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
        "plain\n",
        "f.txt: ascii, nothing to change\n",
        // Wine and Windows word the error differently.
-       korvane_test::kWindowsBinary ? "korvane: missing.txt: "
-                                    : "korvane: missing.txt: No such file or directory\n"},
+       kWindowsBinary ? "korvane: missing.txt: "
+                      : "korvane: missing.txt: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     Clear();
@@ -149,7 +142,7 @@ TEST_F(KorvaneConvert, EachRefusalMakesStatus1AndLeavesTheFileAsItWas) {
     // A file left as it was is 1; an error, said on standard error, is 2.
     EXPECT_EQ(result.status, c.err.empty() ? 1 : 2) << c.out;
     EXPECT_EQ(result.out, c.out);
-    if (korvane_test::kWindowsBinary) {
+    if (kWindowsBinary) {
       EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     } else {
       EXPECT_EQ(result.err, c.err);
@@ -181,26 +174,23 @@ TEST_F(KorvaneConvert, SubstituteWritesAQuestionMark) {
 }
 
 TEST_F(KorvaneConvert, ABackupIsKeptAndNeverReplaced) {
-  const std::string text = SampleText(kPages[5]);
-  const std::string bytes = *Iconv(text, "UTF-8", "CP775");
-  WriteFile("f.txt", bytes);
+  WriteFile("f.txt", bytes_);
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "f.txt"}), 0,
                       "f.txt: cp775 -> utf-8\n"));
-  EXPECT_EQ(ReadFile("f.txt"), text);
-  EXPECT_EQ(ReadFile("f.txt.orig"), bytes);
+  EXPECT_EQ(ReadFile("f.txt"), text_);
+  EXPECT_EQ(ReadFile("f.txt.orig"), bytes_);
 
-  WriteFile("g.txt", bytes);
+  WriteFile("g.txt", bytes_);
   WriteFile("g.txt.orig", "keep me\n");
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "g.txt"}), 1,
                       "g.txt: backup g.txt.orig already exists, not converted\n"));
-  EXPECT_EQ(ReadFile("g.txt"), bytes);
+  EXPECT_EQ(ReadFile("g.txt"), bytes_);
   EXPECT_EQ(ReadFile("g.txt.orig"), "keep me\n");
   EXPECT_EQ(Listing(), (std::set<std::string>{"f.txt", "f.txt.orig", "g.txt", "g.txt.orig"}));
 }
 
 TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
-  const std::string bytes = *Iconv(SampleText(kPages[5]), "UTF-8", "CP775");
-  WriteFile("d/a.txt", bytes);
+  WriteFile("d/a.txt", bytes_);
   WriteFile("d/b.txt", "Labas \xE8ia.\n");
   WriteFile("d/c.txt", "plain\n");
   SetMtime("d/a.txt", {1000000000, 0});
@@ -213,7 +203,7 @@ TEST_F(KorvaneConvert, DryRunSaysTheSameAndWritesNothing) {
   EXPECT_TRUE(result.out.ends_with(Walked("d/c.txt") + ": ascii, nothing to change\n"))
       << result.out;
   EXPECT_EQ(Listing(), listing);
-  EXPECT_EQ(ReadFile("d/a.txt"), bytes);
+  EXPECT_EQ(ReadFile("d/a.txt"), bytes_);
   EXPECT_EQ(MtimeOf("d/a.txt"), (Stamp{1000000000, 0}));
 }
 
@@ -241,3 +231,4 @@ TEST_F(KorvaneConvert, AnEntryNameTakesTheMemberFromTheVerdict) {
 }
 
 }  // namespace
+}  // namespace korvane_test

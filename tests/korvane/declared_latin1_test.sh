@@ -2,10 +2,9 @@
 # An XML document and a mail message in English whose only bytes above 0x7F are Windows
 # typographic quotes („ “, 0x84 and 0x93 in Windows-1252 and Windows-1257), declaring
 # iso-8859-1, as Windows programs wrote them: converted to UTF-8 the quotes must stay quotes.
-# Today both are read as ISO-8859-1 "as declared" and converted to the C1 controls U+0084 and
-# U+0093: silently wrong (a C1 control is no text, so the declaration is not borne out; an HTML
-# page, where iso-8859-1 means Windows-1252, comes out right). Disabled in
-# tests/korvane/CMakeLists.txt until the verdict weighs C1 controls against the declaration.
+# Read as ISO-8859-1 "as declared" they would become the C1 controls U+0084 and U+0093; a C1
+# control is no text, so the declaration is not borne out (an HTML page, where iso-8859-1 means
+# Windows-1252, reads them as quotes as declared).
 #   tests/korvane/declared_latin1_test.sh KORVANE
 set -euo pipefail
 korvane="$1"

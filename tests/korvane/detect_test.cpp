@@ -5,17 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
-
-class KorvaneDetect : public korvane_test::ScratchFolderTest {
+class KorvaneDetect : public SampleFolderTest {
  protected:
   // The verdict column of the one line detect prints for the file.
   std::string VerdictOf(const std::string& name) {
@@ -74,7 +69,7 @@ TEST_F(KorvaneDetect, TheOtherVerdictClasses) {
 }
 
 TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
-  WriteFile("a.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  WriteFile("a.txt", bytes_);
   WriteFile("b.txt", "plain\n");
   const auto result = Run({"detect", "--json", "a.txt", "b.txt"});
   ASSERT_EQ(result.status, 0) << result;
@@ -107,7 +102,7 @@ TEST_F(KorvaneDetect, JsonHasTheVerdictConfidenceAndCandidates) {
 }
 
 TEST_F(KorvaneDetect, QuickLooksAtTheFirstKibOnly) {
-  WriteFile("late.txt", std::string(1024, 'a') + *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  WriteFile("late.txt", std::string(1024, 'a') + bytes_);
   const auto quick = Run({"detect", "--quick", "late.txt"});
   EXPECT_TRUE(Printed(quick, 0, "late.txt\tascii\tno byte above 0x7F\n"));
   EXPECT_NE(VerdictOf("late.txt"), "ascii");
@@ -188,7 +183,9 @@ TEST_F(KorvaneDetect, AFileCutInsideItsLastCharacterIsUtf8WithTheCutNamed) {
 }
 
 // A short note in CP774, "perdengimų „būdų“ nebuvo": CP771 reads its ų as a box-drawing sign
-// inside the word ("perdengim╓"), so it is not named as a reading, nor is it converted.
+// inside the word ("perdengim╓"), so it is not named as a reading; the words decide for the
+// members that make them (CP772 reads these bytes as CP774 does), and the note converts to its
+// text.
 TEST_F(KorvaneDetect, AnUnclearVerdictNamesNoReadingWithASignInsideAWord) {
   const std::string note =
       "perdengim\xD6 \xF4"
@@ -196,11 +193,14 @@ TEST_F(KorvaneDetect, AnUnclearVerdictNamesNoReadingWithASignInsideAWord) {
       "d\xD6\xF5 nebuvo\r\n";
   WriteFile("note.txt", note);
   const auto detect = Run({"detect", "note.txt"});
-  EXPECT_EQ(detect.out.rfind("note.txt\tunclear\treadings differ: cp772", 0), 0U) << detect;
+  EXPECT_EQ(detect.out.rfind("note.txt\tcp772\t", 0), 0U) << detect;
   EXPECT_EQ(detect.out.find("cp771"), std::string::npos) << detect;
   const auto convert = Run({"convert", "--to", "utf-8", "note.txt"});
   EXPECT_EQ(convert.out.find("cp771"), std::string::npos) << convert;
-  EXPECT_EQ(ReadFile("note.txt"), note);
+  EXPECT_EQ(ReadFile("note.txt"),
+            "perdengim\xC5\xB3 \xE2\x80\x9E"
+            "b\xC5\xAB"
+            "d\xC5\xB3\xE2\x80\x9C nebuvo\r\n");
 }
 
 TEST_F(KorvaneDetect, WalksTreesInNameOrderWithoutFollowingLinkedFolders) {
@@ -231,8 +231,50 @@ TEST_F(KorvaneDetect, AnUnreadableInputMakesStatus2AndTheRestIsStillDone) {
 }
 
 TEST_F(KorvaneDetect, StandardInputIsNamedDash) {
-  const auto result = Run({"detect", "-"}, korvane_test::WithStdin("abc\n"));
+  const auto result = Run({"detect", "-"}, WithStdin("abc\n"));
   EXPECT_TRUE(Printed(result, 0, "-\tascii\tno byte above 0x7F\n"));
 }
 
+constexpr std::string_view kEnglishLetter =
+    "Dear Ruth, thank you for the parcel you sent in May. The books arrived in good order and "
+    "the children have started reading them already; the atlas is a favourite. We will write "
+    "again when the term is over and tell you how the garden has grown this year.\r\n\r\nWith "
+    "best wishes,\r\n";
+
+// A long English letter with one Lithuanian name under it: the one reading that makes the name a
+// word decides, and the letter converts; with letters that no reading makes words of, a long
+// file has too few letters (not too short), is left as it is, and the run ends with status 1.
+TEST_F(KorvaneDetect, ANameUnderALongLetterDecidesAndTooFewLettersIsNotTooShort) {
+  const std::string signature =
+      "Vytautas \xD0"
+      "aulys\r\n";  // Šaulys in Windows-1257
+  WriteFile("signed.txt", std::string(kEnglishLetter) + signature);
+  const auto detect = Run({"detect", "signed.txt"});
+  EXPECT_EQ(detect.status, 0) << detect;
+  EXPECT_EQ(detect.out.rfind("signed.txt\tiso-8859-13\t", 0), 0U) << detect;
+  const auto convert = Run({"convert", "--to", "utf-8", "signed.txt"});
+  EXPECT_EQ(convert.status, 0) << convert;
+  EXPECT_EQ(ReadFile("signed.txt"), std::string(kEnglishLetter) +
+                                        "Vytautas \xC5\xA0"
+                                        "aulys\r\n");
+
+  const std::string few = std::string(kEnglishLetter) + "Xq\xF0z \xDEwq\r\n";
+  WriteFile("few.txt", few);
+  const auto undecided = Run({"detect", "few.txt"});
+  EXPECT_EQ(undecided.status, 1) << undecided;
+  EXPECT_EQ(undecided.out,
+            "few.txt\ttoo-few-letters\ttoo few letters to tell: fewer than 3 letters above 0x7F "
+            "in a long text\n")
+      << undecided;
+  const auto json = Run({"detect", "--json", "few.txt"});
+  EXPECT_NE(json.out.find("\"verdict\":\"too-few-letters\""), std::string::npos) << json;
+  const auto left = Run({"convert", "--to", "utf-8", "few.txt"});
+  EXPECT_EQ(left.status, 1) << left;
+  EXPECT_EQ(ReadFile("few.txt"), few);
+  // A short note with the same letters is too short.
+  WriteFile("short.txt", "Xq\xF0z \xDEwq\r\n");
+  EXPECT_EQ(VerdictOf("short.txt"), "too-short");
+}
+
 }  // namespace
+}  // namespace korvane_test

@@ -4,10 +4,7 @@
 #   tests/korvane/dos_leftovers_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
+source "${BASH_SOURCE[0]%/*}/scratch.sh"
 # A piece of 64 KiB less one byte, so the byte after it ends the first piece.
 filler="$(head -c 65535 /dev/zero | tr '\0' 'x')"
 
@@ -19,12 +16,10 @@ while IFS='|' read -r name input options want words; do
   # shellcheck disable=SC2086
   line="$("$korvane" convert -t utf-8 $options "$name" || true)"
   if ! cmp -s "$name" <(printf "$want"); then
-    echo "FAIL: $name: got $(od -An -c "$name" | tail -c 60)"
-    failures=$((failures + 1))
+    fail "$name: got $(od -An -c "$name" | tail -c 60)"
   fi
   if [ "$line" != "$name: $words" ]; then
-    echo "FAIL: $name: said '$line', not '$name: $words'"
-    failures=$((failures + 1))
+    fail "$name: said '$line', not '$name: $words'"
   fi
 done <<'TABLE'
 keep|a\r\nb\r\n\x1a||a\r\nb\r\n\x1a|ascii, nothing to change
@@ -52,15 +47,14 @@ printf '\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia.\x1a\
 cp backed.txt backed.before
 line="$("$korvane" convert -t utf-8 -b .orig --drop-eof --line-ends lf backed.txt)"
 [ "$line" = "backed.txt: cp775 -> utf-8, 2 line ends set to lf, end-of-file mark dropped" ] ||
-  { echo "FAIL: backed.txt: said '$line'"; failures=$((failures + 1)); }
-cmp -s backed.txt.orig backed.before || { echo "FAIL: backed.txt.orig is not the file as it was"; failures=$((failures + 1)); }
-cmp -s backed.txt <(printf '\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\x1a\nper e\xc5\xbeer\xc4\x85 ir laukus.\n') || { echo "FAIL: backed.txt: got $(od -An -c backed.txt | tail -c 60)"; failures=$((failures + 1)); }
+  fail "backed.txt: said '$line'"
+cmp -s backed.txt.orig backed.before || fail "backed.txt.orig is not the file as it was"
+cmp -s backed.txt <(printf '\xc5\xa0iandien \xc5\xbe\xc4\x85sys skrenda \xc4\xaf pietus, o v\xc4\x97jas \xc5\xab\xc5\xbeia.\x1a\nper e\xc5\xbeer\xc4\x85 ir laukus.\n') || fail "backed.txt: got $(od -An -c backed.txt | tail -c 60)"
 
 # The filter tidies the same way, a CR held across the pieces it reads.
 got="$(printf 'a\r\nb\r\n\x1a' | "$korvane" convert -t utf-8 --drop-eof --line-ends lf - | od -An -c | tr -d ' \n')"
 if [ "$got" != 'a\nb\n' ]; then
-  echo "FAIL: filter: $got"
-  failures=$((failures + 1))
+  fail "filter: $got"
 fi
 [ "$failures" -eq 0 ] && echo "ok: dos leftovers"
 exit $((failures > 0))

@@ -15,20 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::SampleText;
-
-class KorvaneExitStatus : public korvane_test::ScratchFolderTest {
+class KorvaneExitStatus : public SampleFolderTest {
  protected:
   // The files every case may name: one of each kind.
   void WriteKinds() const {
-    WriteFile("cp775.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    WriteFile("cp775.txt", bytes_);
     WriteFile("utf8.txt", SampleText(kPages[0]));
     WriteFile("ascii.txt", "Labas rytas.\n");
     WriteFile("unclear.txt", "Labas \xE8ia.\n");
@@ -38,11 +34,11 @@ class KorvaneExitStatus : public korvane_test::ScratchFolderTest {
     WriteFile("tree/b.dat", std::string("\0\0\0", 3));
     WriteFile("box.txt", *Iconv("Lentelė: ╔═╗\n", "UTF-8", "CP775"));
     WriteFile("kept.txt.orig", "already here\n");
-    WriteFile("kept.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
-    WriteFile("linked.txt", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    WriteFile("kept.txt", bytes_);
+    WriteFile("linked.txt", bytes_);
     std::filesystem::create_hard_link(PathOf("linked.txt"), PathOf("linked-too.txt"));
-    WriteFile("made.txt", SampleText(kPages[5]));
-    WriteFile("made.txt~", *Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+    WriteFile("made.txt", text_);
+    WriteFile("made.txt~", bytes_);
   }
 };
 
@@ -167,7 +163,7 @@ TEST_F(KorvaneExitStatus, TheSummaryLineComesToATerminal) {
     ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written, no CR added
     ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
-    korvane_test::RunOptions options;
+    RunOptions options;
     options.stderr_fd = terminal;
     const auto result = Run(row.args, options);
     ::close(terminal);
@@ -187,7 +183,7 @@ TEST_F(KorvaneExitStatus, TheSummaryLineComesToATerminal) {
 TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
   ONLY_ON_POSIX_HOST("/dev/full");
   WriteKinds();
-  korvane_test::RunOptions full;
+  RunOptions full;
   full.stdout_to_dev_full = true;
   const auto result = Run({"detect", "ascii.txt"}, full);
   EXPECT_EQ(result.status, 2) << result;
@@ -195,3 +191,4 @@ TEST_F(KorvaneExitStatus, LosingTheOutputIsAnError) {
 }
 
 }  // namespace
+}  // namespace korvane_test

@@ -6,18 +6,12 @@
 
 #include <map>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
-using korvane_test::Walked;
-
-class KorvaneFolder : public korvane_test::ScratchFolderTest {
+class KorvaneFolder : public ScratchFolderTest {
  protected:
   // name -> the bytes it starts with, and the bytes it must end with
   std::map<std::string, std::pair<std::string, std::string>> files_;
@@ -71,3 +65,4 @@ TEST_F(KorvaneFolder, ADryRunChangesNothing) {
 }
 
 }  // namespace
+}  // namespace korvane_test

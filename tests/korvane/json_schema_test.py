@@ -145,11 +145,11 @@ def main():
         assert renamed[0]["name"] == {"bytes": "bv/+LnR4dA=="}, renamed
         # Unclear: the first words where the competing readings differ, in the line and the record.
         with open(os.path.join(scratch, "unclear.txt"), "wb") as f:
-            f.write(b"\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n")
+            f.write(b"\xbeiandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia per e\xd8er\xd0 ir laukus. \x80 .\n")
         records, _, status = check_run(korvane, validator, scratch, ["convert", "--json", "-t", "utf-8", "unclear.txt"])
         assert records[0]["verdict"] == "unclear", records[0]
         differ = records[0]["differ"]
-        assert len(differ) == 2 and "\u017d\u0105sys" in differ.values(), records[0]
+        assert len(differ) == 2 and "\u0106" in differ.values(), records[0]
         for page, word in differ.items():
             assert f'"{word}" ({page})' in records[0]["message"], records[0]
     print("ok: %d lines valid" % checked)

@@ -8,44 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
-using korvane_test::Walked;
-
-class KorvaneNames : public korvane_test::ScratchFolderTest {
+class KorvaneNames : public Utf8LocaleTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string cp775_ = *Iconv(text_, "UTF-8", "CP775");
   const std::string windows1257_ = *Iconv(text_, "UTF-8", "WINDOWS-1257");
-
-  // Wine takes the arguments and the host's file names in the charset of the locale: UTF-8, as
-  // on any desktop today, whatever the locale the suite runs in.
-  korvane_test::RunResult Run(const std::vector<std::string>& args) const {
-    korvane_test::RunOptions options;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return ScratchFolderTest::Run(args, options);
-  }
 };
 
 TEST_F(KorvaneNames, AFileNamedOnTheCommandLine) {
   for (const std::string name : {"ąžuolėlis.txt", "Šiauliai.txt", "senieji laiškai/ąžuolėlis"}) {
     Clear();
-    WriteFile(name, cp775_);
+    WriteFile(name, bytes_);
     const auto detected = Run({"detect", name});
     EXPECT_EQ(detected.status, 0) << detected;
     EXPECT_EQ(detected.out.rfind(name + "\tcp775\t", 0), 0u) << detected;
     EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", name}), 0,
                         name + ": cp775 -> utf-8\n"));
     EXPECT_TRUE(SameBytes(text_, ReadFile(name))) << name;
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile(name + ".senas"))) << name;
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile(name + ".senas"))) << name;
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{name, name + ".senas"}));
     // The backup's name is taken now: the file is left as it is.
     const auto again = Run({"convert", "--from", "utf-8", "--to", "cp775", "-b", ".senas", name});
@@ -56,7 +39,7 @@ TEST_F(KorvaneNames, AFileNamedOnTheCommandLine) {
 }
 
 TEST_F(KorvaneNames, AFolderWalked) {
-  WriteFile("senieji laiškai/ąžuolėlis.txt", cp775_);
+  WriteFile("senieji laiškai/ąžuolėlis.txt", bytes_);
   WriteFile("senieji laiškai/Šiauliai/žiema.txt", windows1257_);
   WriteFile("senieji laiškai/jau geras.txt", text_);
   const std::string oak = Walked("senieji laiškai/ąžuolėlis.txt");
@@ -73,7 +56,7 @@ TEST_F(KorvaneNames, AFolderWalked) {
   EXPECT_TRUE(Printed(dry, 0,
                       good + ": already utf-8\n" + oak + ": cp775 -> utf-8 (dry run)\n" + winter +
                           ": windows-1257 -> utf-8 (dry run)\n"));
-  EXPECT_TRUE(SameBytes(cp775_, ReadFile("senieji laiškai/ąžuolėlis.txt")));
+  EXPECT_TRUE(SameBytes(bytes_, ReadFile("senieji laiškai/ąžuolėlis.txt")));
 
   EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "senieji laiškai"}), 0,
                       good + ": already utf-8\n" + oak + ": cp775 -> utf-8\n" + winter +
@@ -95,3 +78,4 @@ TEST_F(KorvaneNames, AMissingFileIsNamedAsTyped) {
 }
 
 }  // namespace
+}  // namespace korvane_test

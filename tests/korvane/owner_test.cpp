@@ -8,24 +8,15 @@
 #include <string>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
-
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
 
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 1234;
 
-class KorvaneOwners : public korvane_test::ScratchFolderTest {
- protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
-};
+class KorvaneOwners : public SampleFolderTest {};
 
 TEST_F(KorvaneOwners, ASetIdBitStaysOnlyWithTheOwnerAndGroupItWasFor) {
   ONLY_ON_POSIX_HOST("owners and set-id bits");
@@ -52,7 +43,7 @@ TEST_F(KorvaneOwners, ASetIdBitStaysOnlyWithTheOwnerAndGroupItWasFor) {
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   MakeFolder("shared");
   ASSERT_EQ(::chown(PathOf("shared").c_str(), kNobody, kNobody), 0);
-  korvane_test::RunOptions asNobody;
+  RunOptions asNobody;
   asNobody.run_as_user = kNobody;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,3 +61,4 @@ TEST_F(KorvaneOwners, ASetIdBitStaysOnlyWithTheOwnerAndGroupItWasFor) {
 }
 
 }  // namespace
+}  // namespace korvane_test

@@ -15,15 +15,10 @@
 #include <vector>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
-
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
@@ -58,11 +53,8 @@ const std::string kAcl = AclBytes({{kUserObject, 6, kNoId},
                                    {kMask, 6, kNoId},
                                    {kOther, 0, kNoId}});
 
-class KorvanePermissions : public korvane_test::ScratchFolderTest {
+class KorvanePermissions : public SampleFolderTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
-
   // The attribute's bytes, or nothing when the file has none.
   std::optional<std::string> Attribute(std::string_view name, const char* attribute) const {
     std::string value(4096, '\0');
@@ -80,23 +72,7 @@ class KorvanePermissions : public korvane_test::ScratchFolderTest {
     return ::setxattr(path.c_str(), kAccessAcl, kAcl.data(), kAcl.size(), 0) == 0 &&
            ::setxattr(path.c_str(), "user.origin", "scanner 7", 9, 0) == 0;
   }
-
-  korvane_test::RunOptions Faulting(const std::string& calls, int error) const {
-    korvane_test::RunOptions options;
-#ifdef KORVANE_FAULT_SHIM
-    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-#endif
-    options.environment.push_back("KORVANE_FAULT_CALL=" + calls);
-    options.environment.push_back("KORVANE_FAULT_ERRNO=" + std::to_string(error));
-    return options;
-  }
 };
-
-#ifdef KORVANE_FAULT_SHIM
-#define NEEDS_SHIM()
-#else
-#define NEEDS_SHIM() GTEST_SKIP() << "the fault shim reaches only a native build"
-#endif
 
 TEST_F(KorvanePermissions, TheAclAndUserAttributesAreKeptWhole) {
   ONLY_ON_POSIX_HOST("ACLs and extended attributes");
@@ -165,7 +141,7 @@ TEST_F(KorvanePermissions, ADryRunEndsWithTheRealRunsStatus) {
   ONLY_ON_POSIX_HOST("permissions");
   WriteFile("d/a.txt", bytes_);
   ASSERT_EQ(::chmod(PathOf("d").c_str(), 0555), 0);
-  korvane_test::RunOptions options;
+  RunOptions options;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
     ASSERT_EQ(::chown(PathOf("d/a.txt").c_str(), 1234, 1234), 0);  // the user's own file
@@ -198,7 +174,7 @@ TEST_F(KorvanePermissions, AnotherUsersReadOnlyFileInAnOpenFolderIsLeftAlone) {
   ASSERT_EQ(::chown(PathOf("open/mine.txt").c_str(), other, other), 0);
   ASSERT_EQ(::chmod(PathOf("open").c_str(), 0777), 0);
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
-  korvane_test::RunOptions options;
+  RunOptions options;
   options.run_as_user = other;
   for (const bool dryRun : {true, false}) {
     std::vector<std::string> args = {"convert", "--to", "utf-8", "-r", "open"};
@@ -219,3 +195,4 @@ TEST_F(KorvanePermissions, AnotherUsersReadOnlyFileInAnOpenFolderIsLeftAlone) {
 }
 
 }  // namespace
+}  // namespace korvane_test

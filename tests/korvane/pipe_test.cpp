@@ -2,30 +2,14 @@
 // and the rest streamed; a later byte that does not fit ends the run with its offset.
 #include <gtest/gtest.h>
 
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
-
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
-using korvane_test::WithStdin;
 
 constexpr std::size_t kMib = std::size_t{1} << 20;
 
-class KorvanePipe : public korvane_test::ScratchFolderTest {};
-
-// Copies of the text to at least `size` bytes, ending at a whole copy.
-std::string Repeated(const std::string& text, std::size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) {
-    bytes += text;
-  }
-  return bytes;
-}
+class KorvanePipe : public SampleFolderTest {};
 
 TEST_F(KorvanePipe, ConvertsStandardInputAsIconvDoes) {
   for (const auto& page : {kPages[5], kPages[7]}) {
@@ -81,7 +65,7 @@ TEST_F(KorvanePipe, AnUndecidedStartWritesNothing) {
 
 TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
   ONLY_ON_POSIX_HOST("/dev/full");
-  korvane_test::RunOptions options = WithStdin(*Iconv(SampleText(kPages[5]), "UTF-8", "CP775"));
+  RunOptions options = WithStdin(bytes_);
   options.stdout_to_dev_full = true;
   const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
   EXPECT_EQ(result.status, 2);
@@ -89,3 +73,4 @@ TEST_F(KorvanePipe, AFullStandardOutputIsAnError) {
 }
 
 }  // namespace
+}  // namespace korvane_test

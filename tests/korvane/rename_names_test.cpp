@@ -171,17 +171,16 @@ TEST_F(KorvaneRenameNames, ATakenNameIsLeftAndNamed) {
   EXPECT_EQ(Listing("senas/žąsys"), std::set<std::string>{});
 }
 
-// One name, or names of two pages: the page is unclear, nothing is renamed and the line says
-// how a name reads in two plausible pages, if there are two, and what to do; --names-from then
-// names it. A file named on the
-// command line is renamed in its folder.
+// One name whose letter makes no word, or names of two pages: the page is unclear, nothing is
+// renamed and the line says how a name reads in two plausible pages, if there are two, and what
+// to do; --names-from then names it. A file named on the command line is renamed in its folder.
 TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
-  const std::string letter = In("laiškas.txt", "CP775");
+  const std::string letter = In("laiškqz.txt", "CP775");
   WriteFile("laiškai/" + letter, In(kText, "CP775"));
   const auto unclear = Run({"convert", "-t", "utf-8", "--names", "laiškai/" + letter});
   EXPECT_EQ(unclear.status, 1) << unclear;
   EXPECT_EQ(Count(unclear.out, "renamed"), 0U) << unclear;
-  // CP771 reads the š as a box-drawing sign inside the word ("lai╒kas"): no reading to name.
+  // CP771 reads the š as a box-drawing sign inside the word ("lai╒kqz"): no reading to name.
   EXPECT_EQ(unclear.err,
             "korvane: names not UTF-8: too-short (too short to tell: fewer than 3 letters above "
             "0x7F), nothing renamed; name their code page with --names-from CHARSET\n");
@@ -189,11 +188,11 @@ TEST_F(KorvaneRenameNames, AnUnclearPageRenamesNothingUntilNamed) {
 
   const auto named = Run({"convert", "-t", "utf-8", "--names-from", "cp775", "laiškai/" + letter});
   EXPECT_EQ(named.status, 0) << named;
-  EXPECT_NE(named.out.find("laiškai/" + letter + ": renamed to laiškas.txt, cp775 -> utf-8\n"),
+  EXPECT_NE(named.out.find("laiškai/" + letter + ": renamed to laiškqz.txt, cp775 -> utf-8\n"),
             std::string::npos)
       << named;
-  EXPECT_EQ(Listing(), (std::set<std::string>{"laiškai", "laiškai/laiškas.txt"}));
-  EXPECT_EQ(ReadFile("laiškai/laiškas.txt"), kText);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"laiškai", "laiškai/laiškqz.txt"}));
+  EXPECT_EQ(ReadFile("laiškai/laiškqz.txt"), kText);
 
   Clear();
   MakeTree("a", "CP775");

@@ -9,6 +9,8 @@
 #  - A few lines of CP775 read as CP850 holding only ė and Š: named "iso-8859-13 read as
 #    windows-1252", repaired to "vĖliavos" and "„is", a capital inside a word and a quote for a
 #    letter.
+#  - UTF-8 read as CP850 whose one ž is the only letter CP437 and CP850 read otherwise ("┼¥"):
+#    named "utf-8 read as cp437" and repaired to "bruoŝus", a letter Lithuanian has not.
 #   tests/korvane/repair_chain_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
@@ -18,6 +20,8 @@ cd "$work"
 line="Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus."
 { printf 'Adobe RGB (1998)™ spalvų gama\r\n'; for _ in $(seq 10); do printf '%s\r\n' "$line"; done; } > trademark.want
 { for _ in $(seq 40); do printf '%s\r\n' "$line"; done; printf 'Meniu „Rodymas“ – čia.\r\n'; } > late.want
+printf '%s\r\n' "Mokytoja parodė mokiniams senus paveikslus ir paaiškino jų ypatingus bruožus." > one.want
+for _ in $(seq 4); do printf '%s\r\n' "Vėliau visi ėjo į muziejaus kiemą, kur augo didelės liepos ir šlamėjo lapai."; done >> one.want
 printf '4.2. Rodyti vėliavos spalvas\r\n4.2. Rodyti vėliavos spalvas\r\nŠis langas yra matomas tik tada, kai yra vėliava.\r\n' > few.want
 failures=0
 # name | original page | the page it was read as
@@ -29,5 +33,6 @@ done <<'TABLE'
 trademark|windows-1257|windows-1252
 late|windows-1257|windows-1252
 few|cp775|cp850
+one|utf-8|cp850
 TABLE
 exit $((failures > 0))

@@ -6,14 +6,7 @@
 #   tests/korvane/repair_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "${BASH_SOURCE[0]%/*}/scratch.sh"
 
 # The legacy pages' text; the text read as a Windows page avoids the letters whose UTF-8 holds a
 # byte that page leaves undefined (č, š, Ę, quotes), which iconv would not read.

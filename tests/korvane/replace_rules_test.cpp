@@ -23,22 +23,13 @@
 #include <vector>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
-using korvane_test::Walked;
-
-class KorvaneReplaceRules : public korvane_test::ScratchFolderTest {
+class KorvaneReplaceRules : public SampleFolderTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
-
   void TearDown() override {
     for (const std::string& name : flagged_) {
       SetFlags(name, 0);
@@ -88,8 +79,8 @@ class KorvaneReplaceRules : public korvane_test::ScratchFolderTest {
   }
 
   // The runs of a case as root or as another user: the scratch folder open to them.
-  korvane_test::RunOptions As(std::optional<uid_t> user) const {
-    korvane_test::RunOptions options;
+  RunOptions As(std::optional<uid_t> user) const {
+    RunOptions options;
     options.run_as_user = user;
     if (user) {
       ::chmod(Folder().c_str(), 0755);
@@ -111,16 +102,6 @@ class KorvaneReplaceRules : public korvane_test::ScratchFolderTest {
 
   bool SetAttribute(const std::string& name, const char* attribute, std::string_view value) const {
     return ::lsetxattr(PathOf(name).c_str(), attribute, value.data(), value.size(), 0) == 0;
-  }
-
-  korvane_test::RunOptions Faulting(korvane_test::RunOptions options, const std::string& calls,
-                                    int error) const {
-#ifdef KORVANE_FAULT_SHIM
-    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-#endif
-    options.environment.push_back("KORVANE_FAULT_CALL=" + calls);
-    options.environment.push_back("KORVANE_FAULT_ERRNO=" + std::to_string(error));
-    return options;
   }
 
   std::set<std::string> flagged_;
@@ -308,7 +289,7 @@ TEST_F(KorvaneReplaceRules, WhatAFailedRenameLeavesBehindIsRemoved) {
     Clear();
     WriteFile("d/a.txt", bytes_);
     const auto result =
-        Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}, Faulting({}, calls, EPERM));
+        Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}, Faulting(calls, EPERM));
     EXPECT_EQ(result.status, 2) << result;
     EXPECT_EQ(result.err, "korvane: d/a.txt: cannot replace it: Operation not permitted\n");
     EXPECT_EQ(Listing("d"), (std::set<std::string>{"a.txt"}));
@@ -339,9 +320,9 @@ TEST_F(KorvaneReplaceRules, SecurityAttributesAreKeptOrTheFileIsLeft) {
     GTEST_SKIP() << "this file system keeps no security.*, trusted.* or user.* attributes";
   }
   // Kept by root, on the new file and on a backup copied (no hard links).
-  EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"},
-                          Faulting({}, "link,linkat", EPERM)),
-                      0, "d/a.txt: cp775 -> utf-8\n"));
+  EXPECT_TRUE(Printed(
+      Run({"convert", "--to", "utf-8", "-b", ".orig", "d/a.txt"}, Faulting("link,linkat", EPERM)),
+      0, "d/a.txt: cp775 -> utf-8\n"));
   for (const std::string name : {"d/a.txt", "d/a.txt.orig"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Attribute(name, "security.korvane"), "label-7");
@@ -373,8 +354,7 @@ TEST_F(KorvaneReplaceRules, SecurityAttributesAreKeptOrTheFileIsLeft) {
       Own("d/b.txt", *c.user);
     }
     const std::vector<std::string> args = {"convert", "--to", "utf-8", "-b", ".orig", "d/b.txt"};
-    const korvane_test::RunOptions options =
-        c.faulted ? Faulting(As(c.user), "fsetxattr", EPERM) : As(c.user);
+    const RunOptions options = c.faulted ? Faulting("fsetxattr", EPERM, As(c.user)) : As(c.user);
     if (!c.faulted) {
       EXPECT_TRUE(Printed(Run(Dry(args), options), 1, line));
     }
@@ -431,8 +411,7 @@ TEST_F(KorvaneReplaceRules, ARerunWhateverItsSuffixLeavesTheBackups) {
             Walked(file.name) + ".orig: a backup of " + Walked(file.name) + ", skipped\n";
         const std::string already = Walked(file.name) + ".orig: already ";
         EXPECT_TRUE(result.out.find(backup) != std::string::npos ||
-                    ((!marks || korvane_test::kWindowsBinary) &&
-                     result.out.find(already) != std::string::npos))
+                    ((!marks || kWindowsBinary) && result.out.find(already) != std::string::npos))
             << result;
         EXPECT_EQ(ReadFile(file.name + ".orig"), file.bytes);
       }
@@ -474,11 +453,7 @@ TEST_F(KorvaneReplaceRules, ABackupLeftByAKilledRunDoesNotBlockTheFile) {
     SCOPED_TRACE(c.what);
     Clear();
     WriteFile("d/a.txt", bytes_);
-    korvane_test::RunOptions killed =
-        c.copied ? Faulting({}, "link,linkat", EPERM) : korvane_test::RunOptions{};
-    if (!c.copied) {
-      killed.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-    }
+    RunOptions killed = c.copied ? Faulting("link,linkat", EPERM) : UnderShim({});
     killed.environment.emplace_back("KORVANE_PAUSE_CALL=renameat");
     killed.environment.emplace_back("KORVANE_PAUSE_RUN=kill -KILL $PPID");
     const auto first =
@@ -516,3 +491,4 @@ TEST_F(KorvaneReplaceRules, ABackupLeftByAKilledRunDoesNotBlockTheFile) {
 }
 
 }  // namespace
+}  // namespace korvane_test

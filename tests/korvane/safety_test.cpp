@@ -8,29 +8,14 @@
 #include <cstring>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
-
-class KorvaneSafety : public korvane_test::ScratchFolderTest {
+class KorvaneSafety : public SampleFolderTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
-
-  std::string Big(std::size_t size) const {
-    std::string big;
-    while (big.size() < size) {
-      big += bytes_;
-    }
-    return big;
-  }
+  std::string Big(std::size_t size) const { return Repeated(bytes_, size); }
 };
 
 TEST_F(KorvaneSafety, PermissionsAndOwnerAreKept) {
@@ -81,7 +66,7 @@ TEST_F(KorvaneSafety, AFileSizeLimitLeavesTheOriginalAndTheRunGoesOn) {
   const std::string big = Big(std::size_t{256} << 10);
   WriteFile("big.txt", big);
   WriteFile("next.txt", bytes_);
-  korvane_test::RunOptions options;
+  RunOptions options;
   options.file_size_limit = big.size() + 1000;  // the UTF-8 form is longer
   const auto result = Run({"convert", "--to", "utf-8", "big.txt", "next.txt"}, options);
   EXPECT_TRUE(result.exited);
@@ -119,17 +104,8 @@ TEST_F(KorvaneSafety, CtrlCLeavesTheOriginalAndNoTemporary) {
   ONLY_ON_POSIX_HOST("POSIX file and process semantics");
   const std::string big = Big(64u << 20);
   WriteFile("big.txt", big);
-  korvane_test::RunOptions options;
-  const auto folder = Folder();
-  options.interrupt_when = [folder]() {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename().string().find(".korvane-") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const auto result = Run({"convert", "--to", "utf-8", "big.txt"}, options);
+  const auto result =
+      Run({"convert", "--to", "utf-8", "big.txt"}, InterruptedOnceNamed(".korvane-"));
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.err, "korvane: big.txt: interrupted, the file is left as it was\n");
@@ -138,3 +114,4 @@ TEST_F(KorvaneSafety, CtrlCLeavesTheOriginalAndNoTemporary) {
 }
 
 }  // namespace
+}  // namespace korvane_test

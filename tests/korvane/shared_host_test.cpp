@@ -13,54 +13,25 @@
 #include <string>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
-using korvane_test::Walked;
-
-class KorvaneSharedHost : public korvane_test::ScratchFolderTest {
+class KorvaneSharedHost : public SampleFolderTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
-
   // The run, paused before the nth call to `call` while `step` runs in the scratch folder.
-  korvane_test::RunResult RunPaused(const std::vector<std::string>& args, const std::string& call,
-                                    int nth, const std::string& step) const {
-    korvane_test::RunOptions options;
-#ifdef KORVANE_FAULT_SHIM
-    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-#endif
-    options.environment.push_back("KORVANE_PAUSE_CALL=" + call);
-    options.environment.push_back("KORVANE_PAUSE_NTH=" + std::to_string(nth));
-    options.environment.push_back("KORVANE_PAUSE_RUN=" + step);
+  RunResult RunPaused(const std::vector<std::string>& args, const std::string& call, int nth,
+                      const std::string& step) const {
     // The pause is a seam in the order of one thread's calls: the run keeps to one.
     std::vector<std::string> oneThread = args;
     oneThread.insert(oneThread.begin() + 1, {"-j", "1"});
-    return Run(oneThread, options);
+    return Run(oneThread, PausedAt(call, nth, step));
   }
 
   // Names the program left that it made for itself.
-  bool NoTemporaryLeft() const {
-    for (const std::string& name : Listing()) {
-      if (name.find(".korvane-") != std::string::npos) {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool NoTemporaryLeft() const { return Leftovers().empty(); }
 };
-
-#ifdef KORVANE_FAULT_SHIM
-#define NEEDS_SHIM()
-#else
-#define NEEDS_SHIM() GTEST_SKIP() << "the fault shim reaches only a native build"
-#endif
 
 // Another program changes the file after it was read, before the rename: the change stays.
 TEST_F(KorvaneSharedHost, AFileChangedWhileItWasConvertedIsLeftToTheChange) {
@@ -223,7 +194,7 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
   MakeFolder("d");
   ASSERT_EQ(::mkfifo(PathOf("d/fifo").c_str(), 0644), 0);
   WriteFile("d/a.txt", bytes_);
-  korvane_test::RunOptions options;
+  RunOptions options;
   // What the old program needed to end at all; on one thread, as a run on several waits for
   // its workers.
   options.interrupt_when_waiting = true;
@@ -246,17 +217,8 @@ TEST_F(KorvaneSharedHost, WhatIsNotAFileIsSkippedWithoutWaiting) {
 TEST_F(KorvaneSharedHost, TheFilterRefusesToReadItsOwnOutput) {
   ONLY_ON_POSIX_HOST("file descriptors");
   WriteFile("f.txt", bytes_);
-  const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(in, 0);
-  ASSERT_GE(out, 0);
-  korvane_test::RunOptions options;
-  options.stdin_fd = in;
-  options.stdout_fd = out;
-  options.file_size_limit = std::uint64_t{1} << 20;  // what an old run grew the file to
-  const auto result = Run({"convert", "--to", "utf-8", "-"}, options);
-  ::close(in);
-  ::close(out);
+  // The size limit is what an old run grew the file to.
+  const auto result = RunOnItsOwnOutput("f.txt", {"convert", "--to", "utf-8", "-"});
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "korvane: input is output\n");
@@ -317,22 +279,10 @@ TEST_F(KorvaneSharedHost, TheLongestNamesCanBeConverted) {
 TEST_F(KorvaneSharedHost, CtrlCAfterSomeFilesLeavesTheirLines) {
   ONLY_ON_POSIX_HOST("POSIX signals");
   WriteFile("a.txt", bytes_);
-  std::string big;
-  while (big.size() < (std::size_t{64} << 20)) {
-    big += bytes_;
-  }
+  const std::string big = Repeated(bytes_, std::size_t{64} << 20);
   WriteFile("big.txt", big);
-  korvane_test::RunOptions options;
-  const auto folder = Folder();
-  options.interrupt_when = [folder]() {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().filename().string().find(".big.txt.korvane-") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"}, options);
+  const auto result = Run({"convert", "--to", "utf-8", "a.txt", "big.txt"},
+                          InterruptedOnceNamed(".big.txt.korvane-"));
   ASSERT_TRUE(result.signaled) << result;
   EXPECT_EQ(result.out, "a.txt: cp775 -> utf-8\n");
   EXPECT_EQ(result.err, "korvane: big.txt: interrupted, the file is left as it was\n");
@@ -378,3 +328,4 @@ TEST_F(KorvaneSharedHost, ABackupSuffixWithASeparatorIsRefused) {
 }
 
 }  // namespace
+}  // namespace korvane_test

@@ -12,24 +12,26 @@
 #include <vector>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
-
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
 
 constexpr const char* kSwap = "mv shared/sub shared/sub.moved && ln -s ../outside shared/sub";
 // The other user of a shared folder, who owns sub and swaps it.
 constexpr uid_t kOther = 4321;
 
-class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
+struct SwapCase {
+  const char* what;
+  bool walk;                         // -r on shared, else each file of sub named
+  std::vector<std::string> options;  // -j and the like
+  std::string call;                  // paused before its nth call
+  int nth;
+  int files;
+};
+
+class KorvaneSwappedFolder : public SampleFolderTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string bytes_ = *Iconv(text_, "UTF-8", "CP775");
   // The folder outside holds the same names, in another page, so a read of it shows in detect.
   const std::string outside_ = *Iconv(text_, "UTF-8", "WINDOWS-1257");
 
@@ -76,20 +78,13 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
   }
 
   // The run, paused before the nth call to `call` while the folder is swapped.
-  korvane_test::RunResult RunSwapped(const std::vector<std::string>& args, const std::string& call,
-                                     int nth) const {
-    korvane_test::RunOptions options;
-#ifdef KORVANE_FAULT_SHIM
-    options.environment = korvane_test::PreloadEntries(KORVANE_FAULT_SHIM);
-#endif
-    options.environment.push_back("KORVANE_PAUSE_CALL=" + call);
-    options.environment.push_back("KORVANE_PAUSE_NTH=" + std::to_string(nth));
+  RunResult RunSwapped(const std::vector<std::string>& args, const std::string& call,
+                       int nth) const {
     const std::string other = std::to_string(kOther);
-    options.environment.push_back("KORVANE_PAUSE_RUN=" +
-                                  (sticky_ ? "setpriv --reuid=" + other + " --regid=" + other +
-                                                 " --clear-groups sh -c '" + kSwap + "'"
-                                           : std::string(kSwap)));
-    return Run(args, options);
+    return Run(args, PausedAt(call, nth,
+                              sticky_ ? "setpriv --reuid=" + other + " --regid=" + other +
+                                            " --clear-groups sh -c '" + kSwap + "'"
+                                      : std::string(kSwap)));
   }
 
   // The swap happened (else the run proved nothing), the folder outside is as it was, and the
@@ -114,37 +109,19 @@ class KorvaneSwappedFolder : public korvane_test::ScratchFolderTest {
     if (sticky_) {
       EXPECT_EQ(StatOf("shared/sub").st_uid, kOther) << "the other user's link";
     }
-    for (const std::string& name : Listing()) {
-      EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
-    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
+
+  void ExpectSwapsSteerNothing(const std::string& command, const std::vector<SwapCase>& cases);
 
   bool sticky_ = false;
 };
 
-#ifdef KORVANE_FAULT_SHIM
-#define NEEDS_SHIM()
-#else
-#define NEEDS_SHIM() GTEST_SKIP() << "the fault shim reaches only a native build"
-#endif
-
-struct SwapCase {
-  const char* what;
-  std::vector<std::string> options;  // -j and the like
-  std::string call;                  // paused before its nth call
-  int nth;
-  int files;
-};
-
-// -r on one thread: swapped after the first file of sub is renamed into place, before the
-// second is opened. On 16: swapped while many names are in the queue of the threads.
-TEST_F(KorvaneSwappedFolder, AFolderSwappedMidWalkSteersNothing) {
-  ONLY_ON_POSIX_HOST("the fault shim");
-  NEEDS_SHIM();
-  const SwapCase cases[] = {
-      {"one thread", {"-j", "1"}, "renameat", 1, 2},
-      {"16 threads", {"-j", "16"}, "openat", 100, 600},
-  };
+// Each case in each setup: convert makes of sub what it makes of the tree left alone (and of
+// shared/a0.txt in a walk); detect prints what it prints of the tree left alone.
+void KorvaneSwappedFolder::ExpectSwapsSteerNothing(const std::string& command,
+                                                   const std::vector<SwapCase>& cases) {
+  const bool convert = command == "convert";
   for (const bool sticky : Setups()) {
     for (const SwapCase& c : cases) {
       SCOPED_TRACE(c.what);
@@ -152,18 +129,45 @@ TEST_F(KorvaneSwappedFolder, AFolderSwappedMidWalkSteersNothing) {
       Clear();
       const std::vector<std::string> names = Numbered(c.files);
       Plant(names, sticky);
-      std::vector<std::string> args = {"convert", "-r", "--to", "utf-8"};
+      std::vector<std::string> args = {command};
+      if (convert) {
+        args.insert(args.end(), {"--to", "utf-8"});
+      }
       args.insert(args.end(), c.options.begin(), c.options.end());
-      args.emplace_back("shared");
-      std::string out = "shared/a0.txt: cp775 -> utf-8\n";
+      std::string out = convert && c.walk ? "shared/a0.txt: cp775 -> utf-8\n" : "";
+      if (c.walk) {
+        args.insert(args.end(), {"-r", "shared"});
+      }
       for (const std::string& name : names) {
+        if (!c.walk) {
+          args.push_back("shared/sub/" + name);
+        }
         out += "shared/sub/" + name + ": cp775 -> utf-8\n";
       }
+      if (!convert) {
+        const auto alone = Run(args);
+        ASSERT_EQ(alone.status, 0) << alone;
+        ASSERT_NE(alone.out.find("\tcp775\t"), std::string::npos) << alone;
+        out = alone.out;
+      }
       EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
-      ExpectOnlyTheTreeTouched(names, text_);
-      EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
+      ExpectOnlyTheTreeTouched(names, convert ? text_ : bytes_);
+      if (convert && c.walk) {
+        EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
+      }
     }
   }
+}
+
+// -r on one thread: swapped after the first file of sub is renamed into place, before the
+// second is opened. On 16: swapped while many names are in the queue of the threads.
+TEST_F(KorvaneSwappedFolder, AFolderSwappedMidWalkSteersNothing) {
+  ONLY_ON_POSIX_HOST("the fault shim");
+  NEEDS_SHIM();
+  ExpectSwapsSteerNothing("convert", {
+                                         {"one thread", true, {"-j", "1"}, "renameat", 1, 2},
+                                         {"16 threads", true, {"-j", "16"}, "openat", 100, 600},
+                                     });
 }
 
 // Named files share their folder's one resolution: the names after the swap are still reached
@@ -171,28 +175,10 @@ TEST_F(KorvaneSwappedFolder, AFolderSwappedMidWalkSteersNothing) {
 TEST_F(KorvaneSwappedFolder, AFolderSwappedBetweenNamedFilesSteersNothing) {
   ONLY_ON_POSIX_HOST("the fault shim");
   NEEDS_SHIM();
-  const SwapCase cases[] = {
-      {"one thread", {"-j", "1"}, "renameat", 0, 2},
-      {"16 threads", {"-j", "16"}, "openat", 100, 600},
-  };
-  for (const bool sticky : Setups()) {
-    for (const SwapCase& c : cases) {
-      SCOPED_TRACE(c.what);
-      SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
-      Clear();
-      const std::vector<std::string> names = Numbered(c.files);
-      Plant(names, sticky);
-      std::vector<std::string> args = {"convert", "--to", "utf-8"};
-      args.insert(args.end(), c.options.begin(), c.options.end());
-      std::string out;
-      for (const std::string& name : names) {
-        args.push_back("shared/sub/" + name);
-        out += "shared/sub/" + name + ": cp775 -> utf-8\n";
-      }
-      EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, out));
-      ExpectOnlyTheTreeTouched(names, text_);
-    }
-  }
+  ExpectSwapsSteerNothing("convert", {
+                                         {"one thread", false, {"-j", "1"}, "renameat", 0, 2},
+                                         {"16 threads", false, {"-j", "16"}, "openat", 100, 600},
+                                     });
 }
 
 // detect reads through the same folders: what it prints of a tree swapped under it is what it
@@ -200,43 +186,13 @@ TEST_F(KorvaneSwappedFolder, AFolderSwappedBetweenNamedFilesSteersNothing) {
 TEST_F(KorvaneSwappedFolder, DetectSeesTheTreeItWasIn) {
   ONLY_ON_POSIX_HOST("the fault shim");
   NEEDS_SHIM();
-  struct Case {
-    const char* what;
-    bool walk;
-    std::vector<std::string> options;
-    std::string call;
-    int nth;
-    int files;
-  };
-  const Case cases[] = {
-      {"-r on one thread", true, {"-j", "1"}, "close", 3, 10},
-      {"named on one thread", false, {"-j", "1"}, "close", 3, 10},
-      {"-r on 16 threads", true, {"-j", "16"}, "openat", 100, 600},
-      {"named on 16 threads", false, {"-j", "16"}, "openat", 100, 600},
-  };
-  for (const bool sticky : Setups()) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      SCOPED_TRACE(sticky ? "root in a sticky folder" : "the user's own tree");
-      Clear();
-      const std::vector<std::string> names = Numbered(c.files);
-      Plant(names, sticky);
-      std::vector<std::string> args = {"detect"};
-      args.insert(args.end(), c.options.begin(), c.options.end());
-      if (c.walk) {
-        args.insert(args.end(), {"-r", "shared"});
-      } else {
-        for (const std::string& name : names) {
-          args.push_back("shared/sub/" + name);
-        }
-      }
-      const auto alone = Run(args);
-      ASSERT_EQ(alone.status, 0) << alone;
-      ASSERT_NE(alone.out.find("\tcp775\t"), std::string::npos) << alone;
-      EXPECT_TRUE(Printed(RunSwapped(args, c.call, c.nth), 0, alone.out));
-      ExpectOnlyTheTreeTouched(names, bytes_);
-    }
-  }
+  ExpectSwapsSteerNothing("detect",
+                          {
+                              {"-r on one thread", true, {"-j", "1"}, "close", 3, 10},
+                              {"named on one thread", false, {"-j", "1"}, "close", 3, 10},
+                              {"-r on 16 threads", true, {"-j", "16"}, "openat", 100, 600},
+                              {"named on 16 threads", false, {"-j", "16"}, "openat", 100, 600},
+                          });
 }
 
 // A link in the middle of a named path is followed only where its owner owns the folder it leads
@@ -311,9 +267,7 @@ TEST_F(KorvaneSwappedFolder, ASwapAtAnyPointLeavesTheFolderOutsideAlone) {
         }
         EXPECT_EQ(result.out, out);
         EXPECT_EQ(ReadFile("shared/a0.txt"), text_);
-        for (const std::string& name : Listing()) {
-          EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
-        }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
         if (::testing::Test::HasFailure()) {
           return;
         }
@@ -371,3 +325,4 @@ TEST_F(KorvaneSwappedFolder, ALinkMetInAWalkIsJudgedByWhereItArrives) {
 }
 
 }  // namespace
+}  // namespace korvane_test

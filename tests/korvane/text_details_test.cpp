@@ -6,30 +6,22 @@
 #include <string>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
 
+namespace korvane_test {
 namespace {
 
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SampleText;
-
-class KorvaneTextDetails : public korvane_test::ScratchFolderTest {
- protected:
-  const std::string text_ = SampleText(kPages[5]);
-};
+class KorvaneTextDetails : public SampleFolderTest {};
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 
 TEST_F(KorvaneTextDetails, TheByteOrderMarkIsDroppedWhenEncodingIntoACodePage) {
   WriteFile("f.txt", std::string(kMark) + text_);
   EXPECT_TRUE(Printed(Run({"convert", "--to", "cp775", "f.txt"}), 0, "f.txt: utf-8 -> cp775\n"));
-  EXPECT_EQ(ReadFile("f.txt"), *Iconv(text_, "UTF-8", "CP775"));
+  EXPECT_EQ(ReadFile("f.txt"), bytes_);
   const auto filtered =
-      Run({"convert", "--to", "cp775", "-"}, korvane_test::WithStdin(std::string(kMark) + text_));
-  EXPECT_TRUE(Printed(filtered, 0, *Iconv(text_, "UTF-8", "CP775")));
+      Run({"convert", "--to", "cp775", "-"}, WithStdin(std::string(kMark) + text_));
+  EXPECT_TRUE(Printed(filtered, 0, bytes_));
 }
 
 TEST_F(KorvaneTextDetails, TheLineSaysHowManyCharactersWereSubstituted) {
@@ -50,13 +42,12 @@ TEST_F(KorvaneTextDetails, TheLineSaysHowManyCharactersWereSubstituted) {
 // With --from too, bytes that look binary (a NUL) are converted neither from a file nor through
 // the filter.
 TEST_F(KorvaneTextDetails, FileAndFilterDecideANulByteAlike) {
-  const std::string bytes = *Iconv(text_, "UTF-8", "CP775") + std::string("\0", 1) + "tail\n";
+  const std::string bytes = bytes_ + std::string("\0", 1) + "tail\n";
   WriteFile("f.txt", bytes);
   EXPECT_TRUE(Printed(Run({"convert", "--from", "cp775", "--to", "utf-8", "f.txt"}), 1,
                       "f.txt: binary, skipped\n"));
   EXPECT_EQ(ReadFile("f.txt"), bytes);
-  const auto filtered =
-      Run({"convert", "--from", "cp775", "--to", "utf-8", "-"}, korvane_test::WithStdin(bytes));
+  const auto filtered = Run({"convert", "--from", "cp775", "--to", "utf-8", "-"}, WithStdin(bytes));
   EXPECT_TRUE(filtered.exited);
   EXPECT_EQ(filtered.status, 1);
   EXPECT_EQ(filtered.out, "");
@@ -66,7 +57,7 @@ TEST_F(KorvaneTextDetails, FileAndFilterDecideANulByteAlike) {
 // A name with a newline would make two lines of one; such names are printed escaped.
 TEST_F(KorvaneTextDetails, NamesWithControlCharactersStayOnOneLine) {
   ONLY_ON_POSIX_HOST("names with control characters");
-  const std::string bytes = *Iconv(text_, "UTF-8", "CP775");
+  const std::string bytes = bytes_;
   WriteFile("d/new\nline.txt", bytes);
   WriteFile("d/tab\there.txt", bytes);
   WriteFile("d/back\\slash\x01.txt", bytes);
@@ -88,3 +79,4 @@ TEST_F(KorvaneTextDetails, AnUnknownCommandIsNamed) {
 }
 
 }  // namespace
+}  // namespace korvane_test

@@ -4,7 +4,6 @@
 // shell expands the wildcards and neither refusal exists.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,36 +19,21 @@
 #include <vector>
 
 #include "host.h"
-#include "sample_text.h"
-#include "scratch_folder.h"
+#include "sample_folder.h"
+#include "wine_console.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
+namespace korvane_test {
 namespace {
-
-using korvane_test::Iconv;
-using korvane_test::kPages;
-using korvane_test::Printed;
-using korvane_test::SameBytes;
-using korvane_test::SampleText;
 
 constexpr const char* kWindowsOnly =
     "the shell expands wildcards and renames over any file on POSIX";
 
-class KorvaneWindows : public korvane_test::ScratchFolderTest {
+class KorvaneWindows : public Utf8LocaleTest {
  protected:
-  const std::string text_ = SampleText(kPages[5]);
-  const std::string cp775_ = *Iconv(text_, "UTF-8", "CP775");
-
-  // The arguments and the host's names in UTF-8, as on any desktop today.
-  korvane_test::RunResult Run(const std::vector<std::string>& args) const {
-    korvane_test::RunOptions options;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return ScratchFolderTest::Run(args, options);
-  }
-
   // The names a detect run printed, in order.
-  static std::vector<std::string> NamesOf(const korvane_test::RunResult& result) {
+  static std::vector<std::string> NamesOf(const RunResult& result) {
     std::vector<std::string> names;
     std::size_t at = 0;
     while (at < result.out.size()) {
@@ -66,7 +50,7 @@ TEST_F(KorvaneWindows, WildcardsStandForTheNamesOfTheirFolder) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
   for (const char* name : {"b.txt", "a.txt", "c.TXT", "ąžuolas.txt", "a.txtx", ".paslėptas.txt",
                            "sub/f.txt", "sub/g.dat", "du žodžiai/h.txt"}) {
-    WriteFile(name, cp775_);
+    WriteFile(name, bytes_);
   }
   struct Case {
     std::string argument;
@@ -96,13 +80,13 @@ TEST_F(KorvaneWindows, WildcardsStandForTheNamesOfTheirFolder) {
                       "a.txt: cp775 -> utf-8\nb.txt: cp775 -> utf-8\nc.TXT: cp775 -> utf-8\n"
                       "ąžuolas.txt: cp775 -> utf-8\n"));
   EXPECT_TRUE(SameBytes(text_, ReadFile("ąžuolas.txt")));
-  EXPECT_TRUE(SameBytes(cp775_, ReadFile("a.txtx")));
+  EXPECT_TRUE(SameBytes(bytes_, ReadFile("a.txtx")));
 }
 
 TEST_F(KorvaneWindows, APatternMatchingNothingOrQuotedIsAName) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
-  WriteFile("du žodžiai/h.txt", cp775_);
-  WriteFile("a.txt", cp775_);
+  WriteFile("du žodžiai/h.txt", bytes_);
+  WriteFile("a.txt", bytes_);
   // Nothing matches: said as for a name that is not there.
   const auto missing = Run({"detect", "nieko.txt"});
   const auto none = Run({"detect", "nieko*.txt"});
@@ -132,9 +116,9 @@ TEST_F(KorvaneWindows, AReadOnlyFileIsLeftAsItIs) {
   for (const auto& args : runs) {
     SCOPED_TRACE(args[2]);
     Clear();
-    WriteFile("laiškas.txt", cp775_, 0444);
+    WriteFile("laiškas.txt", bytes_, 0444);
     EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: read-only, not converted\n"));
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile("laiškas.txt")));
     EXPECT_EQ(ModeOf("laiškas.txt"), 0444u);
     EXPECT_EQ(Listing(), std::set<std::string>{"laiškas.txt"});
   }
@@ -152,9 +136,9 @@ TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
       folder += "/šakelė-" + std::to_string(part) + std::string(40, 'a');
     }
     const std::string file = folder + "/laiškas.txt";
-    WriteFile(file, cp775_);
-    WriteFile("kitas.txt", cp775_);  // in the current folder, never in the deep one's listing
-    const std::string shown = korvane_test::Walked(file);
+    WriteFile(file, bytes_);
+    WriteFile("kitas.txt", bytes_);  // in the current folder, never in the deep one's listing
+    const std::string shown = Walked(file);
     const auto detected = Run({"detect", "-r", "gilus"});
     EXPECT_EQ(detected.status, 0) << detected;
     EXPECT_EQ(detected.err, "") << detected;
@@ -163,11 +147,11 @@ TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
     EXPECT_TRUE(Printed(Run({"convert", "-r", "--to", "utf-8", "-b", ".senas", "gilus"}), 0,
                         shown + ": cp775 -> utf-8\n"));
     EXPECT_TRUE(SameBytes(text_, ReadFile(file)));
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file + ".senas")));
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile(file + ".senas")));
     // Named on the command line, in the form Windows users type.
     EXPECT_TRUE(Printed(Run({"convert", "--from", "utf-8", "--to", "cp775", shown}), 0,
                         shown + ": utf-8 -> cp775\n"));
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile(file)));
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile(file)));
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{file, file + ".senas", "kitas.txt"}));
   }
 }
@@ -175,43 +159,18 @@ TEST_F(KorvaneWindows, FoldersDeeperThanAPlainPathAllows) {
 #ifdef KORVANE_LAUNCHER
 // What the program leaves on a terminal that Wine makes its console (standard output and error
 // both), and its exit status.
-std::pair<std::string, int> OnConsole(const std::filesystem::path& folder,
-                                      const std::vector<std::string>& args) {
+ConsoleRun OnConsole(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (::chdir(folder.c_str()) == 0) {
-      ::execv(argv[0], argv.data());
-    }
-    ::_exit(127);
-  }
-  std::string seen;
-  std::array<char, 4096> buffer{};
-  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
-    seen.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return OnWineConsole(folder, words, KORVANE_WINEPREFIX);
 }
 
 // On a console the names read as typed, whatever its code page (the C locale's 437 here): the
 // text goes to it in UTF-16, not as UTF-8 bytes the console would read in its code page.
 TEST_F(KorvaneWindows, NamesReadRightOnTheConsole) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
-  WriteFile("ąžuolas.txt", cp775_);
-  WriteFile("Šiauliai/laiškas.txt", cp775_);
+  WriteFile("ąžuolas.txt", bytes_);
+  WriteFile("Šiauliai/laiškas.txt", bytes_);
   const auto [seen, status] =
       OnConsole(Folder(), {"detect", "-r", "ąžuolas.txt", "Šiauliai", "nėra.txt"});
   EXPECT_EQ(status, 2) << seen;
@@ -270,7 +229,7 @@ bool Release(const std::filesystem::path& folder, pid_t holder) {
 
 TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
-  WriteFile("laiškas.txt", cp775_);
+  WriteFile("laiškas.txt", bytes_);
   MakeFolder("signals");
   const pid_t holder = Hold(Folder(), "laiškas.txt");
   ASSERT_GT(holder, 0);
@@ -281,14 +240,14 @@ TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
       args.insert(args.begin() + 1, "-n");
     }
     EXPECT_TRUE(Printed(Run(args), 1, "laiškas.txt: open in another program, not converted\n"));
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile("laiškas.txt")));
     EXPECT_EQ(RegularFiles(), (std::set<std::string>{"laiškas.txt", "signals/ready"}));
   }
   EXPECT_TRUE(Release(Folder(), holder));
   // Nothing was left behind to refuse the next run.
   EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
                       "laiškas.txt: cp775 -> utf-8\n"));
-  EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+  EXPECT_TRUE(SameBytes(bytes_, ReadFile("laiškas.txt.senas")));
 }
 
 // A program that shares the file's deletion (as most editors and viewers do) and reads it
@@ -299,7 +258,7 @@ TEST_F(KorvaneWindows, AFileHeldOpenWithoutDeleteSharingIsLeftAsItIs) {
 // nothing it made stands in the next run's way.
 TEST_F(KorvaneWindows, AFileHeldOpenWithDeleteSharingIsReplacedOrLeftWhole) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
-  WriteFile("laiškas.txt", cp775_);
+  WriteFile("laiškas.txt", bytes_);
   MakeFolder("signals");
   const pid_t holder = Hold(Folder(), "laiškas.txt", "signals/seen");
   ASSERT_GT(holder, 0);
@@ -312,16 +271,16 @@ TEST_F(KorvaneWindows, AFileHeldOpenWithDeleteSharingIsReplacedOrLeftWhole) {
     EXPECT_EQ(first.status, 2) << first;
     EXPECT_EQ(first.out, "") << first;
     EXPECT_EQ(first.err.rfind("korvane: laiškas.txt: cannot replace it: ", 0), 0u) << first;
-    EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt")));
+    EXPECT_TRUE(SameBytes(bytes_, ReadFile("laiškas.txt")));
   }
   EXPECT_TRUE(Release(Folder(), holder));
-  EXPECT_TRUE(SameBytes(cp775_, ReadFile("signals/seen")));
+  EXPECT_TRUE(SameBytes(bytes_, ReadFile("signals/seen")));
   if (!replaced) {
     EXPECT_TRUE(Printed(Run({"convert", "--to", "utf-8", "-b", ".senas", "laiškas.txt"}), 0,
                         "laiškas.txt: cp775 -> utf-8\n"));
   }
   EXPECT_TRUE(SameBytes(text_, ReadFile("laiškas.txt")));
-  EXPECT_TRUE(SameBytes(cp775_, ReadFile("laiškas.txt.senas")));
+  EXPECT_TRUE(SameBytes(bytes_, ReadFile("laiškas.txt.senas")));
   EXPECT_EQ(RegularFiles(),
             (std::set<std::string>{"laiškas.txt", "laiškas.txt.senas", "signals/ready",
                                    "signals/release", "signals/seen"}));
@@ -336,13 +295,13 @@ TEST_F(KorvaneWindows, TheFilterKnowsItsOwnOutputByTheFilesIdentity) {
   for (const bool same : {true, false}) {
     SCOPED_TRACE(same ? "the same file" : "a copy");
     Clear();
-    WriteFile("f.txt", cp775_);
-    WriteFile("g.txt", cp775_);
+    WriteFile("f.txt", bytes_);
+    WriteFile("g.txt", bytes_);
     const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(PathOf(same ? "f.txt" : "g.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(in, 0);
     ASSERT_GE(out, 0);
-    korvane_test::RunOptions options;
+    RunOptions options;
     options.environment = {"LC_ALL=C.UTF-8"};
     options.stdin_fd = in;
     options.stdout_fd = out;
@@ -353,13 +312,14 @@ TEST_F(KorvaneWindows, TheFilterKnowsItsOwnOutputByTheFilesIdentity) {
     if (same) {
       EXPECT_EQ(result.status, 1) << result;
       EXPECT_EQ(result.err, "korvane: input is output\n") << result;
-      EXPECT_TRUE(SameBytes(cp775_, ReadFile("f.txt")));
+      EXPECT_TRUE(SameBytes(bytes_, ReadFile("f.txt")));
     } else {
       EXPECT_EQ(result.status, 0) << result;
       EXPECT_TRUE(SameBytes(text_, ReadFile("g.txt")));
-      EXPECT_TRUE(SameBytes(cp775_, ReadFile("f.txt")));
+      EXPECT_TRUE(SameBytes(bytes_, ReadFile("f.txt")));
     }
   }
 }
 
 }  // namespace
+}  // namespace korvane_test

@@ -61,8 +61,12 @@ struct alignas(16) Memory {
   }
 };
 
-// Lithuanian text in CP775 that ends unclear between two members, so that rival is set.
-constexpr std::string_view Unclear = "\xcf\xd0sys ir \xd3gl\xd3 na\x8bve\n";
+// Lithuanian text in CP775 that ends unclear between two members, so that rival is set: 0x80
+// between blanks is Ć in CP775 and Ç in CP774, alike plausible.
+constexpr std::string_view Unclear =
+    "\xbe"
+    "iandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia per e\xd8"
+    "er\xd0 ir laukus. \x80 .\n";
 constexpr std::string_view Lithuanian =
     "\xbe"
     "iandien \xd8\xd0sys skrenda \xd4 pietus, o v\xd3jas \xd7\xd8ia per e\xd8"
@@ -131,46 +135,51 @@ TEST(StructSize, AVerdictOfEachSize) {
   }
 }
 
+// A describe call at 1.0's size and at a later header's larger one fills the fields as `want`
+// has them (`expectSame`) and writes nothing past 1.0's; a size one byte short of the last field
+// is refused and nothing after the size is written.
+template <typename Info, typename ExpectSame>
+void ExpectDescribedAtEachSize(korvane_status (*describe)(int, Info*), int id, const Info& want,
+                               std::size_t size10, std::size_t shortSize, int shortId,
+                               ExpectSame expectSame) {
+  for (const std::size_t size : {size10, size10 + 24}) {
+    Memory memory(size);
+    ASSERT_EQ(describe(id, memory.As<Info>()), KORVANE_OK) << size;
+    const Info& got = *memory.As<Info>();
+    EXPECT_EQ(got.struct_size, size);
+    expectSame(got, want);
+    EXPECT_EQ(memory.FirstWrittenFrom(size10), memory.bytes.size()) << size;
+  }
+  Memory shorter(shortSize);
+  EXPECT_EQ(describe(shortId, shorter.As<Info>()), KORVANE_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(shorter.FirstWrittenFrom(sizeof(size_t)), shorter.bytes.size());
+}
+
 TEST(StructSize, ACodePageAndAnEntryOfEachSize) {
   korvane_codepage_info page = KORVANE_CODEPAGE_INFO_INIT;
   ASSERT_EQ(korvane_codepage_describe(KORVANE_ISO_8859_13, &page), KORVANE_OK);
-  for (const std::size_t size : {CodePageInfo10, CodePageInfo10 + 24}) {
-    Memory memory(size);
-    ASSERT_EQ(korvane_codepage_describe(KORVANE_ISO_8859_13, memory.As<korvane_codepage_info>()),
-              KORVANE_OK)
-        << size;
-    const korvane_codepage_info& got = *memory.As<korvane_codepage_info>();
-    EXPECT_EQ(got.struct_size, size);
-    EXPECT_STREQ(got.name, page.name);
-    EXPECT_STREQ(got.iconv_name, page.iconv_name);
-    EXPECT_STREQ(got.python_name, page.python_name);
-    EXPECT_STREQ(got.aliases, page.aliases);
-    EXPECT_EQ(got.entry, page.entry);
-    EXPECT_EQ(memory.FirstWrittenFrom(CodePageInfo10), memory.bytes.size()) << size;
-  }
-  Memory shortPage(offsetof(korvane_codepage_info, entry) + sizeof(int) - 1);
-  EXPECT_EQ(korvane_codepage_describe(KORVANE_CP775, shortPage.As<korvane_codepage_info>()),
-            KORVANE_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(shortPage.FirstWrittenFrom(sizeof(size_t)), shortPage.bytes.size());
+  ExpectDescribedAtEachSize(
+      korvane_codepage_describe, KORVANE_ISO_8859_13, page, CodePageInfo10,
+      offsetof(korvane_codepage_info, entry) + sizeof(int) - 1, KORVANE_CP775,
+      [](const korvane_codepage_info& got, const korvane_codepage_info& want) {
+        EXPECT_STREQ(got.name, want.name);
+        EXPECT_STREQ(got.iconv_name, want.iconv_name);
+        EXPECT_STREQ(got.python_name, want.python_name);
+        EXPECT_STREQ(got.aliases, want.aliases);
+        EXPECT_EQ(got.entry, want.entry);
+      });
 
   korvane_entry_info entry = KORVANE_ENTRY_INFO_INIT;
   ASSERT_EQ(korvane_entry_describe(3, &entry), KORVANE_OK);
-  for (const std::size_t size : {EntryInfo10, EntryInfo10 + 24}) {
-    Memory memory(size);
-    ASSERT_EQ(korvane_entry_describe(3, memory.As<korvane_entry_info>()), KORVANE_OK) << size;
-    const korvane_entry_info& got = *memory.As<korvane_entry_info>();
-    EXPECT_EQ(got.struct_size, size);
-    EXPECT_STREQ(got.name, entry.name);
-    EXPECT_STREQ(got.aliases, entry.aliases);
-    EXPECT_EQ(got.letters, entry.letters);
-    EXPECT_STREQ(got.letters_utf8, entry.letters_utf8);
-    EXPECT_EQ(got.common_member, entry.common_member);
-    EXPECT_EQ(memory.FirstWrittenFrom(EntryInfo10), memory.bytes.size()) << size;
-  }
-  Memory shortEntry(offsetof(korvane_entry_info, common_member) + sizeof(int) - 1);
-  EXPECT_EQ(korvane_entry_describe(3, shortEntry.As<korvane_entry_info>()),
-            KORVANE_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(shortEntry.FirstWrittenFrom(sizeof(size_t)), shortEntry.bytes.size());
+  ExpectDescribedAtEachSize(korvane_entry_describe, 3, entry, EntryInfo10,
+                            offsetof(korvane_entry_info, common_member) + sizeof(int) - 1, 3,
+                            [](const korvane_entry_info& got, const korvane_entry_info& want) {
+                              EXPECT_STREQ(got.name, want.name);
+                              EXPECT_STREQ(got.aliases, want.aliases);
+                              EXPECT_EQ(got.letters, want.letters);
+                              EXPECT_STREQ(got.letters_utf8, want.letters_utf8);
+                              EXPECT_EQ(got.common_member, want.common_member);
+                            });
 }
 
 // A report of 1.0's size holds all 16 rows; a later one's tail is left alone, and so are the

@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "korvane/korvane.h"
+#include "same_structs.h"
 
 namespace {
+
+using korvane_test::SameReport;
+using korvane_test::SameVerdict;
 
 // Our own Lithuanian text, in UTF-8, with the quotes and dash Lithuanian typesetting uses.
 constexpr std::string_view Lithuanian =
@@ -198,29 +202,6 @@ std::optional<std::string> IconvBetween(const char* from, const char* to, std::s
 
 std::optional<std::string> Iconv(const char* charset, std::string_view text) {
   return IconvBetween("UTF-8", charset, text);
-}
-
-// Field by field: the structs have padding that memcmp would compare.
-bool SameVerdict(const korvane_verdict& a, const korvane_verdict& b) {
-  return a.kind == b.kind && a.codepage == b.codepage && a.confidence == b.confidence &&
-         a.runner_up == b.runner_up && a.runner_up_confidence == b.runner_up_confidence &&
-         a.input_size == b.input_size && a.chain_length == b.chain_length &&
-         std::strcmp(a.language, b.language) == 0;
-}
-
-bool SameReport(const korvane_report& a, const korvane_report& b) {
-  if (a.total != b.total || a.row_count != b.row_count) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.row_count; ++i) {
-    const korvane_report_row& x = a.rows[i];
-    const korvane_report_row& y = b.rows[i];
-    if (x.entry != y.entry || x.percent != y.percent || x.score != y.score ||
-        x.unique != y.unique || x.exclusive != y.exclusive || std::strcmp(x.seen, y.seen) != 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 korvane_verdict Detect(std::string_view bytes, unsigned flags = 0) {

@@ -410,6 +410,15 @@ static Call Plain(const char* name) {
   return result_
 /* NOLINTEND(bugprone-macro-parentheses) */
 
+/* The same for a call that fails with NULL and errno set. */
+/* NOLINTBEGIN(bugprone-macro-parentheses) */
+#define WRAPPED_POINTER(type, call, errors, real_call)                     \
+  const int fault_ = Enter(&(call), errors, 0);                            \
+  type result_ = fault_ != 0 ? (errno = fault_, (type)NULL) : (real_call); \
+  Leave(&(call));                                                          \
+  return result_
+/* NOLINTEND(bugprone-macro-parentheses) */
+
 static const int OpenErrors[] = {EACCES, EIO, EINTR, ENOENT, EMFILE, ENOSPC, EDQUOT, 0};
 /* openat2 also meets a kernel without it, where a program must fall back. */
 static const int OpenAt2Errors[] = {EACCES, EIO, EINTR, ENOENT, EMFILE, ENOSYS, EAGAIN, 0};
@@ -860,38 +869,26 @@ int ioctl(int fd, unsigned long request, ...) {
 DIR* opendir(const char* path) {
   REAL(opendir);
   const Call call = At("opendir", "opendir", AT_FDCWD, path);
-  const int fault = Enter(&call, OpenFolderErrors, 0);
-  DIR* result = fault != 0 ? (errno = fault, NULL) : real_opendir(path);
-  Leave(&call);
-  return result;
+  WRAPPED_POINTER(DIR*, call, OpenFolderErrors, real_opendir(path));
 }
 
 DIR* fdopendir(int fd) {
   REAL(fdopendir);
   const Call call = On("fdopendir", "fdopendir", fd);
-  const int fault = Enter(&call, FolderErrors, 0);
-  DIR* result = fault != 0 ? (errno = fault, NULL) : real_fdopendir(fd);
-  Leave(&call);
-  return result;
+  WRAPPED_POINTER(DIR*, call, FolderErrors, real_fdopendir(fd));
 }
 
 /* A failed readdir returns NULL with errno set, which a caller tells from the end by errno. */
 struct dirent* readdir(DIR* folder) {
   REAL(readdir);
   const Call call = On("readdir", "readdir", dirfd(folder));
-  const int fault = Enter(&call, ListErrors, 0);
-  struct dirent* result = fault != 0 ? (errno = fault, NULL) : real_readdir(folder);
-  Leave(&call);
-  return result;
+  WRAPPED_POINTER(struct dirent*, call, ListErrors, real_readdir(folder));
 }
 
 struct dirent64* readdir64(DIR* folder) {
   REAL(readdir64);
   const Call call = On("readdir64", "readdir", dirfd(folder));
-  const int fault = Enter(&call, ListErrors, 0);
-  struct dirent64* result = fault != 0 ? (errno = fault, NULL) : real_readdir64(folder);
-  Leave(&call);
-  return result;
+  WRAPPED_POINTER(struct dirent64*, call, ListErrors, real_readdir64(folder));
 }
 
 ssize_t getdents64(int fd, void* buffer, size_t size) {
@@ -903,10 +900,7 @@ ssize_t getdents64(int fd, void* buffer, size_t size) {
 char* getcwd(char* buffer, size_t size) {
   REAL(getcwd);
   const Call call = Plain("getcwd");
-  const int fault = Enter(&call, CwdErrors, 0);
-  char* result = fault != 0 ? (errno = fault, NULL) : real_getcwd(buffer, size);
-  Leave(&call);
-  return result;
+  WRAPPED_POINTER(char*, call, CwdErrors, real_getcwd(buffer, size));
 }
 
 /* A thread the system cannot give, as when a process or user is at its limit of threads. */

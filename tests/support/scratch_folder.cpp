@@ -135,6 +135,28 @@ RunResult ScratchFolderTest::Run(const std::vector<std::string>& args, RunOption
   return RunProgram(args, options);
 }
 
+RunResult ScratchFolderTest::RunOnItsOwnOutput(std::string_view name,
+                                               const std::vector<std::string>& args) const {
+  const int in = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(PathOf(name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  EXPECT_GE(in, 0) << name;
+  EXPECT_GE(out, 0) << name;
+  RunResult result;
+  if (in >= 0 && out >= 0) {
+    RunOptions options;
+    options.stdin_fd = in;
+    options.stdout_fd = out;
+    options.file_size_limit = std::uint64_t{1} << 20U;
+    result = Run(args, options);
+  }
+  for (const int fd : {in, out}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  return result;
+}
+
 ::testing::AssertionResult Printed(const RunResult& result, int status, std::string_view out) {
   if (result.exited && result.status == status && result.out == out && result.err.empty()) {
     return ::testing::AssertionSuccess();

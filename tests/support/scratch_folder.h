@@ -47,6 +47,10 @@ class ScratchFolderTest : public ::testing::Test {
 
   // Runs vrk with the scratch folder as its working directory.
   RunResult Run(const std::vector<std::string>& args, RunOptions options = {}) const;
+  // Runs it as `< name >> name` would: standard input reading the file, standard output
+  // appending to it, and the file size limited to 1 MiB, so that a run that reads its own output
+  // stops.
+  RunResult RunOnItsOwnOutput(std::string_view name, const std::vector<std::string>& args) const;
 
  private:
   std::filesystem::path folder_;

@@ -124,7 +124,7 @@
     if (plan.action === "refuse") return "refused";
     if (plan.action === "declaration") return "declaration";
     const kind = entry.verdict?.kind;
-    return ["unclear", "too-short", "no-letters", "other-language"].includes(kind) ? kind : "other";
+    return ["unclear", "too-short", "too-few-letters", "no-letters", "other-language"].includes(kind) ? kind : "other";
   }
 
   // Bidirectional controls in a name would reorder it on screen: each is shown as its code.
@@ -504,7 +504,8 @@
     if (typeof window.showSaveFilePicker !== "function") return null;
     let handle;
     try {
-      handle = await window.showSaveFilePicker({ suggestedName: name });
+      const zip = name.endsWith(".zip") ? { types: [{ description: "ZIP", accept: { "application/zip": [".zip"] } }] } : {};
+      handle = await window.showSaveFilePicker({ suggestedName: name, ...zip });
     } catch (error) {
       if (error?.name === "AbortError") return "cancelled";
       return null;
@@ -552,8 +553,10 @@
       return;
     }
     if (worker === null) {
+      // The worker failed while the dialog was open: it is said already, and starting again.
       chosen?.stop.abort();
       converting = false;
+      download.disabled = cannot !== null;
       return;
     }
     job = { name: chosen?.name ?? name, saving: chosen?.saving ?? null, stop: chosen?.stop ?? null };

@@ -38,6 +38,7 @@ const KorvaneWords = (() => {
         "no-letters": "no Lithuanian letters",
         binary: "binary, not text",
         "too-short": "too short to tell",
+        "too-few-letters": "too few letters to tell",
         mojibake: "mojibake: text decoded twice",
         "other-language": "another language",
       },
@@ -80,7 +81,7 @@ const KorvaneWords = (() => {
         if (left > 0) parts.push(`${num(left)} left out: ${reasons.map(([why, n]) => `${num(n)} ${en.outWords[why]}`).join(", ")}`);
         return `${files(total)}: ${parts.length > 0 ? parts.join(", ") : "nothing to do"}.`;
       },
-      outWords: { binary: "binary", unclear: "unclear", "too-short": "too short", "no-letters": "with no Lithuanian letters", "other-language": "in another language", "not-utf-8": "not valid UTF-8", declaration: "with a declaration that cannot be rewritten", refused: "UTF-8 read as a code page", failed: "failed", other: "undecided" },
+      outWords: { binary: "binary", unclear: "unclear", "too-short": "too short", "too-few-letters": "with too few letters", "no-letters": "with no Lithuanian letters", "other-language": "in another language", "not-utf-8": "not valid UTF-8", declaration: "with a declaration that cannot be rewritten", refused: "UTF-8 read as a code page", failed: "failed", other: "undecided" },
       nothing: "No file to download.",
       saved: (name) => `Saved ${name}.`,
       handedOver: (name) => `${name} is handed to the browser to save: its list of downloads shows when it is done.`,
@@ -127,6 +128,7 @@ const KorvaneWords = (() => {
         "no-letters": "nėra lietuviškų raidžių",
         binary: "dvejetainis, ne tekstas",
         "too-short": "per trumpas, kad būtų galima nustatyti",
+        "too-few-letters": "per mažai raidžių, kad būtų galima nustatyti",
         mojibake: "sugadintas tekstas: dukart perkoduotas",
         "other-language": "kita kalba",
       },
@@ -168,14 +170,14 @@ const KorvaneWords = (() => {
         const noun = p(total, { one: "failas", few: "failai", many: "failo", other: "failų" });
         return `${num(total)} ${noun}: ${parts.length > 0 ? parts.join(", ") : "nėra ką daryti"}.`;
       },
-      outWords: { binary: "dvejetainių", unclear: "neaiškių", "too-short": "per trumpų", "no-letters": "be lietuviškų raidžių", "other-language": "kita kalba", "not-utf-8": "ne UTF-8", declaration: "su nekeičiama koduotės nuoroda", refused: "UTF-8, skaitomų kaip koduotė", failed: "nepavykusių", other: "nenustatytų" },
+      outWords: { binary: "dvejetainių", unclear: "neaiškių", "too-short": "per trumpų", "too-few-letters": "su per mažai raidžių", "no-letters": "be lietuviškų raidžių", "other-language": "kita kalba", "not-utf-8": "ne UTF-8", declaration: "su nekeičiama koduotės nuoroda", refused: "UTF-8, skaitomų kaip koduotė", failed: "nepavykusių", other: "nenustatytų" },
       nothing: "Nėra ko atsisiųsti.",
       saved: (name) => `Išsaugota: ${name}.`,
       handedOver: (name) => `${name} perduotas naršyklei išsaugoti: ar baigta, rodo jos atsisiuntimų sąrašas.`,
       cancelled: "Atsisiuntimas atšauktas: nieko neišsaugota.",
       unsaved: (why, name) => `Atsisiųsti nepavyko (${why}): ${name} neišsaugotas.`,
       unsavedReasons: { full: "diske nebėra vietos", denied: "naršyklė neleido ten rašyti", other: "failo nepavyko įrašyti" },
-      stopped: (path) => `${path} sustojo konvertuojamas, kai dalis jo jau buvo įrašyta, todėl atsisiuntimas nutrauktas ir nieko neišsaugota. Dabar šis failas praleidžiamas: atsisiųskite dar kartą, kad gautumėte kitus.`,
+      stopped: (path) => `Failo ${path} konvertavimas sustojo, kai dalis jo jau buvo įrašyta, todėl atsisiuntimas nutrauktas ir nieko neišsaugota. Dabar šis failas praleidžiamas: atsisiųskite dar kartą, kad gautumėte kitus.`,
       failedStart: "Šioje naršyklėje keitiklio paleisti nepavyko.",
       noWasm: "Ši naršyklė nevykdo „WebAssembly“ (galbūt jį išjungė nustatymas ar taisyklė), todėl failų čia perskaityti negalima.",
       died: "Keitiklis netikėtai sustojo. Failai, kurių jis neperskaitė, praleidžiami: pasirinkite juos iš naujo arba išvalykite sąrašą.",

@@ -41,17 +41,39 @@ async function* piecesOf(file, read) {
     if (bytes.length > 0) yield bytes;
     return;
   }
-  // The next piece is read while this one is worked on.
-  const readFrom = (start) => {
-    const reading = file.slice(start, Math.min(file.size, start + READ_PIECE)).arrayBuffer();
+  // Read into two buffers in turn, the next piece while this one is worked on: a read of its
+  // own for each piece leaves a new buffer of 4 MiB behind each time, and the worker's memory
+  // then grows by hundreds of MiB between collections.
+  const reader = file.stream().getReader({ mode: "byob" });
+  const fill = async (buffer) => {
+    let filled = 0;
+    while (filled < buffer.byteLength) {
+      const { done, value } = await reader.read(new Uint8Array(buffer, filled));
+      // The buffer comes back in the view, the last read's (at the end, empty) too.
+      if (value !== undefined) buffer = value.buffer;
+      if (done) break;
+      filled += value.length;
+    }
+    return new Uint8Array(buffer, 0, filled);
+  };
+  const filling = (buffer) => {
+    const reading = fill(buffer);
     reading.catch(() => {}); // a failed read is reported when it is awaited
     return reading;
   };
-  let next = file.size > 0 ? readFrom(0) : null;
-  for (let start = 0; start < file.size; start += READ_PIECE) {
-    const bytes = new Uint8Array(await next);
-    next = start + READ_PIECE < file.size ? readFrom(start + READ_PIECE) : null;
-    yield bytes;
+  try {
+    let next = filling(new ArrayBuffer(Math.min(READ_PIECE, file.size)));
+    let spare = file.size > READ_PIECE ? new ArrayBuffer(READ_PIECE) : null;
+    for (;;) {
+      const bytes = await next;
+      if (bytes.length === 0) return;
+      next = spare === null ? Promise.resolve(new Uint8Array(0)) : filling(spare);
+      yield bytes;
+      // Worked on: its buffer takes the piece after next.
+      spare = bytes.length < READ_PIECE ? null : bytes.buffer;
+    }
+  } finally {
+    reader.cancel().catch(() => {});
   }
 }
 
@@ -242,6 +264,9 @@ class Output {
     this.type = type;
     this.chunk = new Uint8Array(CHUNK);
     this.used = 0;
+    // Chunks the stream has taken (copied across to the page), to fill again: a new one for each
+    // would leave 4 MiB behind each time.
+    this.spare = [];
   }
 
   // Copies the bytes in (they may be a view into the module's memory, valid only now).
@@ -258,7 +283,7 @@ class Output {
   hand() {
     const piece = this.used === CHUNK ? this.chunk : this.chunk.slice(0, this.used);
     this.parts.push(this.writer === null ? new Blob([piece]) : piece);
-    this.chunk = new Uint8Array(CHUNK);
+    this.chunk = (this.writer === null ? this.chunk : this.spare.pop()) ?? new Uint8Array(CHUNK);
     this.used = 0;
   }
 
@@ -272,7 +297,9 @@ class Output {
       } catch (error) {
         throw new Unsaved(String(error?.message ?? error));
       }
-      this.writer.write(this.parts.shift()).catch(() => {}); // a failure shows at the next ready
+      const piece = this.parts.shift();
+      // Once written the chunk has been copied across; a failure shows at the next ready.
+      this.writer.write(piece).then(() => piece.length === CHUNK && this.spare.push(piece), () => {});
     }
   }
 

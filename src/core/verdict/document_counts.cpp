@@ -91,6 +91,17 @@ bool ReadsAsLetters(const VerdictCounts& counts, CodePageId page) {
   return true;
 }
 
+// Whether a page reads some high byte of the text as a C1 control, which no text holds: a
+// declaration of it is not borne out ("iso-8859-1" over Windows quotes, read as U+0084).
+bool ReadsControls(const VerdictCounts& counts, CodePageId page) {
+  for (std::size_t b = 0; b < 128; ++b) {
+    if (HoldsHighByte(counts, b) && ClassTables[page][b + 0x80] == CharacterClass::Control) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // How far behind the best reading of the text's language a declared page may read it, in
 // eighths of a nat: within it, the text cannot tell the two apart.
 constexpr std::int64_t DeclaredGap = 24;
@@ -102,15 +113,23 @@ bool ReadsAsWell(const DocumentCounts& counts, const PageReadings& readings, Cod
     excluded[p] = HasPage(readings.undefined, p);
   }
   const LanguageScores scores = WeighLanguages(counts.text.language, excluded);
-  const auto language =
-      static_cast<std::size_t>(verdict.language >= 0 ? verdict.language : Lithuanian);
-  std::int64_t best = std::numeric_limits<std::int64_t>::min();
-  for (CodePageId p = 0; p < CodePageCount; ++p) {
-    if (!excluded[p]) {
-      best = std::max(best, scores.score[p][language]);
+  // As the text's language, and for English or German text as Lithuanian too: a rival that
+  // reads its few accented words as Lithuanian ones ("Autorinės teisės" in an English page,
+  // "Autorinës" as declared) is evidence the declaration does not outweigh.
+  const auto own = static_cast<std::size_t>(verdict.language >= 0 ? verdict.language : Lithuanian);
+  const bool western = own == English || own == German;
+  for (const std::size_t language : {own, western ? std::size_t{Lithuanian} : own}) {
+    std::int64_t best = std::numeric_limits<std::int64_t>::min();
+    for (CodePageId p = 0; p < CodePageCount; ++p) {
+      if (!excluded[p]) {
+        best = std::max(best, scores.score[p][language]);
+      }
+    }
+    if (scores.score[page][language] < best - DeclaredGap) {
+      return false;
     }
   }
-  return scores.score[page][language] >= best - DeclaredGap;
+  return true;
 }
 
 // The declaration weighed against what the text says.
@@ -129,7 +148,10 @@ void Weigh(const DocumentCounts& counts, Verdict& verdict) {
   }
   const CodePageId page = declared.charset.page;
   const PageReadings readings = ReadingsOfBytes(counts.text.highBytes);
-  const bool defined = !HasPage(readings.undefined, page);
+  const bool defined = !HasPage(readings.undefined, page) &&
+                       (!ReadsControls(counts.text, page) ||
+                        (verdict.kind == VerdictKind::CodePage && verdict.page >= 0 &&
+                         ReadsControls(counts.text, static_cast<CodePageId>(verdict.page))));
   switch (verdict.kind) {
     case VerdictKind::Ascii:
       verdict.declarationFollowed = true;
@@ -145,6 +167,7 @@ void Weigh(const DocumentCounts& counts, Verdict& verdict) {
       return;
     case VerdictKind::Unclear:
     case VerdictKind::TooShort:
+    case VerdictKind::TooFewLetters:
     case VerdictKind::NoLetters: {
       if (!defined || !ReadsAsLetters(counts.text, page)) {
         return;

@@ -119,6 +119,7 @@ struct WordShape {
   std::uint64_t letters = 0;
   std::uint64_t broken = 0;   // a capital after a small letter, a sign or control inside a word
   std::uint64_t foreign = 0;  // letters of other alphabets, or Latin beyond Latin-1
+  std::uint64_t marks = 0;    // quotes, dashes, spaces and signs where text has them
 };
 
 // The accented letters English words take from French, Spanish and German ("café", "façade",
@@ -152,6 +153,14 @@ constexpr bool IsWesternLetter(std::uint32_t c) {
   }
 }
 
+std::uint64_t Occurrences(const VerdictCounts& counts, std::size_t b) {
+  std::uint64_t n = 0;
+  for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
+    n += counts.contexts[b][static_cast<std::size_t>(std::countr_zero(held))];
+  }
+  return n;
+}
+
 WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
   WordShape shape;
   for (std::size_t half = 0; half < 2; ++half) {
@@ -160,6 +169,7 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
       const CharacterClass c = ClassTables[page][b + 0x80];
       const std::uint32_t character = CodePageTables[page][b + 0x80];
       if (c == CharacterClass::Space) {
+        shape.marks += Occurrences(counts, b);
         continue;
       }
       // Inside a word an apostrophe or a dash may stand ("you’re", "well–known"), an opening
@@ -167,6 +177,8 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
       const bool joins = character == 0x2019 || character == 0x2018 ||
                          (character >= 0x2010 && character <= 0x2014);
       const bool opens = character == 0x201A || character == 0x201E;
+      const bool closes =
+          character == 0x201C || character == 0x201D || character == 0x2019 || character == 0x2018;
       for (std::uint64_t held = counts.heldContexts[b]; held != 0; held &= held - 1) {
         const auto context = static_cast<std::size_t>(std::countr_zero(held));
         const std::uint64_t n = counts.contexts[b][context];
@@ -180,19 +192,27 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
             c == CharacterClass::Control || c == CharacterClass::Undefined) {
           shape.broken += n;
         } else if (c == CharacterClass::Punctuation) {
-          shape.broken +=
-              (letterBefore && letterAfter && !joins) || (opens && letterBefore) ? n : 0;
+          // An opening quote stands before a word, a closing one after it; neither alone.
+          const bool quote = opens || closes;
+          const bool broken = (letterBefore && letterAfter && !joins) ||
+                              (opens && (letterBefore || !letterAfter)) ||
+                              (quote && !letterBefore && !letterAfter);
+          (broken ? shape.broken : shape.marks) += n;
         } else if (IsLetter(c)) {
-          const bool capitalAfterSmall = IsUpper(c) && before == Neighbour::Lower;
+          // A capital after a small letter, or a small one before a capital ("äSluoksnis").
+          const bool capitalAfterSmall =
+              IsUpper(c) ? before == Neighbour::Lower : after == Neighbour::Upper;
           // Alone, only "à" is a word ("à la carte").
           const bool alone =
               before == Neighbour::Separator && after == Neighbour::Separator && character != 0xE0;
-          const bool ok = !capitalAfterSmall && !alone;
+          // Cyrillic joined to Latin letters in one word ("cafй").
+          const bool mixed = IsCyrillic(c) && (IsAsciiLetter(before) || IsAsciiLetter(after));
+          const bool ok = !capitalAfterSmall && !alone && !mixed;
           shape.broken += ok ? 0 : n;
           (IsWesternLetter(character) ? shape.letters : shape.foreign) += ok ? n : 0;
         } else if (c == CharacterClass::TextSign) {
           // After a word ("GIMP®", "5°") a sign is text; before or inside one it is not.
-          shape.broken += letterAfter ? n : 0;
+          (letterAfter ? shape.broken : shape.marks) += n;
         } else {
           shape.broken += letterBefore || letterAfter ? n : 0;
         }
@@ -200,6 +220,21 @@ WordShape ShapeOf(const VerdictCounts& counts, CodePageId page) {
     }
   }
   return shape;
+}
+
+// Whether a page reads the high bytes as the letters of a language the verdict knows other than
+// English (which has none), unbroken.
+bool OtherLanguageWords(const LanguageScores& scores, const WordShape& shape, CodePageId page) {
+  const std::uint64_t high = scores.highLetters[page];
+  if (shape.broken > 0 || high == 0) {
+    return false;
+  }
+  for (LanguageId language = 0; language < LanguageCount; ++language) {
+    if (language != English && scores.foreignHighLetters[page][language] * ForeignShare <= high) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Nothing a reader would not take: the bytes may be letters of words, spaces or punctuation.
@@ -295,11 +330,18 @@ std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
     return std::nullopt;
   }
   const auto& pages = EnglishPages;
+  // A page reading the high bytes as words, or else as marks only (quotes, dashes).
   int found = NoCodePage;
-  for (const CodePageId page : pages) {
-    if (!excluded[page] && found < 0) {
-      const WordShape shape = ShapeOf(counts, page);
-      found = IsPlausible(shape) && shape.letters >= MinimumWesternLetters ? page : NoCodePage;
+  bool marksOnly = false;
+  for (const bool marks : {false, true}) {
+    for (const CodePageId page : pages) {
+      if (!excluded[page] && found < 0) {
+        const WordShape shape = ShapeOf(counts, page);
+        const bool reads =
+            marks ? shape.letters == 0 && shape.marks > 0 : shape.letters >= MinimumWesternLetters;
+        found = IsPlausible(shape) && reads ? page : NoCodePage;
+        marksOnly = marks;
+      }
     }
   }
   if (found < 0) {
@@ -316,15 +358,21 @@ std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
     }
     counted |= readings.same[page];
     const WordShape shape = ShapeOf(counts, page);
-    // A reading of the bytes as spaces and marks ("Skyrius 15. Dialogs"): the shape cannot tell.
-    if (IsPlausible(shape) && shape.letters == 0) {
+    // Another reading of the bytes as marks, or of marks as letters: the shape cannot tell.
+    if (IsPlausible(shape) && (shape.letters == 0 || marksOnly)) {
       return std::nullopt;
     }
-    // Another reading of the letters as words, or a member page reading them as Lithuanian
-    // words, as an English page's menus may be: the shape cannot tell, and the two are named.
-    if (HasPage(readings.otherLetter[top], page) &&
-        (IsPlausible(shape) ||
-         (IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1)))) {
+    // A reading of them as the letters of a language the verdict knows, in words' shapes
+    // ("Rīga", "Jānis" in Windows-1257, "Rîga", "Jânis" in Windows-1252), or as Lithuanian
+    // words, as an English page's menus may hold.
+    const bool otherWords =
+        OtherLanguageWords(scores, shape, page) ||
+        (IsMemberPage(page) && ReadsLithuanianWords(counts, scores, page, top, 1, 1));
+    if (marksOnly && otherWords) {
+      return std::nullopt;
+    }
+    // Another reading of the letters as words: the shape cannot tell, and the two are named.
+    if (HasPage(readings.otherLetter[top], page) && (IsPlausible(shape) || otherWords)) {
       Verdict unclear;
       unclear.kind = VerdictKind::Unclear;
       unclear.runnerUp = top;

@@ -38,8 +38,9 @@ std::optional<Verdict> LithuanianWordsVerdict(const VerdictCounts& counts,
 // capital after a small letter, no sign or control inside a word), when every page reading them
 // otherwise breaks a word so or makes letters of other alphabets ("cafÚ", "faēade", "naďve"),
 // and no member page reads them as Lithuanian words; an unclear verdict naming the two where
-// one does, or another page reads them as other letters in words' shapes. Nothing where no
-// Western page reads them as words.
+// one does, or another page reads them as other letters in words' shapes. Where a Western page
+// reads them as quotes and dashes in their places only („Sluoksnis“), the verdict for it when
+// every other reading breaks a word. Nothing otherwise.
 std::optional<Verdict> WesternWordsVerdict(const VerdictCounts& counts,
                                            const LanguageScores& scores,
                                            const PageReadings& readings,

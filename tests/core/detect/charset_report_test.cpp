@@ -6,16 +6,14 @@
 
 #include "detect/charset_report.h"
 #include "detect/charset_scores.h"
+#include "report_lines.h"
 
 namespace korvane::core {
 namespace {
 
-constexpr std::string_view Header =
-    "Probability   Charset                                      Seen characters";
-constexpr std::string_view UniqueLegend =
-    "  * -- file contains Lithuanian letters unique to this charset";
-constexpr std::string_view ExclusiveLegend =
-    "  ! -- file contains no Lithuanian letters outside of this charset";
+constexpr std::string_view Header = korvane_test::kReportHeaderLine;
+constexpr std::string_view UniqueLegend = korvane_test::kUniqueLegendLine;
+constexpr std::string_view ExclusiveLegend = korvane_test::kExclusiveLegendLine;
 
 std::vector<std::string> Report(const ByteHistogram& histogram, bool wholeFile = true) {
   constexpr LetterOwnership ownership = BuildOwnership();
@@ -35,10 +33,16 @@ ByteHistogram Counts(std::initializer_list<std::pair<std::uint8_t, std::uint64_t
   return histogram;
 }
 
-TEST(CharsetReport, FifteenByteExample) {
+// "Labas", five 0xD0, a blank, five 0xD0 and five 0xD5, a full stop.
+ByteHistogram FifteenBytes() {
   const std::string text = "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.";
   ByteHistogram histogram;
   AddBytes(histogram, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  return histogram;
+}
+
+TEST(CharsetReport, FifteenByteExample) {
+  const ByteHistogram histogram = FifteenBytes();
   const std::vector<std::string> expected = {
       std::string(Header),
       "    60%  *!   772/774/775                                  .........\xD0....\xD5...",
@@ -54,9 +58,7 @@ TEST(CharsetReport, FifteenByteExample) {
 // line is the report's own text.
 TEST(CharsetReport, InUtf8EachLineShowsItsOwnCharsetsLetters) {
   constexpr LetterOwnership ownership = BuildOwnership();
-  const std::string text = "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.";
-  ByteHistogram histogram;
-  AddBytes(histogram, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  const ByteHistogram histogram = FifteenBytes();
   const ReportText report = ReportCharsets(histogram, ownership, true);
   const std::vector<std::string> expected = {
       std::string(Header),

@@ -90,9 +90,12 @@ TEST(DocumentCounts, HighBytesOnlyInTheMarkupAreNoAsciiFile) {
 }
 
 TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
-  // Two letters: too few for the text alone.
+  // Two letters: too few for the letter counts, but the words are Lithuanian only as the Baltic
+  // pages read them; the declaration then names which of those.
   const std::string few = "Labas, \xF0iandien \xFEiema.";
-  EXPECT_EQ(VerdictOf(Page("", few)).kind, VerdictKind::TooShort);
+  const Verdict alone = VerdictOf(Page("", few));
+  EXPECT_EQ(alone.kind, VerdictKind::CodePage);
+  EXPECT_EQ(alone.page, Iso8859_13);
   const Verdict declared = VerdictOf(
       Page("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1257\">", few));
   EXPECT_EQ(declared.kind, VerdictKind::CodePage);
@@ -114,6 +117,16 @@ TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
   const Verdict alike = VerdictOf(Page("<meta charset=\"iso-8859-13\">", kLetters + kLetters));
   EXPECT_EQ(alike.page, Iso8859_13);
   EXPECT_TRUE(alike.declarationFollowed);
+  // Declared as a page that reads Windows quotes as C1 controls, in XML (where iso-8859-1 is
+  // ISO-8859-1 itself): not borne out, and the quotes stay quotes.
+  std::string quoted;
+  for (int i = 0; i < 4; ++i) {
+    quoted += "The \x84Light and Shadow\x93 menu holds the \x84Light\x93 filters. ";
+  }
+  const Verdict latin1 =
+      VerdictOf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a><p>" + quoted + "</p></a>\n");
+  EXPECT_FALSE(latin1.declarationFollowed);
+  EXPECT_NE(latin1.page, Iso8859_1);
   // Declared as a page that makes signs of the letters: not followed, whatever the text says.
   const Verdict signs = VerdictOf(Page("<meta charset=\"cp437\">", few));
   EXPECT_FALSE(signs.declarationFollowed && signs.page == Cp437);

@@ -241,14 +241,19 @@ TEST(MixedText, LithuanianWordsInAnEnglishPageDecideForThePageReadingThemSo) {
   }
 }
 
-TEST(MixedText, NoOtherTextIsTakenForLithuanianWords) {
+TEST(MixedText, NoOtherTextIsTakenForLithuanianWordsOrLoanWords) {
   // Accented loan words and names in English, and languages the verdict has no table for, whose
-  // letters some member page reads as Lithuanian ones ("Zoė", "ą la carte", "vypozorovanė").
+  // letters some member page reads as Lithuanian ones ("Zoė", "ą la carte", "vypozorovanė"), and
+  // Latvian names a Western page reads as French ones: named right or not at all.
   struct Row {
     std::string_view text;
     CodePageId page;
   };
-  const std::array<Row, 6> rows = {{
+  const std::array<Row, 9> rows = {{
+      // Latvian names, which a Western page reads as accented words ("Rîga", "Jânis").
+      {"Jānis and Kārlis drove from Rīga to Liepāja and back. ", Windows1257},
+      {"Jānis and Kārlis drove from Rīga to Liepāja and back. ", Iso8859_13},
+      {"Jānis and Kārlis drove from Rīga to Liepāja and back. ", Cp775},
       {"Zoë and Chloë met Noël at the café; they ordered crème brûlée à la carte. ", Windows1252},
       {"Brontë wrote of the moors, and Zoë read it aloud à la française to Noël. ", Iso8859_1},
       {"Søren and Æsa sailed from Ærø to Þórshöfn; Ðuro stayed at the inn. ", Windows1252},
@@ -267,7 +272,7 @@ TEST(MixedText, NoOtherTextIsTakenForLithuanianWords) {
     if (verdict.kind == VerdictKind::CodePage) {
       EXPECT_TRUE(ReadAlike(bytes, verdict.page, row.page))
           << row.text << ": " << CodePages[static_cast<std::size_t>(verdict.page)].name;
-      EXPECT_NE(verdict.language, Lithuanian) << row.text;
+      EXPECT_TRUE(verdict.language != Lithuanian || IsMemberPage(row.page)) << row.text;
     }
   }
 }

@@ -52,11 +52,13 @@ std::string Encode(std::string_view utf8, CodePageId page) {
   return bytes;
 }
 
-core::Verdict Decide(std::string_view bytes) {
+// The letter counts' verdict alone, as their thresholds make it: the words of an input the
+// counts leave open are judged after them (word_evidence_test.cpp).
+core::Verdict Decide(std::string_view bytes, core::WordJudgement words = core::WordJudgement::Off) {
   const auto counts = std::make_unique<core::VerdictCounts>();
   core::FeedVerdict(*counts, Bytes(bytes));
   core::FinishVerdictCounts(*counts);
-  return core::DecideVerdict(*counts);
+  return core::DecideVerdict(*counts, words);
 }
 
 struct Row {

@@ -11,17 +11,15 @@
 
 #include "host.h"
 #include "lithuanian_text.h"
+#include "report_lines.h"
 #include "scratch_folder.h"
 
 namespace korvane_test {
 namespace {
 
-const std::string kReportHeader =
-    "Probability   Charset                                      Seen characters\r\n";
-const std::string kUniqueLegend =
-    "  * -- file contains Lithuanian letters unique to this charset\r\n";
-const std::string kExclusiveLegend =
-    "  ! -- file contains no Lithuanian letters outside of this charset\r\n";
+const std::string kReportHeader = std::string(kReportHeaderLine) + "\r\n";
+const std::string kUniqueLegend = std::string(kUniqueLegendLine) + "\r\n";
+const std::string kExclusiveLegend = std::string(kExclusiveLegendLine) + "\r\n";
 const std::string kNoLetters = "No Lithuanian letters found\r\n";
 const std::string kNoLettersQuick = "No Lithuanian letters found in first kilobyte\r\n";
 
@@ -71,7 +69,7 @@ const std::string kBoundaryQuickReport =
 const std::string kTenAndFive =
     std::string("Ab") + std::string(10, '\xD0') + " c" + std::string(5, '\xD5') + "\r\n";
 const std::string kTenAndFiveReport =
-    "Probability   Charset                                      Seen characters\r\n"
+    kReportHeader +
     "    60%  *!   772/774/775                                  ........."
     "\xD0"
     "...."
@@ -79,9 +77,8 @@ const std::string kTenAndFiveReport =
     "...\r\n"
     "    40%       Latin-7/ISO-8859-13/Baltic-RIM/ANSI-1257     ....."
     "\xD0"
-    "............\r\n"
-    "  * -- file contains Lithuanian letters unique to this charset\r\n"
-    "  ! -- file contains no Lithuanian letters outside of this charset\r\n";
+    "............\r\n" +
+    kUniqueLegend + kExclusiveLegend;
 
 struct ReportCase {
   const char* what;

@@ -2,12 +2,10 @@
 // letters, "\" paths, names that ignore case, a trailing dot, and each drive's own current
 // directory. Skipped for a POSIX build.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "host.h"
 #include "lithuanian_text.h"
 #include "scratch_folder.h"
+#include "wine_console.h"
 
 namespace korvane_test {
 namespace {
@@ -246,11 +245,10 @@ TEST_F(DosNamesTest, FoldersDeeperThanAPlainPathAllows) {
 }
 
 #if defined(KORVANE_LAUNCHER) && defined(KORVANE_WINEPREFIX)
-// What vrk leaves on a terminal that Wine makes its console, and whether it ended with status 0;
+// What vrk leaves on a terminal that Wine makes its console, and its exit status;
 // with a code page, run from cmd once `chcp` has set the console to it.
-std::pair<std::string, bool> OnConsole(const std::filesystem::path& folder,
-                                       const std::vector<std::string>& args,
-                                       const std::string& codePage = {}) {
+ConsoleRun OnConsole(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                     const std::string& codePage = {}) {
   std::vector<std::string> words = {KORVANE_LAUNCHER, KORVANE_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   if (!codePage.empty()) {
@@ -262,31 +260,7 @@ std::pair<std::string, bool> OnConsole(const std::filesystem::path& folder,
     }
     words = {KORVANE_LAUNCHER, "cmd", "/c", line};
   }
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    ::setenv("WINEPREFIX", KORVANE_WINEPREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (::chdir(folder.c_str()) == 0) {
-      ::execv(argv[0], argv.data());
-    }
-    ::_exit(127);
-  }
-  std::string seen;
-  std::array<char, 4096> buffer{};
-  for (ssize_t got = 0; (got = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
-    seen.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {seen, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  return OnWineConsole(folder, words, KORVANE_WINEPREFIX);
 }
 
 // On a terminal that Wine makes its console, a name line reads as typed at the console's code
@@ -295,8 +269,9 @@ std::pair<std::string, bool> OnConsole(const std::filesystem::path& folder,
 TEST_F(DosNamesTest, NamesReadRightOnTheConsole) {
   ONLY_ON_WINDOWS_HOST(kWindowsOnly);
   WriteFile("žiūrėk.txt", kOriginal);
-  const auto [seen, ended] = OnConsole(Folder(), {"-c", "775", "lat7", "-b", ".bak", "žiūrėk.txt"});
-  EXPECT_TRUE(ended) << seen;
+  const auto [seen, status] =
+      OnConsole(Folder(), {"-c", "775", "lat7", "-b", ".bak", "žiūrėk.txt"});
+  EXPECT_EQ(status, 0) << seen;
   EXPECT_NE(seen.find("žiūrėk.txt (original saved as žiūrėk.bak)"), std::string::npos) << seen;
   EXPECT_TRUE(SameBytes(kConverted, ReadFile("žiūrėk.txt")));
 }
@@ -311,8 +286,8 @@ TEST_F(DosNamesTest, TheLettersReadRightOnTheConsole) {
   WriteFile("laiškas.txt", "Labas\xD0\xD0\xD0\xD0\xD0 \xD0\xD0\xD0\xD0\xD0\xD5\xD5\xD5\xD5\xD5.");
   for (const char* codePage : {"", "775", "65001"}) {
     SCOPED_TRACE(codePage);
-    const auto [seen, ended] = OnConsole(Folder(), {"laiškas.txt"}, codePage);
-    EXPECT_TRUE(ended) << seen;
+    const auto [seen, status] = OnConsole(Folder(), {"laiškas.txt"}, codePage);
+    EXPECT_EQ(status, 0) << seen;
     for (const char* line : {"laiškas.txt\r",
                              "    60%  *!   772/774/775                                  "
                              ".........ą....š...\r",

@@ -390,17 +390,7 @@ TEST_F(FaultTest, TheFilterRefusesInputThatIsItsOutput) {
         std::vector<std::string>{"-c", "775", "lat7", "g.txt", "-"},
         std::vector<std::string>{"-c", "775", "lat7", "-b", ".bak", "-"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const int in = ::open(PathOf("f.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(PathOf("f.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(in, 0);
-    ASSERT_GE(out, 0);
-    RunOptions options;
-    options.stdin_fd = in;
-    options.stdout_fd = out;
-    options.file_size_limit = std::uint64_t{1} << 20U;  // a program that does grow it stops
-    const RunResult result = Run(args, options);
-    ::close(in);
-    ::close(out);
+    const RunResult result = RunOnItsOwnOutput("f.txt", args);
     EXPECT_TRUE(result.exited && result.status == 1) << result;
     EXPECT_EQ(result.err, "vrk: Input file is output file\r\n");
     EXPECT_TRUE(SameBytes(kReadme, ReadFile("f.txt")));

@@ -1,0 +1,146 @@
+// The words of an input as a reader judges them under each page, and what they decide: a short
+// note or a long letter with one or two letters above 0x7F is decided where exactly one reading
+// makes words of them; where none does, a short input is too short and a long one has too few
+// letters, and neither names as its likeliest page a reading that breaks a word.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "codepage/code_pages.h"
+#include "codepage/codec_tables.h"
+#include "language/language.h"
+#include "verdict/verdict.h"
+#include "verdict/verdict_counts.h"
+#include "verdict/word_evidence.h"
+
+namespace korvane::core {
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// UTF-8 text in a page; every character must be in it.
+std::string Encode(std::string_view utf8, CodePageId page) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      c = c << 6U | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3FU);
+    }
+    const int b = c < 0x80 ? static_cast<int>(c) : EncodeCharacter(EncodeTables[page], c);
+    EXPECT_GE(b, 0) << utf8 << " has U+" << std::hex << c << " outside " << CodePages[page].name;
+    bytes += static_cast<char>(b);
+    i += length;
+  }
+  return bytes;
+}
+
+Verdict Decide(std::string_view bytes) {
+  const auto counts = std::make_unique<VerdictCounts>();
+  FeedVerdict(*counts, Bytes(bytes));
+  FinishVerdictCounts(*counts);
+  return DecideVerdict(*counts);
+}
+
+WordReading Read(std::string_view bytes, CodePageId page) {
+  return ReadWords(Bytes(bytes), FindHighWords(Bytes(bytes)), page);
+}
+
+// A letter of a word's language inside it is read; a sign between letters, box drawing against
+// one, a capital after a small letter or two alphabets in one word break it; a letter of no
+// language the tables know, or a quote between two letters, leaves a word no language writes.
+TEST(WordEvidence, EachWordIsJudgedAsAReaderJudgesIt) {
+  struct Row {
+    std::string_view bytes;
+    CodePageId page;
+    std::uint32_t words;
+    std::uint32_t broken;
+    std::uint32_t read;
+  };
+  const std::string spalvu = Encode("Spalvų paletė", Windows1257);
+  const std::string numatytasias = Encode("Numatytąsias nustatymas", Windows1257);
+  const std::string perdengimu = Encode("perdengimų", Cp774);
+  const std::array<Row, 9> rows{{
+      {spalvu, Windows1257, 2, 0, 2},        // Spalvų paletė
+      {spalvu, Iso8859_4, 2, 0, 0},          // Spalvø paletë: letters of no language here
+      {spalvu, Cp850, 1, 1, 0},              // Spalv° paletÙ: a capital after small letters
+      {numatytasias, Cp866, 1, 1, 0},        // Numatytрsias: two alphabets in a word
+      {numatytasias, Cp437, 1, 1, 0},        // Numatytαsias: a sign between letters
+      {numatytasias, Windows1257, 1, 0, 1},  // Numatytąsias
+      {perdengimu, Cp771, 1, 1, 0},          // perdengim╓: box drawing in a word
+      {perdengimu, Cp774, 1, 0, 1},
+      {"t\x82k", Windows1257, 1, 0, 0},  // t‚k: a quote between letters
+  }};
+  for (const Row& row : rows) {
+    const WordReading reading = Read(row.bytes, row.page);
+    EXPECT_EQ(reading.words, row.words) << row.bytes << " in " << CodePages[row.page].name;
+    EXPECT_EQ(reading.broken, row.broken) << row.bytes << " in " << CodePages[row.page].name;
+    EXPECT_EQ(reading.read, row.read) << row.bytes << " in " << CodePages[row.page].name;
+  }
+  // A sign of ordinary text may follow a word: "GIMP®" is no broken word, and no word to judge.
+  EXPECT_EQ(Read("GIMP\xAE ir", Windows1257).words, 0U);
+}
+
+constexpr std::string_view Letter =
+    "Dear Ruth, thank you for the parcel you sent in May. The books arrived in good order and "
+    "the children have started reading them already; the atlas is a favourite. We will write "
+    "again when the term is over and tell you how the garden has grown this year.\n\nWith best "
+    "wishes,\n";
+
+// Two letters in a note, one name under a long English letter: decided where only one reading
+// makes words of them, in the page the bytes were written in (or a member reading them alike).
+TEST(WordEvidence, OneOrTwoLettersDecideWhereOneReadingMakesWords) {
+  struct Row {
+    std::string text;
+    CodePageId page;
+    CodePageId named;
+    LanguageId language;
+  };
+  const std::array<Row, 5> rows{{
+      {"Atverkite meniu Spalvų paletė\n", Windows1257, Iso8859_13, Lithuanian},
+      {"Atverkite meniu Spalvų paletė\n", Cp775, Cp775, Lithuanian},
+      {"Pasirinkite Numatytąsias nustatymas\n", Cp775, Cp775, Lithuanian},
+      {"Pasirinkite Numatytąsias nustatymas\n", Windows1257, Iso8859_13, Lithuanian},
+      {std::string(Letter) + "Vytautas Šaulys\n", Windows1257, Iso8859_13, Lithuanian},
+  }};
+  for (const Row& row : rows) {
+    const Verdict verdict = Decide(Encode(row.text, row.page));
+    EXPECT_EQ(verdict.kind, VerdictKind::CodePage) << row.text << CodePages[row.page].name;
+    EXPECT_EQ(verdict.page, row.named) << row.text << CodePages[row.page].name;
+    EXPECT_EQ(verdict.language, row.language) << row.text << CodePages[row.page].name;
+  }
+}
+
+// Letters that make no word in any reading: a short input is too short, a long one has too few
+// letters; the likeliest page named, if any, breaks none of its words.
+TEST(WordEvidence, TooShortOnlyForShortInputsAndNoBrokenRunnerUp) {
+  const std::string note = Encode("Labas, šq žx.\n", Windows1257);
+  const Verdict shortNote = Decide(note);
+  EXPECT_EQ(shortNote.kind, VerdictKind::TooShort);
+  const std::string letter = std::string(Letter) + Encode("Regards, Xšq Žxw\n", Windows1257);
+  ASSERT_GE(letter.size(), 256U);
+  const Verdict longLetter = Decide(letter);
+  EXPECT_EQ(longLetter.kind, VerdictKind::TooFewLetters);
+  const std::array<std::pair<const Verdict*, const std::string*>, 2> judged{
+      {{&shortNote, &note}, {&longLetter, &letter}}};
+  for (const auto& [verdict, bytes] : judged) {
+    for (const int page : {verdict->runnerUp, verdict->rival}) {
+      if (page >= 0) {
+        EXPECT_EQ(Read(*bytes, static_cast<CodePageId>(page)).broken, 0U)
+            << CodePages[static_cast<std::size_t>(page)].name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::core

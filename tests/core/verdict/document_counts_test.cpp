@@ -18,6 +18,7 @@ namespace korvane::core {
 namespace {
 
 using korvane_test::Bytes;
+using korvane_test::ReadAlike;
 
 // In pieces of `piece` bytes (0: the whole at once).
 Verdict VerdictOf(std::string_view text, std::size_t piece = 0) {
@@ -129,18 +130,6 @@ TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
   // Declared as a page that makes signs of the letters: not followed, whatever the text says.
   const Verdict signs = VerdictOf(Page("<meta charset=\"cp437\">", few));
   EXPECT_FALSE(signs.declarationFollowed && signs.page == Cp437);
-}
-
-// Whether two pages read every byte of the input as the same character.
-bool ReadAlike(std::string_view text, int a, int b) {
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (CodePageTables[static_cast<std::size_t>(a)][byte] !=
-        CodePageTables[static_cast<std::size_t>(b)][byte]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 TEST(DocumentCounts, NoPageIsNamedBesideAnotherThatReadsTheInputAlike) {

@@ -26,6 +26,7 @@ namespace {
 
 using korvane_test::Bytes;
 using korvane_test::Encode;
+using korvane_test::ReadAlike;
 
 std::unique_ptr<VerdictCounts> CountsOf(std::string_view bytes) {
   auto counts = std::make_unique<VerdictCounts>();
@@ -39,21 +40,6 @@ Verdict DocumentVerdict(std::string_view bytes) {
   FeedDocument(*counts, Bytes(bytes));
   FinishDocument(*counts);
   return DecideDocument(*counts);
-}
-
-// Whether two pages read the bytes as the same text.
-bool ReadAlike(std::string_view bytes, int a, int b) {
-  if (a < 0 || b < 0) {
-    return a == b;
-  }
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (CodePageTables[static_cast<std::size_t>(a)][byte] !=
-        CodePageTables[static_cast<std::size_t>(b)][byte]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A list of names in a box: the signs of the rules, the sides, the corners and the crossings

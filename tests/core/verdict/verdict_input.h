@@ -1,4 +1,5 @@
-// The inputs of the verdict tests: text as the bytes the core reads, and UTF-8 text in a page.
+// The inputs of the verdict tests: text as the bytes the core reads, UTF-8 text in a page, and
+// whether two pages read bytes alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +37,21 @@ inline std::string Encode(std::string_view utf8, korvane::core::CodePageId page)
     i += length;
   }
   return bytes;
+}
+
+// Whether two pages read the bytes as the same text (a page below 0, none, only as none).
+inline bool ReadAlike(std::string_view bytes, int a, int b) {
+  if (a < 0 || b < 0) {
+    return a == b;
+  }
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (korvane::core::CodePageTables[static_cast<std::size_t>(a)][byte] !=
+        korvane::core::CodePageTables[static_cast<std::size_t>(b)][byte]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace korvane_test

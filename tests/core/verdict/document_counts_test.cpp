@@ -12,13 +12,12 @@
 
 #include "codepage/code_pages.h"
 #include "verdict/document_counts.h"
+#include "verdict_input.h"
 
 namespace korvane::core {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using korvane_test::Bytes;
 
 // In pieces of `piece` bytes (0: the whole at once).
 Verdict VerdictOf(std::string_view text, std::size_t piece = 0) {

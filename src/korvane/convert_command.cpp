@@ -153,7 +153,8 @@ class ConvertRun final : public RunControl {
         {.stopping = [this] { return Stopping(); },
          .entry = [this](const TreeEntry& entry, bool met) { Entry(entry, met); },
          .error = [this](const std::string& path, const std::string& why) { Fail(path, why); },
-         .standardInput = [] {}});
+         .standardInput = [] {},
+         .beforeWalk = [&runner] { runner.Drain(); }});
     runner.Finish();
     runner_ = nullptr;
   }

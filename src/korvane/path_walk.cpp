@@ -32,6 +32,9 @@ void WalkPaths(const std::vector<std::string>& paths, bool recursive,
     } else if (!recursive) {
       visits.error(path, "is a directory (-r walks it)");
     } else {
+      if (visits.beforeFolder) {
+        visits.beforeFolder();
+      }
       korvane::platform::WalkTree(found, [&visits](const TreeEntry& met) {
         if (!visits.stopping()) {
           Visit(met, true, visits);

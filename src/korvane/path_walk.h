@@ -20,6 +20,9 @@ struct PathVisits {
   std::function<void(const std::string& path, const std::string& why)> error;
   // "-": standard input.
   std::function<void()> standardInput;
+  // Before a folder named is walked, where set: convert finishes the files in hand, so that the
+  // walk lists none of their temporaries (a folder named twice, or inside another named).
+  std::function<void()> beforeFolder;
 };
 
 void WalkPaths(const std::vector<std::string>& paths, bool recursive,

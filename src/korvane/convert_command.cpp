@@ -156,7 +156,7 @@ class ConvertRun final : public RunControl {
          .entry = [this](const TreeEntry& entry, bool met) { Entry(entry, met); },
          .error = [this](const std::string& path, const std::string& why) { Fail(path, why); },
          .standardInput = [] {},
-         .beforeFolder = [&runner] { runner.Drain(); }});
+         .beforeWalk = [&runner] { runner.Drain(); }});
     runner.Finish();
     runner_ = nullptr;
   }

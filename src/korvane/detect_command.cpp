@@ -125,8 +125,7 @@ class DetectRun {
                      [&runner] {
                        runner.Submit(
                            Job::OpenedAlready("-", korvane::platform::StandardInput(), false, 0));
-                     },
-                 .beforeFolder = {}});
+                     }});
       runner.Finish();
     }
     const int status = report_.Finish();

@@ -20,9 +20,9 @@ struct PathVisits {
   std::function<void(const std::string& path, const std::string& why)> error;
   // "-": standard input.
   std::function<void()> standardInput;
-  // Before a folder named is walked, where set: convert finishes the files in hand, so that the
-  // walk lists none of their temporaries (a folder named twice, or inside another named).
-  std::function<void()> beforeFolder;
+  // Before a folder is walked: what earlier paths left in flight settles first, so a folder met
+  // again (a tree and a folder in it) is seen as they left it, never half converted.
+  std::function<void()> beforeWalk = [] {};
 };
 
 void WalkPaths(const std::vector<std::string>& paths, bool recursive,

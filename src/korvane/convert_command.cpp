@@ -3,7 +3,9 @@
 // walks the paths and decides, in the order of the run, what is skipped and whether a file is
 // one done before under another name; the files to convert go to the workers (convert_file.h),
 // whose records come back in that order.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -153,7 +155,8 @@ class ConvertRun final : public RunControl {
         {.stopping = [this] { return Stopping(); },
          .entry = [this](const TreeEntry& entry, bool met) { Entry(entry, met); },
          .error = [this](const std::string& path, const std::string& why) { Fail(path, why); },
-         .standardInput = [] {}});
+         .standardInput = [] {},
+         .beforeWalk = [&runner] { runner.Drain(); }});
     runner.Finish();
     runner_ = nullptr;
   }
@@ -267,7 +270,7 @@ class ConvertRun final : public RunControl {
     return result;
   }
 
-  // --sync=batch: the batch's files written, each closed, one flush of the file system for them
+  // --sync=batch: the batch's files written, each closed, one flush of their file system for them
   // all, and only then their renames; a failed flush, or a stop, renames none of those left. (A
   // batch of a few files flushes each instead, as a flush of the whole file system also waits
   // for every other program's writes to it.)
@@ -278,21 +281,37 @@ class ConvertRun final : public RunControl {
         due.push_back(&result.file);
       }
     }
-    int flushed = 0;
-    if (!due.empty()) {
-      for (FileOutcome* file : due) {
-        const int error = korvane::platform::CloseReplacement(file->pending->replacement);
-        if (error != 0 && flushed == 0) {
-          flushed = error;  // the batch is not flushed: none of it is renamed
-        }
-      }
-      if (flushed == 0 && !Stopping()) {
-        flushed = korvane::platform::FlushFileSystem(due.front()->pending->input.folder);
+    int closed = 0;
+    for (FileOutcome* file : due) {
+      const int error = korvane::platform::CloseReplacement(file->pending->replacement);
+      if (error != 0 && closed == 0) {
+        closed = error;  // the batch is not flushed: none of it is renamed
       }
     }
+    // Each file system the batch wrote to (a tree may hold another mounted in it), flushed once,
+    // through the folder of its first file there; its error refuses that file system's files.
+    std::vector<std::pair<std::uint64_t, int>> flushes;  // device, error
+    for (const FileOutcome* file : due) {
+      const std::uint64_t device = file->pending->replacement.made.device;
+      if (closed == 0 && !Stopping() &&
+          std::none_of(flushes.begin(), flushes.end(),
+                       [device](const auto& flush) { return flush.first == device; })) {
+        flushes.emplace_back(device,
+                             korvane::platform::FlushFileSystem(file->pending->input.folder));
+      }
+    }
+    const auto flushError = [&](const PendingRename& pending) {
+      for (const auto& [device, error] : flushes) {
+        if (device == pending.replacement.made.device) {
+          return error;
+        }
+      }
+      return closed;
+    };
     for (FileOutcome* file : due) {
       PendingRename& pending = *file->pending;
       const std::string_view stop = StopReason();
+      const int flushed = flushError(pending);
       if (!stop.empty() || flushed != 0) {
         korvane::platform::AbandonReplacement(pending.replacement);
         file->records.push_back(

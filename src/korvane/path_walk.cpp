@@ -32,6 +32,7 @@ void WalkPaths(const std::vector<std::string>& paths, bool recursive,
     } else if (!recursive) {
       visits.error(path, "is a directory (-r walks it)");
     } else {
+      visits.beforeWalk();
       korvane::platform::WalkTree(found, [&visits](const TreeEntry& met) {
         if (!visits.stopping()) {
           Visit(met, true, visits);

@@ -20,6 +20,9 @@ struct PathVisits {
   std::function<void(const std::string& path, const std::string& why)> error;
   // "-": standard input.
   std::function<void()> standardInput;
+  // Before a folder is walked: what earlier paths left in flight settles first, so a folder met
+  // again (a tree and a folder in it) is seen as they left it, never half converted.
+  std::function<void()> beforeWalk = [] {};
 };
 
 void WalkPaths(const std::vector<std::string>& paths, bool recursive,

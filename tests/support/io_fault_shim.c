@@ -460,21 +460,32 @@ static const int ListErrors[] = {EIO, 0};
 typedef int (*OpenFunction)(const char*, int, ...);
 typedef int (*OpenAtFunction)(int, const char*, int, ...);
 
-static int OpenWith(const char* name, const char* path, int flags, mode_t mode) {
-  const Call call = At(name, "open", AT_FDCWD, path);
+/* Every entry of open and of openat: the 64-bit ones, and the fortified ones, which take no mode
+ * (the real call does the same for them). The family ("open" or "openat") is what steps and
+ * faults name. */
+static int OpenEntry(const char* name, const char* family, int folder, const char* path, int flags,
+                     mode_t mode) {
+  const Call call = At(name, family, folder, path);
   const int fault = Enter(&call, OpenErrors, 0);
   int result = -1;
   if (fault != 0) {
     errno = fault;
   } else {
-    /* The fortified entries take no mode; open itself does the same for them. */
-    const char* real_name =
-        strcmp(name, "open64") == 0 || strcmp(name, "__open64_2") == 0 ? "open64" : "open";
-    const OpenFunction real = (OpenFunction)dlsym(RTLD_NEXT, real_name);
-    result = real(path, flags, mode);
+    const int large = strstr(name, "64") != NULL;
+    if (strcmp(family, "open") == 0) {
+      const OpenFunction real = (OpenFunction)dlsym(RTLD_NEXT, large ? "open64" : "open");
+      result = real(path, flags, mode);
+    } else {
+      const OpenAtFunction real = (OpenAtFunction)dlsym(RTLD_NEXT, large ? "openat64" : "openat");
+      result = real(folder, path, flags, mode);
+    }
   }
   Leave(&call);
   return result;
+}
+
+static int OpenWith(const char* name, const char* path, int flags, mode_t mode) {
+  return OpenEntry(name, "open", AT_FDCWD, path, flags, mode);
 }
 
 int open(const char* path, int flags, ...) {
@@ -502,19 +513,7 @@ int __open64_2(const char* path, int flags) {
 }
 
 static int OpenAtWith(const char* name, int folder, const char* path, int flags, mode_t mode) {
-  const Call call = At(name, "openat", folder, path);
-  const int fault = Enter(&call, OpenErrors, 0);
-  int result = -1;
-  if (fault != 0) {
-    errno = fault;
-  } else {
-    const char* real_name =
-        strcmp(name, "openat64") == 0 || strcmp(name, "__openat64_2") == 0 ? "openat64" : "openat";
-    const OpenAtFunction real = (OpenAtFunction)dlsym(RTLD_NEXT, real_name);
-    result = real(folder, path, flags, mode);
-  }
-  Leave(&call);
-  return result;
+  return OpenEntry(name, "openat", folder, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {

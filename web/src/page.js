@@ -553,8 +553,10 @@
       return;
     }
     if (worker === null) {
+      // The worker failed while the dialog was open: it is said already, and starting again.
       chosen?.stop.abort();
       converting = false;
+      download.disabled = cannot !== null;
       return;
     }
     job = { name: chosen?.name ?? name, saving: chosen?.saving ?? null, stop: chosen?.stop ?? null };

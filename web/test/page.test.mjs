@@ -241,22 +241,24 @@ describe("the page in Chromium", { skip: chromiumPath === null && "no chromium o
     return execFileSync("python3", ["-c", script, zip]).toString().trim().split("\n").sort();
   }
 
-  test("the download streams to the chosen file: the zip of korvane convert --repair -r", async () => {
-    const { page, errors } = await openPage();
-    await page.setInputFiles("#pick-folder", folder);
-    const rows = await tableOf(page);
-    const zip = await downloadOf(page, `${top}-utf-8.zip`);
+  test("the zip streamed to the chosen file, or made as a Blob: the bytes of korvane convert --repair -r", async () => {
     const repaired = nativeConversion(folder, join(scratch, "repaired"), ["--repair"]);
-    const unpacked = join(scratch, "streamed");
-    execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
-    const got = filesUnder(join(unpacked, top));
-    // Every file the page takes, byte for byte as korvane leaves it; the rest left out, as
-    // korvane leaves them as they are.
-    const taken = rows.filter((row) => ["convert", "repair", "keep"].includes(row.plan)).map((row) => row.path.slice(top.length + 1));
-    assert.deepEqual([...got.keys()].sort(), taken.sort());
-    for (const [path, bytes] of got) assert.deepEqual(bytes, repaired.get(path), path);
-    assert.match(execFileSync("unzip", ["-t", zip]).toString(), /No errors detected/);
-    assert.deepEqual(errors, []);
+    for (const [picker, download] of [["save", downloadOf], ["none", browserDownloadOf]]) {
+      const { page, errors } = await openPage("en-GB", picker);
+      await page.setInputFiles("#pick-folder", folder);
+      const rows = await tableOf(page);
+      const zip = await download(page, `${top}-utf-8.zip`);
+      const unpacked = join(scratch, `streamed-${picker}`);
+      execFileSync("python3", ["-m", "zipfile", "-e", zip, unpacked]);
+      const got = filesUnder(join(unpacked, top));
+      // Every file the page takes, byte for byte as korvane leaves it; the rest left out, as
+      // korvane leaves them as they are.
+      const taken = rows.filter((row) => ["convert", "repair", "keep"].includes(row.plan)).map((row) => row.path.slice(top.length + 1));
+      assert.deepEqual([...got.keys()].sort(), taken.sort(), picker);
+      for (const [path, bytes] of got) assert.deepEqual(bytes, repaired.get(path), `${picker}: ${path}`);
+      assert.match(execFileSync("unzip", ["-t", zip]).toString(), /No errors detected/);
+      assert.deepEqual(errors, []);
+    }
   });
 
   test("a file of 17 MiB read and written in pieces: its entry streamed, equal to korvane's", async () => {

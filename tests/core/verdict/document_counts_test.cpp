@@ -12,13 +12,13 @@
 
 #include "codepage/code_pages.h"
 #include "verdict/document_counts.h"
+#include "verdict_input.h"
 
 namespace korvane::core {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using korvane_test::Bytes;
+using korvane_test::ReadAlike;
 
 // In pieces of `piece` bytes (0: the whole at once).
 Verdict VerdictOf(std::string_view text, std::size_t piece = 0) {
@@ -130,18 +130,6 @@ TEST(DocumentCounts, TheDeclarationDecidesOnlyWhereTheTextAgreesOrCannotTell) {
   // Declared as a page that makes signs of the letters: not followed, whatever the text says.
   const Verdict signs = VerdictOf(Page("<meta charset=\"cp437\">", few));
   EXPECT_FALSE(signs.declarationFollowed && signs.page == Cp437);
-}
-
-// Whether two pages read every byte of the input as the same character.
-bool ReadAlike(std::string_view text, int a, int b) {
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (CodePageTables[static_cast<std::size_t>(a)][byte] !=
-        CodePageTables[static_cast<std::size_t>(b)][byte]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 TEST(DocumentCounts, NoPageIsNamedBesideAnotherThatReadsTheInputAlike) {

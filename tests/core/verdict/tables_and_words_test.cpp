@@ -19,31 +19,14 @@
 #include "verdict/page_readings.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
+#include "verdict_input.h"
 
 namespace korvane::core {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// UTF-8 text in a page; every character must be in it.
-std::string Encode(std::string_view utf8, CodePageId page) {
-  std::string bytes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      c = c << 6U | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3FU);
-    }
-    const int b = c < 0x80 ? static_cast<int>(c) : EncodeCharacter(EncodeTables[page], c);
-    EXPECT_GE(b, 0) << utf8 << " has U+" << std::hex << c << " outside " << CodePages[page].name;
-    bytes += static_cast<char>(b);
-    i += length;
-  }
-  return bytes;
-}
+using korvane_test::Bytes;
+using korvane_test::Encode;
+using korvane_test::ReadAlike;
 
 std::unique_ptr<VerdictCounts> CountsOf(std::string_view bytes) {
   auto counts = std::make_unique<VerdictCounts>();
@@ -57,21 +40,6 @@ Verdict DocumentVerdict(std::string_view bytes) {
   FeedDocument(*counts, Bytes(bytes));
   FinishDocument(*counts);
   return DecideDocument(*counts);
-}
-
-// Whether two pages read the bytes as the same text.
-bool ReadAlike(std::string_view bytes, int a, int b) {
-  if (a < 0 || b < 0) {
-    return a == b;
-  }
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (CodePageTables[static_cast<std::size_t>(a)][byte] !=
-        CodePageTables[static_cast<std::size_t>(b)][byte]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A list of names in a box: the signs of the rules, the sides, the corners and the crossings

@@ -19,38 +19,18 @@
 #include "verdict/mojibake.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
+#include "verdict_input.h"
 
 namespace {
+
+using korvane_test::Bytes;
+using korvane_test::Encode;
 
 using korvane::core::CodePageId;
 using korvane::core::NoCodePage;
 using korvane::core::NoLanguage;
 using korvane::core::VerdictKind;
 namespace core = korvane::core;
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// UTF-8 text in a page; every character must be in it.
-std::string Encode(std::string_view utf8, CodePageId page) {
-  std::string bytes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      c = c << 6U | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3FU);
-    }
-    const int b =
-        c < 0x80 ? static_cast<int>(c) : core::EncodeCharacter(core::EncodeTables[page], c);
-    EXPECT_GE(b, 0) << utf8 << " has U+" << std::hex << c << " outside "
-                    << core::CodePages[page].name;
-    bytes += static_cast<char>(b);
-    i += length;
-  }
-  return bytes;
-}
 
 // The letter counts' verdict alone, as their thresholds make it: the words of an input the
 // counts leave open are judged after them (word_evidence_test.cpp).

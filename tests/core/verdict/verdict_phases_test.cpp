@@ -14,17 +14,16 @@
 #include "verdict/member_choice.h"
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
+#include "verdict_input.h"
 
 namespace {
+
+using korvane_test::Bytes;
 
 using korvane::core::ContextIndex;
 using korvane::core::Neighbour;
 using korvane::core::VerdictCounts;
 using korvane::core::VerdictKind;
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 VerdictCounts Count(std::string_view text, std::size_t piece) {
   VerdictCounts counts;

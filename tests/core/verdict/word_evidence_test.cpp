@@ -18,31 +18,13 @@
 #include "verdict/verdict.h"
 #include "verdict/verdict_counts.h"
 #include "verdict/word_evidence.h"
+#include "verdict_input.h"
 
 namespace korvane::core {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// UTF-8 text in a page; every character must be in it.
-std::string Encode(std::string_view utf8, CodePageId page) {
-  std::string bytes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      c = c << 6U | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3FU);
-    }
-    const int b = c < 0x80 ? static_cast<int>(c) : EncodeCharacter(EncodeTables[page], c);
-    EXPECT_GE(b, 0) << utf8 << " has U+" << std::hex << c << " outside " << CodePages[page].name;
-    bytes += static_cast<char>(b);
-    i += length;
-  }
-  return bytes;
-}
+using korvane_test::Bytes;
+using korvane_test::Encode;
 
 Verdict Decide(std::string_view bytes) {
   const auto counts = std::make_unique<VerdictCounts>();

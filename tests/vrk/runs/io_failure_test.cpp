@@ -57,6 +57,39 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// The run once for each I/O call it makes, that call failing (EIO, status 5) in blocks of 7
+// bytes, until a run makes fewer calls than the number failed. `setUp` puts the files in place,
+// `run` runs the program and `check(outcome, stopped, call)` checks each run; a run the failure
+// stopped is checked here too: status 5, and the console's own failure on standard error when
+// its write failed. Gives the operations the runtime error lines named.
+template <typename SetUp, typename Run, typename Check>
+std::set<std::string> EachCallFailedInTurn(SetUp setUp, Run run, Check check) {
+  std::set<std::string> operations;
+  for (int call = 0;; ++call) {
+    if (call >= 100) {
+      ADD_FAILURE() << "the run never completed";
+      break;
+    }
+    Reset();
+    setUp();
+    System().readChunk = 7;
+    System().failingCall = call;
+    const RunOutcome outcome = run();
+    const bool stopped = System().ioCalls > call;
+    check(outcome, stopped, call);
+    if (!stopped) {
+      break;
+    }
+    EXPECT_EQ(outcome.status, 5) << "call " << call;
+    if (!outcome.err.empty()) {
+      EXPECT_EQ(outcome.err, ConsoleFailure);
+    } else {
+      operations.insert(FailedOperation(outcome.out));
+    }
+  }
+  return operations;
+}
+
 TEST(DetectionIoFailure, StopsAfterTheLinesSoFar) {
   struct Case {
     int failingCall;
@@ -108,31 +141,19 @@ TEST(DetectionIoFailure, WithWorkersEveryCallStopsAfterTheLinesSoFar) {
   Reset();
   System().files["a.txt"] = {text};
   const std::string report = RunProgram({"a.txt"}).out;
-  std::set<std::string> operations;
-  bool completed = false;
-  for (int call = 0; !completed; ++call) {
-    ASSERT_LT(call, 100) << "the run never completed";
-    Reset();
-    System().files["a.txt"] = {text};
-    System().readChunk = 7;
-    System().failingCall = call;
-    const RunOutcome outcome = RunProgram({"a.txt"}, ThreeWorkers);
-    EXPECT_EQ(System().files["a.txt"].bytes, text);
-    if (System().ioCalls <= call) {
-      completed = true;
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.out, report);
-      continue;
-    }
-    EXPECT_EQ(outcome.status, 5) << "call " << call;
-    if (!outcome.err.empty()) {
-      EXPECT_EQ(outcome.err, ConsoleFailure);
-      continue;
-    }
-    const std::string operation = FailedOperation(outcome.out);
-    EXPECT_EQ(outcome.out, "a.txt\r\nRuntime error 005 at " + operation + " a.txt.\r\n");
-    operations.insert(operation);
-  }
+  const std::set<std::string> operations = EachCallFailedInTurn(
+      [&] { System().files["a.txt"] = {text}; }, [] { return RunProgram({"a.txt"}, ThreeWorkers); },
+      [&](const RunOutcome& outcome, bool stopped, int call) {
+        EXPECT_EQ(System().files["a.txt"].bytes, text);
+        if (!stopped) {
+          EXPECT_EQ(outcome.status, 0);
+          EXPECT_EQ(outcome.out, report);
+        } else if (outcome.err.empty()) {
+          EXPECT_EQ(outcome.out,
+                    "a.txt\r\nRuntime error 005 at " + FailedOperation(outcome.out) + " a.txt.\r\n")
+              << "call " << call;
+        }
+      });
   EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "seek"}));
 }
 
@@ -190,81 +211,66 @@ TEST(DetectionIoFailure, StandardInputAndThreeDigitNumbers) {
 }
 
 TEST(InPlaceIoFailure, EveryCallLeavesAConvertedPrefixAndTheRest) {
-  std::set<std::string> operations;
-  bool completed = false;
-  for (int call = 0; !completed; ++call) {
-    ASSERT_LT(call, 100) << "the run never completed";
-    Reset();
-    System().files["f.txt"] = {Original};
-    System().readChunk = 7;
-    System().failingCall = call;
-    const RunOutcome outcome = RunProgram({"-c", "775", "lat7", "f.txt"});
-    const std::string& content = System().files["f.txt"].bytes;
-    if (System().ioCalls <= call) {
-      completed = true;
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.out, std::string(Header) + "f.txt\r\n");
-      EXPECT_EQ(content, Converted(Original));
-      continue;
-    }
-    EXPECT_EQ(outcome.status, 5) << "call " << call;
-    if (!outcome.err.empty()) {  // the console's own write, before the file is touched
-      EXPECT_EQ(outcome.err, ConsoleFailure);
-      EXPECT_EQ(content, Original);
-      continue;
-    }
-    EXPECT_TRUE(outcome.out.starts_with(std::string(Header) + "f.txt\r\nRuntime error 005 at "))
-        << outcome.out;
-    EXPECT_TRUE(EndsWith(outcome.out, " f.txt.\r\n")) << outcome.out;
-    EXPECT_TRUE(PartlyConverted(content)) << "call " << call;
-    operations.insert(FailedOperation(outcome.out));
-  }
+  const std::set<std::string> operations = EachCallFailedInTurn(
+      [] { System().files["f.txt"] = {Original}; },
+      [] {
+        return RunProgram({"-c", "775", "lat7", "f.txt"});
+      },
+      [](const RunOutcome& outcome, bool stopped, int call) {
+        const std::string& content = System().files["f.txt"].bytes;
+        if (!stopped) {
+          EXPECT_EQ(outcome.status, 0);
+          EXPECT_EQ(outcome.out, std::string(Header) + "f.txt\r\n");
+          EXPECT_EQ(content, Converted(Original));
+        } else if (!outcome.err.empty()) {  // the console's own write, before the file is touched
+          EXPECT_EQ(content, Original);
+        } else {
+          EXPECT_TRUE(
+              outcome.out.starts_with(std::string(Header) + "f.txt\r\nRuntime error 005 at "))
+              << outcome.out;
+          EXPECT_TRUE(EndsWith(outcome.out, " f.txt.\r\n")) << outcome.out;
+          EXPECT_TRUE(PartlyConverted(content)) << "call " << call;
+        }
+      });
   // Each block is written where it was read, without a seek.
   EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "write"}));
 }
 
 TEST(BackupIoFailure, EveryCallKeepsTheWholeOriginalInTheBackup) {
-  std::set<std::string> operations;
-  bool completed = false;
-  for (int call = 0; !completed; ++call) {
-    ASSERT_LT(call, 100) << "the run never completed";
-    Reset();
-    System().files["f.txt"] = {Original, 0640};
-    System().readChunk = 7;
-    System().failingCall = call;
-    const RunOutcome outcome = RunProgram({"-c", "775", "lat7", "-b", ".bak", "f.txt"});
-    ASSERT_TRUE(System().files.contains("f.bak")) << "call " << call;
-    EXPECT_EQ(System().files["f.bak"].bytes, Original) << "call " << call;
-    EXPECT_EQ(System().files["f.bak"].mode, 0640U);
-    const std::string lines = std::string(Header) + "f.txt (original saved as f.bak)\r\n";
-    if (System().ioCalls <= call) {
-      completed = true;
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.out, lines + "\r\n");
-      EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
-      EXPECT_EQ(System().files["f.txt"].mode, 0640U);
-      continue;
-    }
-    EXPECT_EQ(outcome.status, 5) << "call " << call;
-    if (!outcome.err.empty()) {
-      // The line that names the file is written before the new file is made; the last line
-      // after it is done.
-      EXPECT_EQ(outcome.err, ConsoleFailure);
-      if (System().files.contains("f.txt")) {
-        EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
-        EXPECT_EQ(System().files["f.txt"].mode, 0640U);
-      }
-      continue;
-    }
-    EXPECT_TRUE(outcome.out.starts_with(lines + "Runtime error 005 at ")) << outcome.out;
-    const FakeFile& written = System().files["f.txt"];
-    EXPECT_TRUE(Converted(Original).starts_with(written.bytes)) << "call " << call;
-    // Until it is finished the new file is open to its owner alone.
-    EXPECT_TRUE(written.mode == 0600U ||
-                (written.mode == 0640U && written.bytes == Converted(Original)))
-        << "call " << call;
-    operations.insert(FailedOperation(outcome.out));
-  }
+  const std::string lines = std::string(Header) + "f.txt (original saved as f.bak)\r\n";
+  const std::set<std::string> operations = EachCallFailedInTurn(
+      [] {
+        System().files["f.txt"] = {Original, 0640};
+      },
+      [] {
+        return RunProgram({"-c", "775", "lat7", "-b", ".bak", "f.txt"});
+      },
+      [&lines](const RunOutcome& outcome, bool stopped, int call) {
+        ASSERT_TRUE(System().files.contains("f.bak")) << "call " << call;
+        EXPECT_EQ(System().files["f.bak"].bytes, Original) << "call " << call;
+        EXPECT_EQ(System().files["f.bak"].mode, 0640U);
+        if (!stopped) {
+          EXPECT_EQ(outcome.status, 0);
+          EXPECT_EQ(outcome.out, lines + "\r\n");
+          EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
+          EXPECT_EQ(System().files["f.txt"].mode, 0640U);
+        } else if (!outcome.err.empty()) {
+          // The line that names the file is written before the new file is made; the last line
+          // after it is done.
+          if (System().files.contains("f.txt")) {
+            EXPECT_EQ(System().files["f.txt"].bytes, Converted(Original));
+            EXPECT_EQ(System().files["f.txt"].mode, 0640U);
+          }
+        } else {
+          EXPECT_TRUE(outcome.out.starts_with(lines + "Runtime error 005 at ")) << outcome.out;
+          const FakeFile& written = System().files["f.txt"];
+          EXPECT_TRUE(Converted(Original).starts_with(written.bytes)) << "call " << call;
+          // Until it is finished the new file is open to its owner alone.
+          EXPECT_TRUE(written.mode == 0600U ||
+                      (written.mode == 0640U && written.bytes == Converted(Original)))
+              << "call " << call;
+        }
+      });
   EXPECT_EQ(operations, (std::set<std::string>{"close", "read", "write"}));
   EXPECT_EQ(System().openFiles, 0) << "a completed run closes every file";
 }

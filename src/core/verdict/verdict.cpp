@@ -551,8 +551,10 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
     return std::nullopt;
   }
   const WordReading& words = judged.byReading[winner];
+  // Names in an English text: its words are English and not the names' language too.
   const bool names = language != English && judged.ascii.words >= MinimumTextWords &&
-                     NearlyAll(judged.ascii, English) && words.capitalized == words.words;
+                     NearlyAll(judged.ascii, English) && !NearlyAll(judged.ascii, language) &&
+                     words.capitalized == words.words;
   if (!OthersRefuted(weighed, judged, winner, names)) {
     return std::nullopt;
   }

@@ -258,6 +258,15 @@ TEST_F(KorvaneDetect, ANameUnderALongLetterDecidesAndTooFewLettersIsNotTooShort)
                                         "Vytautas \xC5\xA0"
                                         "aulys\r\n");
 
+  // Signed under a letter longer than the start the verdict reads: the name is read at the end.
+  std::string longLetter;
+  while (longLetter.size() < 6000) {
+    longLetter += kEnglishLetter;
+  }
+  WriteFile("long.txt", longLetter + signature);
+  const auto longDetect = Run({"detect", "long.txt"});
+  EXPECT_EQ(longDetect.out.rfind("long.txt\tiso-8859-13\t", 0), 0U) << longDetect;
+
   const std::string few = std::string(kEnglishLetter) + "Xq\xF0z \xDEwq\r\n";
   WriteFile("few.txt", few);
   const auto undecided = Run({"detect", "few.txt"});

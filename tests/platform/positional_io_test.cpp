@@ -15,29 +15,27 @@
 #include <string>
 
 #include "file_services.h"
+#include "temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using korvane::platform::File;
 
-class PositionalIoTest : public testing::Test {
+class PositionalIoTest : public korvane_test::TempFolderTest {
  protected:
+  PositionalIoTest() : TempFolderTest("vrk-positional") {}
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vrk-positional-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "f.txt").string();
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    path_ = Path("f.txt");
     std::ofstream(path_, std::ios::binary) << "Ona, Jonas ir Petras";
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
-  std::string Content() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Content() const { return Read("f.txt"); }
 
-  fs::path folder_;
   std::string path_;
 };
 

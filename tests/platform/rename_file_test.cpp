@@ -13,6 +13,7 @@
 #include <string>
 
 #include "file_services.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -32,30 +33,15 @@ extern "C" int __wrap_unlink(const char* path) {  // NOLINT(bugprone-reserved-id
 
 namespace fs = std::filesystem;
 
-class RenameFileTest : public testing::Test {
+class RenameFileTest : public korvane_test::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vrk-rename-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Path(const char* name) const { return (folder_ / name).string(); }
+  RenameFileTest() : TempFolderTest("vrk-rename") {}
 
   void Write(const char* name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
 
-  std::string Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   bool Exists(const char* name) const { return fs::exists(fs::symlink_status(Path(name))); }
-
- private:
-  fs::path folder_;
 };
 
 TEST_F(RenameFileTest, MovesTheFileToTheNewName) {

@@ -376,22 +376,30 @@ std::span<const std::uint8_t> SampleOf(const VerdictCounts& counts) {
   return std::span(counts.start).first(counts.startSize);
 }
 
-// The words of the input's start that hold high bytes, judged under each reading.
+// The words of the input's start and end that hold high bytes, judged under each reading.
 struct JudgedWords {
+  std::array<std::uint8_t, MojibakeSampleLimit + EndSampleLimit> text{};  // the start, the end
+  std::size_t textSize = 0;
   HighWords words;
   AsciiWords ascii;
   std::array<WordReading, CodePageCount> byReading{};  // in the order of Weighed::readings
+
+  std::span<const std::uint8_t> Text() const { return std::span(text).first(textSize); }
 };
 
 JudgedWords JudgeWords(const Weighed& weighed) {
   JudgedWords judged;
   const VerdictCounts& counts = weighed.counts;
+  auto next = std::copy_n(counts.start.begin(), counts.startSize, judged.text.begin());
+  next = std::copy_n(counts.end.begin(), counts.endSize, next);
+  judged.textSize = static_cast<std::size_t>(next - judged.text.begin());
   const bool cut = counts.size > counts.startSize;
-  judged.words = FindHighWords(SampleOf(counts), cut);
+  AddHighWords(judged.words, judged.Text(), 0, counts.startSize, false, cut, MaxJudgedWords);
+  AddHighWords(judged.words, judged.Text(), counts.startSize, judged.textSize, true, false,
+               MaxEndWords);
   judged.ascii = ReadAsciiWords(SampleOf(counts), cut);
   for (std::size_t r = 0; r < weighed.readings.count; ++r) {
-    judged.byReading[r] =
-        ReadWords(SampleOf(weighed.counts), judged.words, weighed.readings.list[r].page);
+    judged.byReading[r] = ReadWords(judged.Text(), judged.words, weighed.readings.list[r].page);
   }
   return judged;
 }
@@ -401,15 +409,20 @@ constexpr bool Refuted(const WordReading& reading, const WordReading& winner) {
   return reading.broken > 0 || Unread(reading) > Unread(winner);
 }
 
-// The readings with each word the model refutes weighed against them, the one at first first.
-Readings WordWeighted(const Weighed& weighed, const JudgedWords& judged, std::size_t first) {
+// The readings with each word the model refutes weighed against them, the one at first first;
+// with names set, each name made small too.
+Readings WordWeighted(const Weighed& weighed, const JudgedWords& judged, std::size_t first,
+                      bool names) {
   Readings weighted;
   weighted.list[weighted.count++] = weighed.readings.list[first];
+  const std::uint32_t capitals = judged.byReading[first].capitalized;
   for (std::size_t r = 0; r < weighed.readings.count; ++r) {
     if (r != first) {
       Reading reading = weighed.readings.list[r];
       const WordReading& words = judged.byReading[r];
-      reading.score -= WordDoubt * (words.broken + words.words - words.read);
+      const std::uint32_t small =
+          names && words.capitalized < capitals ? capitals - words.capitalized : 0;
+      reading.score -= WordDoubt * (words.broken + words.words - words.read + small);
       weighted.list[weighted.count++] = reading;
     }
   }
@@ -434,6 +447,10 @@ LanguageId LanguageOfWords(const WordReading& words, LanguageId text) {
 // with more, nearly all of them are its words, or English words around Lithuanian ones (a name,
 // a title: English writes almost no letter above 0x7F). A text in a language the tables lack
 // (French, Czech) is in none.
+bool NearlyAll(const AsciiWords& ascii, LanguageId language) {
+  return ascii.known[language] * 5 >= ascii.words * 4;
+}
+
 bool TextAround(const AsciiWords& ascii, const WordReading& words, LanguageId pairs,
                 LanguageId language) {
   if (ascii.words < MinimumTextWords) {
@@ -441,15 +458,17 @@ bool TextAround(const AsciiWords& ascii, const WordReading& words, LanguageId pa
     return ascii.words + words.words >= MinimumTextWords && pairs == language &&
            ascii.known[language] == ascii.words;
   }
-  const auto nearlyAll = [&](LanguageId l) { return ascii.known[l] * 5 >= ascii.words * 4; };
   // Of the languages that write nearly all of them (a long word list writes most of any
   // language's), the words' own, or English around Lithuanian ones.
-  return nearlyAll(language) || (language == Lithuanian && nearlyAll(English));
+  return NearlyAll(ascii, language) || (language == Lithuanian && NearlyAll(ascii, English));
 }
 
 // Every reading but the winner's differs from it in a letter and is refuted by its words, or
-// differs in signs only and is a member of its entry.
-bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_t winner) {
+// differs in signs only and is a member of its entry. With names set, the winner's words are
+// names in an English text, and a reading that makes the capital of one a small letter
+// ("Vytautas žaulys") is refuted too.
+bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_t winner,
+                   bool names) {
   const Readings& readings = weighed.readings;
   const CodePageId page = readings.list[winner].page;
   for (std::size_t r = 0; r < readings.count; ++r) {
@@ -468,8 +487,10 @@ bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_
     // language writes against it; any other, only a word no language writes.
     const WordReading& against = judged.byReading[r];
     const bool higher = readings.list[r].score >= readings.list[winner].score + PlausibleGap;
+    const WordReading& words = judged.byReading[winner];
+    const bool smallNames = names && against.capitalized < words.capitalized;
     if (!(higher ? against.broken > 0 || against.alien > 0
-                 : Refuted(against, judged.byReading[winner]))) {
+                 : Refuted(against, words) || smallNames)) {
       return false;
     }
   }
@@ -478,8 +499,8 @@ bool OthersRefuted(const Weighed& weighed, const JudgedWords& judged, std::size_
 
 // The page the words decide, its confidence and runner-up with each refuted word weighed.
 Verdict WordVerdict(const Weighed& weighed, const JudgedWords& judged, std::size_t winner,
-                    CodePageId chosen, LanguageId language) {
-  const Readings weighted = WordWeighted(weighed, judged, winner);
+                    CodePageId chosen, LanguageId language, bool names) {
+  const Readings weighted = WordWeighted(weighed, judged, winner, names);
   std::size_t runnerUp = 0;
   for (std::size_t r = 1; r < weighted.count && runnerUp == 0; ++r) {
     runnerUp = weighted.list[r].page != chosen ? r : 0;
@@ -529,7 +550,10 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
                              : PageRank(language, page) >= LanguagePages[language].size()) {
     return std::nullopt;
   }
-  if (!OthersRefuted(weighed, judged, winner)) {
+  const WordReading& words = judged.byReading[winner];
+  const bool names = language != English && judged.ascii.words >= MinimumTextWords &&
+                     NearlyAll(judged.ascii, English) && words.capitalized == words.words;
+  if (!OthersRefuted(weighed, judged, winner, names)) {
     return std::nullopt;
   }
   CodePageId chosen = page;
@@ -541,7 +565,7 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
     }
     chosen = member.page;
   }
-  return WordVerdict(weighed, judged, winner, chosen, language);
+  return WordVerdict(weighed, judged, winner, chosen, language, names);
 }
 
 // Too little to tell, or readings that differ and are alike plausible, unless the words decide.
@@ -577,7 +601,7 @@ Verdict Undecided(const Weighed& weighed, std::uint64_t highLetters, int likely,
   };
   const auto plausible = [&](int page) {
     return page >= 0 &&
-           takes(ReadWords(SampleOf(weighed.counts), judged.words, static_cast<CodePageId>(page)));
+           takes(ReadWords(judged.Text(), judged.words, static_cast<CodePageId>(page)));
   };
   if (!plausible(likely)) {
     likely = plausible(rival) ? rival : NoCodePage;
@@ -589,8 +613,7 @@ Verdict Undecided(const Weighed& weighed, std::uint64_t highLetters, int likely,
   }
   // The rival is only shown beside it, and only needs to break no word.
   if (rival < 0 || rival == likely ||
-      ReadWords(SampleOf(weighed.counts), judged.words, static_cast<CodePageId>(rival)).broken >
-          0) {
+      ReadWords(judged.Text(), judged.words, static_cast<CodePageId>(rival)).broken > 0) {
     rival = NoCodePage;
   }
   verdict.runnerUp = likely;

@@ -255,6 +255,28 @@ std::array<std::uint64_t, 2> CountedHighBytes(const VerdictCounts& counts) {
   return held;
 }
 
+// The piece's bytes past the start into the end sample: the last EndSampleLimit of them, the
+// older ones moved down. An input the start holds whole keeps none.
+void KeepEnd(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
+  const std::size_t inStart =
+      counts.size < MojibakeSampleLimit ? MojibakeSampleLimit - counts.size : 0;
+  if (bytes.size() <= inStart) {
+    return;
+  }
+  bytes = bytes.subspan(inStart);
+  auto& end = counts.end;
+  if (bytes.size() >= end.size()) {
+    std::copy(bytes.end() - static_cast<long>(end.size()), bytes.end(), end.begin());
+    counts.endSize = end.size();
+    return;
+  }
+  const std::size_t kept = std::min(counts.endSize, end.size() - bytes.size());
+  std::copy(end.begin() + static_cast<long>(counts.endSize - kept),
+            end.begin() + static_cast<long>(counts.endSize), end.begin());
+  std::copy(bytes.begin(), bytes.end(), end.begin() + static_cast<long>(kept));
+  counts.endSize = kept + bytes.size();
+}
+
 }  // namespace
 
 void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
@@ -302,6 +324,7 @@ void FeedVerdict(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
     }
   }
   counts.byteBeforeLast = bytes.size() >= 2 ? bytes[bytes.size() - 2] : counts.lastByte;
+  KeepEnd(counts, bytes);
   counts.size += bytes.size();
   counts.anyByte = true;
   counts.lastByte = bytes.back();
@@ -360,6 +383,8 @@ void ResetVerdictCounts(VerdictCounts& counts) {
   }
   std::fill_n(counts.start.begin(), counts.startSize, std::uint8_t{0});
   counts.startSize = 0;
+  std::fill_n(counts.end.begin(), counts.endSize, std::uint8_t{0});
+  counts.endSize = 0;
   counts.highBytes = {};
   counts.size = 0;
   counts.nulBytes = 0;

@@ -17,6 +17,10 @@
 
 namespace korvane::core {
 
+// How many of an input's last bytes (past the start the mojibake search reads) the verdict keeps
+// for the words there.
+inline constexpr std::size_t EndSampleLimit = 1024;
+
 // The rows the DOS pages draw boxes with: adjacent bytes both in them are counted as pairs, so that
 // a table's lines can be followed under each page (verdict/box_tables.h).
 inline constexpr std::size_t BoxRowFirst = 0xB0;
@@ -91,6 +95,9 @@ struct VerdictCounts {
   // The input's first bytes, where valid UTF-8 is searched for a wrong reading.
   std::array<std::uint8_t, MojibakeSampleLimit> start{};
   std::size_t startSize = 0;
+  // The last bytes of the input past its start, where a name signed under a long letter stands.
+  std::array<std::uint8_t, EndSampleLimit> end{};
+  std::size_t endSize = 0;
 
   bool operator==(const VerdictCounts&) const = default;
 };

@@ -26,10 +26,10 @@ struct Letter {
   bool cyrillic = false;
 };
 
-// A sign of ordinary text (©, °, ², ½) may cling to a word ("GIMP®", "°C"); other signs (Greek
-// as DOS pages use it, math) clinging to one leave a word no language writes.
-// A no-break space or soft hyphen splits words as a blank does ("Dalis I"); a quote or dash
-// between two letters leaves a word no language writes.
+// A sign of ordinary text (©, °, ², ½) may follow a word ("GIMP®"), and before one ("¾aulys")
+// leaves a word no language writes; other signs (Greek as DOS pages use it, currency, math)
+// against a letter break the word. A no-break space or soft hyphen splits words as a blank
+// does ("Dalis I"); a quote or dash between two letters leaves a word no language writes.
 enum class Kind : std::uint8_t { Letter, Space, Edge, TextSign, Sign, Box, NoText };
 
 Kind KindOf(CodePageId page, std::uint8_t b, Letter& letter) {
@@ -134,26 +134,26 @@ void JudgeRun(std::span<const Letter> run, WordReading& reading) {
 
 }  // namespace
 
-HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut) {
-  HighWords words;
-  std::size_t i = 0;
-  while (i < sample.size() && words.count < MaxJudgedWords) {
+void AddHighWords(HighWords& words, std::span<const std::uint8_t> sample, std::size_t from,
+                  std::size_t to, bool cutStart, bool cutEnd, std::size_t most) {
+  const std::size_t last = words.count + most;
+  std::size_t i = from;
+  while (i < to && words.count < last && words.count < words.spans.size()) {
     if (!IsWordByte(sample[i])) {
       ++i;
       continue;
     }
     const std::size_t start = i;
     bool high = false;
-    for (; i < sample.size() && IsWordByte(sample[i]); ++i) {
+    for (; i < to && IsWordByte(sample[i]); ++i) {
       high = high || sample[i] >= 0x80;
     }
-    // A word the sample's end cuts is no word to judge.
-    if (high && i - start <= LongestWord && !(cut && i == sample.size())) {
+    const bool cut = (cutStart && start == from) || (cutEnd && i == to);
+    if (high && i - start <= LongestWord && !cut) {
       words.spans[words.count++] = {static_cast<std::uint16_t>(start),
                                     static_cast<std::uint16_t>(i - start)};
     }
   }
-  return words;
 }
 
 AsciiWords ReadAsciiWords(std::span<const std::uint8_t> sample, bool cut) {
@@ -198,15 +198,15 @@ WordReading ReadWords(std::span<const std::uint8_t> sample, const HighWords& wor
       kinds[i] = KindOf(page, bytes[i], letters[i]);
       broken = broken || kinds[i] == Kind::NoText;
     }
-    // A sign between two letters, or box drawing against one, splits no word: it breaks it.
+    // A sign inside a word splits no word: it breaks it, or leaves one no language writes.
     bool clinging = false;
     for (std::size_t i = 0; i < bytes.size() && !broken; ++i) {
       const bool before = i > 0 && kinds[i - 1] == Kind::Letter;
       const bool after = i + 1 < bytes.size() && kinds[i + 1] == Kind::Letter;
-      const bool sign = kinds[i] == Kind::Sign || kinds[i] == Kind::TextSign;
-      broken = (sign && before && after) || (kinds[i] == Kind::Box && (before || after));
-      // A quote or dash between two letters ("t‚k") leaves no word a language writes either.
-      clinging = clinging || (kinds[i] == Kind::Sign && (before || after)) ||
+      const bool against = before || after;
+      broken = (kinds[i] == Kind::TextSign && before && after) ||
+               ((kinds[i] == Kind::Sign || kinds[i] == Kind::Box) && against);
+      clinging = clinging || (kinds[i] == Kind::TextSign && after) ||
                  (kinds[i] == Kind::Edge && before && after);
     }
     if (broken || clinging) {

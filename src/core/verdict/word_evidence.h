@@ -15,21 +15,31 @@
 
 namespace korvane::core {
 
-// The most words of the start judged: enough for a page, few enough to stay cheap.
+// The most words of the start judged, and of the end: enough for a page or a letter's
+// signature, few enough to stay cheap.
 inline constexpr std::size_t MaxJudgedWords = 48;
+inline constexpr std::size_t MaxEndWords = 16;
 
-// Where the words holding high bytes stand in a sample: runs of ASCII letters and high bytes;
-// with cut set, the input goes on past the sample, and a run at its end is left out.
+// Where the words holding high bytes stand in a sample: runs of ASCII letters and high bytes.
 struct HighWords {
   struct Span {
     std::uint16_t start;
     std::uint16_t size;
   };
-  std::array<Span, MaxJudgedWords> spans{};
+  std::array<Span, MaxJudgedWords + MaxEndWords> spans{};
   std::size_t count = 0;
 };
 
-HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut = false);
+// Adds the words of sample[from, to), at most most of them; a run at either edge that the input
+// goes on past (cutStart, cutEnd) is no word to judge.
+void AddHighWords(HighWords& words, std::span<const std::uint8_t> sample, std::size_t from,
+                  std::size_t to, bool cutStart, bool cutEnd, std::size_t most);
+
+inline HighWords FindHighWords(std::span<const std::uint8_t> sample, bool cut = false) {
+  HighWords words;
+  AddHighWords(words, sample, 0, sample.size(), false, cut, MaxJudgedWords);
+  return words;
+}
 
 struct WordReading {
   std::uint32_t words = 0;        // the words holding a high letter under the page, or broken

@@ -51,7 +51,7 @@ TEST(WordEvidence, EachWordIsJudgedAsAReaderJudgesIt) {
   const std::string spalvu = Encode("Spalvų paletė", Windows1257);
   const std::string numatytasias = Encode("Numatytąsias nustatymas", Windows1257);
   const std::string perdengimu = Encode("perdengimų", Cp774);
-  const std::array<Row, 9> rows{{
+  const std::array<Row, 11> rows{{
       {spalvu, Windows1257, 2, 0, 2},        // Spalvų paletė
       {spalvu, Iso8859_4, 2, 0, 0},          // Spalvø paletë: letters of no language here
       {spalvu, Cp850, 1, 1, 0},              // Spalv° paletÙ: a capital after small letters
@@ -61,6 +61,12 @@ TEST(WordEvidence, EachWordIsJudgedAsAReaderJudgesIt) {
       {perdengimu, Cp771, 1, 1, 0},          // perdengim╓: box drawing in a word
       {perdengimu, Cp774, 1, 0, 1},
       {"t\x82k", Windows1257, 1, 0, 0},  // t‚k: a quote between letters
+      {"\xBE"
+       "aulys",
+       Windows1252, 1, 0, 0},  // ¾aulys: a sign of text before a word
+      {"\xBE"
+       "aulys",
+       Cp850, 1, 1, 0},  // ¥aulys: a currency sign against a letter
   }};
   for (const Row& row : rows) {
     const WordReading reading = Read(row.bytes, row.page);
@@ -87,12 +93,14 @@ TEST(WordEvidence, OneOrTwoLettersDecideWhereOneReadingMakesWords) {
     CodePageId named;
     LanguageId language;
   };
-  const std::array<Row, 5> rows{{
+  const std::array<Row, 6> rows{{
       {"Atverkite meniu Spalvų paletė\n", Windows1257, Iso8859_13, Lithuanian},
       {"Atverkite meniu Spalvų paletė\n", Cp775, Cp775, Lithuanian},
       {"Pasirinkite Numatytąsias nustatymas\n", Cp775, Cp775, Lithuanian},
       {"Pasirinkite Numatytąsias nustatymas\n", Windows1257, Iso8859_13, Lithuanian},
       {std::string(Letter) + "Vytautas Šaulys\n", Windows1257, Iso8859_13, Lithuanian},
+      // ISO-8859-4 reads the name as "žaulys": a name's capital made small.
+      {std::string(Letter) + "Vytautas Šaulys\n", Cp775, Cp775, Lithuanian},
   }};
   for (const Row& row : rows) {
     const Verdict verdict = Decide(Encode(row.text, row.page));
@@ -100,6 +108,36 @@ TEST(WordEvidence, OneOrTwoLettersDecideWhereOneReadingMakesWords) {
     EXPECT_EQ(verdict.page, row.named) << row.text << CodePages[row.page].name;
     EXPECT_EQ(verdict.language, row.language) << row.text << CodePages[row.page].name;
   }
+}
+
+// A name signed under a letter longer than the start the verdict keeps is read in the input's
+// end, which the counts keep alike whatever pieces the input comes in.
+TEST(WordEvidence, ANameAtTheEndOfALongLetterIsReadThere) {
+  std::string letter;
+  while (letter.size() < 5000) {
+    letter += Letter;
+  }
+  const std::string signed775 = Encode(letter + "Vytautas Šaulys\n", Cp775);
+  const auto whole = std::make_unique<VerdictCounts>();
+  FeedVerdict(*whole, Bytes(signed775));
+  FinishVerdictCounts(*whole);
+  const Verdict verdict = DecideVerdict(*whole);
+  EXPECT_EQ(verdict.kind, VerdictKind::CodePage);
+  EXPECT_EQ(verdict.page, Cp775);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+    const auto pieces = std::make_unique<VerdictCounts>();
+    for (std::size_t at = 0; at < signed775.size(); at += piece) {
+      FeedVerdict(*pieces, Bytes(std::string_view(signed775).substr(at, piece)));
+    }
+    FinishVerdictCounts(*pieces);
+    EXPECT_TRUE(pieces->end == whole->end) << piece;
+    EXPECT_EQ(pieces->endSize, whole->endSize) << piece;
+    EXPECT_EQ(DecideVerdict(*pieces).page, Cp775) << piece;
+  }
+  // The end is of the bytes past the start only: a letter the start holds whole keeps none.
+  const auto shortLetter = std::make_unique<VerdictCounts>();
+  FeedVerdict(*shortLetter, Bytes(Encode(std::string(Letter) + "Vytautas Šaulys\n", Cp775)));
+  EXPECT_EQ(shortLetter->endSize, 0U);
 }
 
 // Letters that make no word in any reading: a short input is too short, a long one has too few

@@ -7,6 +7,7 @@
 # trigger, and no maintainer script.
 set -u
 cpack=$1 build=$2 work=$3 version=$4 man_page=$5 source=$6 libdir=$7 with_python=$8
+# shellcheck source=SCRIPTDIR/package_check.sh
 source "${BASH_SOURCE[0]%/*}/package_check.sh" || exit 1
 
 pack "$cpack" "$build" DEB "$work"

@@ -8,6 +8,7 @@ set -u
 cpack=$1 windows_build=$2 work=$3 version=$4 wine=$5 host_vrk=$6 licence=$7 objdump=$8
 shift 8
 programs=(vrk.exe "$@")  # the programs the zip holds besides vrk.exe come last
+# shellcheck source=SCRIPTDIR/package_check.sh
 source "${BASH_SOURCE[0]%/*}/package_check.sh" || exit 1
 
 pack "$cpack" "$windows_build" ZIP "$work" unpacked

@@ -4,6 +4,7 @@
 set -u
 export LC_ALL=C
 completion=$(realpath "$1")
+support=$(realpath "${BASH_SOURCE[0]%/*}/../support")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -11,21 +12,9 @@ touch notes.txt notes.bak laiskas.txt
 mkdir letters
 
 failures=0
-# check EXPECTED WORD...: completes the last word of the command line WORD...
-check() {
-  local expected=$1
-  shift
-  COMP_WORDS=("$@")
-  COMP_CWORD=$(($# - 1))
-  COMPREPLY=()
-  _vrk
-  local got
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
-  if [ "$got" != "$expected" ]; then
-    printf '%s: "%s" proposes "%s", expected "%s"\n' "$mode" "$*" "$got" "$expected"
-    failures=$((failures + 1))
-  fi
-}
+complete_with=_vrk
+# shellcheck source=SCRIPTDIR/../support/completion_check.sh
+source "$support/completion_check.sh" || exit 1
 
 cases() {
   check '-c -q' vrk -

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the package checks share, sourced by them.
 
 fail() {

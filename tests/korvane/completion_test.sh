@@ -5,6 +5,7 @@
 set -u
 export LC_ALL=C
 completion=$(realpath "$1")
+support=$(realpath "${BASH_SOURCE[0]%/*}/../support")
 korvane=$(realpath "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -14,20 +15,9 @@ touch notes.txt laiskas.txt
 source "$completion"
 
 failures=0
-check() {  # EXPECTED WORD...: the proposals for the last word of the command line WORD...
-  local expected=$1
-  shift
-  COMP_WORDS=("$@")
-  COMP_CWORD=$(($# - 1))
-  COMPREPLY=()
-  _korvane
-  local got
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
-  if [ "$got" != "$expected" ]; then
-    printf '"%s" proposes "%s", expected "%s"\n' "$*" "$got" "$expected"
-    failures=$((failures + 1))
-  fi
-}
+complete_with=_korvane
+# shellcheck source=SCRIPTDIR/../support/completion_check.sh
+source "$support/completion_check.sh" || exit 1
 
 check 'charsets convert' korvane c
 check 'detect' korvane d

@@ -4,6 +4,7 @@
 #   tests/korvane/dos_leftovers_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
+# shellcheck source=SCRIPTDIR/scratch.sh
 source "${BASH_SOURCE[0]%/*}/scratch.sh"
 # A piece of 64 KiB less one byte, so the byte after it ends the first piece.
 filler="$(head -c 65535 /dev/zero | tr '\0' 'x')"

@@ -6,6 +6,7 @@
 #   tests/korvane/repair_test.sh KORVANE
 set -euo pipefail
 korvane="$1"
+# shellcheck source=SCRIPTDIR/scratch.sh
 source "${BASH_SOURCE[0]%/*}/scratch.sh"
 
 # The legacy pages' text; the text read as a Windows page avoids the letters whose UTF-8 holds a

@@ -538,8 +538,9 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
   }
   const LanguageId pairs = readings.list[winner].language;
   const LanguageId language = LanguageOfWords(judged.byReading[winner], pairs);
-  // The words it reads are of one language.
-  if (judged.byReading[winner].known[language] < judged.byReading[winner].read ||
+  // The words it reads are of one language, but for one in ten (a neighbour's word quoted).
+  const WordReading& read = judged.byReading[winner];
+  if ((read.read - read.known[language]) * 10 > read.read ||
       !TextAround(judged.ascii, judged.byReading[winner], pairs, language) ||
       (decide == WordsDecide::InEnglishOnly && language != Lithuanian)) {
     return std::nullopt;

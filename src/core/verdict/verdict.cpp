@@ -538,8 +538,9 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
   }
   const LanguageId pairs = readings.list[winner].language;
   const LanguageId language = LanguageOfWords(judged.byReading[winner], pairs);
-  // The words it reads are of one language.
-  if (judged.byReading[winner].known[language] < judged.byReading[winner].read ||
+  // The words it reads are of one language, but for one in ten (a neighbour's word quoted).
+  const WordReading& read = judged.byReading[winner];
+  if ((read.read - read.known[language]) * 10 > read.read ||
       !TextAround(judged.ascii, judged.byReading[winner], pairs, language) ||
       (decide == WordsDecide::InEnglishOnly && language != Lithuanian)) {
     return std::nullopt;
@@ -551,8 +552,10 @@ std::optional<Verdict> DecidedByWords(const Weighed& weighed, const JudgedWords&
     return std::nullopt;
   }
   const WordReading& words = judged.byReading[winner];
+  // Names in an English text: its words are English and not the names' language too.
   const bool names = language != English && judged.ascii.words >= MinimumTextWords &&
-                     NearlyAll(judged.ascii, English) && words.capitalized == words.words;
+                     NearlyAll(judged.ascii, English) && !NearlyAll(judged.ascii, language) &&
+                     words.capitalized == words.words;
   if (!OthersRefuted(weighed, judged, winner, names)) {
     return std::nullopt;
   }

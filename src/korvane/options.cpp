@@ -187,10 +187,11 @@ void AddConvertOptions(CLI::App& command, Options& options, std::string& to, std
 
 unsigned ThreadsOf(const Options& options) {
   // A thread holds up to this many files open at once (the file, its folder, the temporary, a
-  // backup, the walk's folders), and the run keeps a few more of its own: past the budget they
-  // allow, files would fail with "too many open files", so there are fewer threads.
+  // backup, the walk's folders), and the run keeps a few more of its own and leaves some to the
+  // C library and a sanitizer's runtime: past the budget they allow, files would fail with "too
+  // many open files", so there are fewer threads.
   constexpr unsigned kFilesPerThread = 8;
-  constexpr unsigned kFilesOfTheRun = 16;
+  constexpr unsigned kFilesOfTheRun = 24;
   unsigned threads = options.threads;
   if (threads == 0) {
     threads = std::max(std::thread::hardware_concurrency(), 1U);

@@ -139,16 +139,18 @@ in place, through a backup that is never overwritten, or as a filter
 from standard input to standard output.
 .
 korvane converts whole files, every character, between UTF-8 and the
-nine code pages (CP770 to CP775, ISO-8859-13, Windows-1257, ISO-8859-4),
-a folder at a time, choosing each file's code page by the library's
-verdict and replacing files safely.")
+Baltic, Cyrillic and Western code pages of DOS, Windows and ISO (CP770 to
+CP775, ISO-8859-13, Windows-1257 and the others korvane charsets lists), a
+folder at a time, choosing each file's code page by the library's verdict
+and replacing files safely.")
 
 set(korvane_library_description
-  "libkorvane tells which legacy 8-bit charset a Lithuanian text is in (the
-code pages 770, 771, 772, 773, 774, 775, ISO-8859-13, Windows-1257 and
-ISO-8859-4), or that it is ASCII, UTF-8, binary or not clear, and converts
-it: between the charsets by their 18 letter codes, and to and from UTF-8
-with every byte of each code page.")
+  "libkorvane tells which legacy 8-bit code page a text is in (the Lithuanian
+ones: 770 to 775, ISO-8859-13, Windows-1257 and ISO-8859-4; and the pages
+of Latvian, Polish, Russian, German and English it tells them from), or
+that it is ASCII, UTF-8, mojibake, binary or not clear, and converts it:
+between the Lithuanian charsets by their 18 letter codes, and to and from
+UTF-8 with every byte of each code page.")
 set(korvane_same_library "libkorvane1 (= ${PROJECT_VERSION})")
 
 korvane_debian_package(library libkorvane1 libs

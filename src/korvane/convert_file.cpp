@@ -338,7 +338,7 @@ void FileConversion::Commit(InHand& file, korvane::platform::Replacement& replac
   replacement.backupKept = file.backupKept;
   replacement.flush = ReplacementFlush(options_.sync);
   pending->replacement = std::move(replacement);
-  replacement.temporary.clear();  // the pending rename's now, for Replace's fault step too
+  replacement = {};  // the pending rename's now: nothing for Replace's fault step to abandon
   if (file.renameLater) {
     // Its folder goes with it (the input left empty).
     std::swap(pending->input, file.input);

@@ -34,7 +34,7 @@ bool WritesToMarked(int fd) {
     return false;
   }
   char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  static_cast<void>(std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd));
   char path[4096];
   const ssize_t n = readlink(link, path, sizeof path - 1);
   if (n < 0) {
@@ -70,7 +70,8 @@ extern "C" void* malloc(size_t size) {
 }
 
 // operator new where a shared library defines it (a sanitizer's runtime, which calls no malloc).
-void* operator new(std::size_t size) {
+// Each allocation is the next definition's, so its own operator delete frees it.
+void* operator new(std::size_t size) {  // NOLINT(misc-new-delete-overloads)
   static void* (*next)(std::size_t) = nullptr;
   if (next == nullptr) {
     next = Next<void* (*)(std::size_t)>("_Znwm");

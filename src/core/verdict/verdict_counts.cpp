@@ -258,8 +258,9 @@ std::array<std::uint64_t, 2> CountedHighBytes(const VerdictCounts& counts) {
 // The piece's bytes past the start into the end sample: the last EndSampleLimit of them, the
 // older ones moved down. An input the start holds whole keeps none.
 void KeepEnd(VerdictCounts& counts, std::span<const std::uint8_t> bytes) {
-  const std::size_t inStart =
-      counts.size < MojibakeSampleLimit ? MojibakeSampleLimit - counts.size : 0;
+  const std::size_t inStart = counts.size < MojibakeSampleLimit
+                                  ? MojibakeSampleLimit - static_cast<std::size_t>(counts.size)
+                                  : 0;
   if (bytes.size() <= inStart) {
     return;
   }

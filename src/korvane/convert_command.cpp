@@ -155,7 +155,17 @@ class ConvertRun final : public RunControl {
     }
     Runner runner(
         threads,
-        [this, &workers](Job& job, std::size_t worker) { return Work(job, workers, worker); },
+        [this, &workers](Job& job, std::size_t worker) {
+          try {
+            return Work(job, workers, worker);
+          } catch (const std::exception& fault) {  // the job's error, on its thread
+            korvane::platform::CloseInput(job.input);
+            JobResult result;
+            result.file.records.push_back(
+                records_.Error(job.path, FaultWords(fault) + ", not converted"));
+            return result;
+          }
+        },
         [this](JobResult& result) { Release(result); }, syncBatch_ > 0 ? syncBatch_ : 1,
         beforeThreads, std::move(steps));
     runner_ = &runner;

@@ -36,6 +36,18 @@ class RunControl {
 // A file written to its temporary, to be renamed over it once its batch is flushed to disk
 // (--sync=batch), with what its record then needs.
 struct PendingRename {
+  PendingRename() = default;
+  PendingRename(const PendingRename&) = delete;
+  PendingRename& operator=(const PendingRename&) = delete;
+  PendingRename(PendingRename&&) = delete;
+  PendingRename& operator=(PendingRename&&) = delete;
+  // One a fault drops before its rename takes its temporary with it.
+  ~PendingRename() {
+    if (!replacement.temporary.empty()) {
+      korvane::platform::AbandonReplacement(replacement);
+    }
+  }
+
   korvane::platform::Replacement replacement;
   korvane::platform::OpenedInput input;  // its file closed, its folder kept for the rename
   std::string path;

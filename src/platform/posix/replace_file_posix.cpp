@@ -792,6 +792,7 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.file = File{};
   }
   RemoveMade(Descriptor(replacement.folder), replacement.temporary, replacement.leftover);
+  replacement.temporary.clear();  // nothing more to abandon
   Unregister();
 }
 

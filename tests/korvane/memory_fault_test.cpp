@@ -44,6 +44,15 @@ class KorvaneMemoryFault : public korvane_test::ScratchFolderTest {
     options.environment.emplace_back("KORVANE_ALLOC_FAULT_NTH=" + nth);
     return Run({"convert", "-j", threads, "-r", "--sync=" + sync, "-t", "utf-8", "tree"}, options);
   }
+  // detect, the fault counted from the first read of b.txt.
+  korvane_test::RunResult DetectWithFault(const std::string& nth,
+                                          const std::string& threads) const {
+    korvane_test::RunOptions options;
+    options.environment = korvane_test::PreloadEntries(KORVANE_ALLOC_SHIM);
+    options.environment.emplace_back("KORVANE_ALLOC_FAULT_PATH=tree/b.txt");
+    options.environment.emplace_back("KORVANE_ALLOC_FAULT_NTH=" + nth);
+    return Run({"detect", "-j", threads, "-r", "tree"}, options);
+  }
 #endif
 };
 
@@ -99,6 +108,40 @@ TEST_F(KorvaneMemoryFault, AFaultAnywhereIsSaidAndLeavesEveryFileWhole) {
         EXPECT_EQ(RegularFiles(), files) << what << result;
       }
     }
+  }
+#endif
+}
+
+// detect: the file whose verdict met the fault is said as an error, every other still has its
+// line, and the status is 2.
+TEST_F(KorvaneMemoryFault, DetectSaysTheFileThatRanOutOfMemory) {
+#ifndef KORVANE_ALLOC_SHIM
+  GTEST_SKIP() << "the allocation shim reaches only a native build";
+#else
+  WriteTree(3);
+  const auto alone = Run({"detect", "-r", "tree"});
+  ASSERT_TRUE(alone.exited && alone.status == 0) << alone;
+  for (const char* threads : {"1", "2"}) {
+    bool metInFile = false;
+    for (int nth = 0; nth < 40; ++nth) {
+      const std::string what = std::string("-j ") + threads + ", allocation " + std::to_string(nth);
+      const auto result = DetectWithFault(std::to_string(nth), threads);
+      ASSERT_TRUE(result.exited) << what << result;
+      if (result.err.empty()) {
+        EXPECT_EQ(result.status, 0) << what << result;
+        EXPECT_EQ(result.out, alone.out) << what;
+        continue;
+      }
+      EXPECT_EQ(result.status, 2) << what << result;
+      EXPECT_NE(result.err.find("out of memory"), std::string::npos) << what << result;
+      if (result.err == "korvane: tree/b.txt: out of memory (std::bad_alloc)\n") {
+        metInFile = true;
+        EXPECT_EQ(result.out.find("tree/b.txt"), std::string::npos) << what << result;
+        EXPECT_NE(result.out.find("tree/a.txt"), std::string::npos) << what << result;
+        EXPECT_NE(result.out.find("tree/c.txt"), std::string::npos) << what << result;
+      }
+    }
+    EXPECT_TRUE(metInFile) << threads;
   }
 #endif
 }

@@ -1,12 +1,14 @@
 // A preload library that makes one allocation of a program fail, as memory running out would:
-// the K-th malloc a thread makes after its first write to a file whose path holds a text returns
-// null (and operator new, which calls it, throws std::bad_alloc). Counting on the thread that
-// wrote puts the fault in one file's conversion whatever the other threads do.
-//   KORVANE_ALLOC_FAULT_PATH=TEXT  the write that arms the fault: to a descriptor whose path
-//                                  (from /proc/self/fd) holds TEXT
+// the K-th malloc a thread makes after its first read or write of a file whose path holds a text
+// returns null (and operator new, which calls it, throws std::bad_alloc). Counting on the thread
+// that read or wrote puts the fault in one file's work whatever the other threads do.
+//   KORVANE_ALLOC_FAULT_PATH=TEXT  the read or write that arms the fault: of a descriptor whose
+//                                  path (from /proc/self/fd) holds TEXT
 //   KORVANE_ALLOC_FAULT_NTH=K      the malloc that fails after it, counted from 0 (default 0)
 // Every other call goes on to the next definition (the C library's, or a sanitizer's), so a
 // sanitizer build still sees each allocation.
+// read and write are defined here, not the C library's fortified inline wrappers of them.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-bool WritesToMarked(int fd) {
+bool IsMarked(int fd) {
   const char* text = std::getenv("KORVANE_ALLOC_FAULT_PATH");
   if (text == nullptr || text[0] == '\0' || gArmed.load(std::memory_order_relaxed)) {
     return false;
@@ -48,14 +50,24 @@ bool FailsNow() {
   return tCountdown >= 0 && tCountdown-- == 0;
 }
 
+void ArmOn(int fd) {
+  if (IsMarked(fd)) {
+    const char* nth = std::getenv("KORVANE_ALLOC_FAULT_NTH");
+    tCountdown = nth == nullptr ? 0 : std::strtol(nth, nullptr, 10);
+  }
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
   static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (WritesToMarked(fd)) {
-    const char* nth = std::getenv("KORVANE_ALLOC_FAULT_NTH");
-    tCountdown = nth == nullptr ? 0 : std::strtol(nth, nullptr, 10);
-  }
+  ArmOn(fd);
+  return next(fd, bytes, size);
+}
+
+extern "C" ssize_t read(int fd, void* bytes, size_t size) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  ArmOn(fd);
   return next(fd, bytes, size);
 }
 

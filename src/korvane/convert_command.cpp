@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,7 +98,7 @@ class ConvertRun final : public RunControl {
     for (const Rendered& record : flushed) {
       Emit(record);
     }
-    if (options_.names && StopReason().empty()) {
+    if (options_.names && StopReason().empty() && !faulted_) {
       NamesConversion(options_, records_, *this, [this](const Rendered& record) {
         Emit(record);
       }).Run();
@@ -141,22 +142,46 @@ class ConvertRun final : public RunControl {
         }
         return own->flushTogether;
       };
-      steps.settle = [this](std::vector<JobResult>& results, std::size_t) { Settle(results); };
+      steps.settle = [this](std::vector<JobResult>& results, std::size_t) {
+        try {
+          Settle(results);
+        } catch (const std::exception& fault) {
+          for (JobResult& result : results) {
+            conversion_.Abandon(result.file, fault);
+          }
+        }
+      };
       steps.perThread = kBatchesInFlight;
     }
     Runner runner(
         threads,
-        [this, &workers](Job& job, std::size_t worker) { return Work(job, workers, worker); },
+        [this, &workers](Job& job, std::size_t worker) {
+          try {
+            return Work(job, workers, worker);
+          } catch (const std::exception& fault) {  // the job's error, on its thread
+            korvane::platform::CloseInput(job.input);
+            JobResult result;
+            result.file.records.push_back(
+                records_.Error(job.path, FaultWords(fault) + ", not converted"));
+            return result;
+          }
+        },
         [this](JobResult& result) { Release(result); }, syncBatch_ > 0 ? syncBatch_ : 1,
         beforeThreads, std::move(steps));
     runner_ = &runner;
-    WalkPaths(
-        options_.paths, options_.recursive, named_,
-        {.stopping = [this] { return Stopping(); },
-         .entry = [this](const TreeEntry& entry, bool met) { Entry(entry, met); },
-         .error = [this](const std::string& path, const std::string& why) { Fail(path, why); },
-         .standardInput = [] {},
-         .beforeWalk = [&runner] { runner.Drain(); }});
+    try {
+      WalkPaths(
+          options_.paths, options_.recursive, named_,
+          {.stopping = [this] { return Stopping(); },
+           .entry = [this](const TreeEntry& entry, bool met) { Entry(entry, met); },
+           .error = [this](const std::string& path, const std::string& why) { Fail(path, why); },
+           .standardInput = [] {},
+           .beforeWalk = [&runner] { runner.Drain(); }});
+    } catch (const std::exception& fault) {
+      // The walk's own fault, outside any file: the run's error; the files in hand still end.
+      faulted_ = true;
+      report_.Error(ErrorRecord{.path = "", .message = FaultWords(fault)});
+    }
     runner.Finish();
     runner_ = nullptr;
   }
@@ -387,6 +412,7 @@ class ConvertRun final : public RunControl {
   const korvane::platform::InterruptWatch* watch_ = nullptr;  // on several threads
   std::uint64_t size_ = 0;  // of the file in hand on the main thread, for the progress line
   std::atomic<bool> outputLost_{false};  // set on the main thread, read by the workers too
+  bool faulted_ = false;                 // the walk met a fault: the run goes no further
   SkipRules skips_{options_, records_, files_};
 };
 

@@ -64,9 +64,9 @@ struct FileConversion::InHand {
   }
 };
 
-void FileConversion::Convert(Worker& worker, const std::string& path,
-                             korvane::platform::OpenedInput& input, std::uint64_t namesSplitOff,
-                             FileOutcome& outcome) const {
+void FileConversion::Begin(Worker& worker, const std::string& path,
+                           korvane::platform::OpenedInput& input, std::uint64_t namesSplitOff,
+                           FileOutcome& outcome) const {
   InHand file(path, input);
   if (const int error =
           VerdictOfInput(input.file, false, worker.detector.get(), worker.in, file.verdict);
@@ -176,14 +176,22 @@ void FileConversion::Replace(Worker& worker, InHand& file, FileOutcome& outcome)
         records_.SystemError(file.path, "cannot create a temporary file beside it", error));
     return;
   }
-  if (!options_.dryRun) {
-    outcome.made = IdentityOf(replacement.made);
-    files_.Claim(*outcome.made);
+  try {
+    if (!options_.dryRun) {
+      outcome.made = IdentityOf(replacement.made);
+      files_.Claim(*outcome.made);
+    }
+    korvane_status repairStatus = KORVANE_OK;
+    const PassResult pass = Pass(worker, file, replacement, repairStatus);
+    file.renameLater = worker.flushTogether && !options_.dryRun;
+    Settle(file, replacement, pass, repairStatus, outcome);
+  } catch (...) {
+    // The file keeps its bytes: the fault goes on to the job's end, which tells it.
+    if (!replacement.temporary.empty()) {
+      korvane::platform::AbandonReplacement(replacement);
+    }
+    throw;
   }
-  korvane_status repairStatus = KORVANE_OK;
-  const PassResult pass = Pass(worker, file, replacement, repairStatus);
-  file.renameLater = worker.flushTogether && !options_.dryRun;
-  Settle(file, replacement, pass, repairStatus, outcome);
 }
 
 // The pass of a file converted or repaired, into the temporary (nowhere, in a dry run);
@@ -315,27 +323,36 @@ void FileConversion::Commit(InHand& file, korvane::platform::Replacement& replac
   converted.to = NameOf(file.plan.to);
   converted.backup = file.backup.empty() ? "" : file.shownBackup;
   converted.substitutions = pass.substitutions;
+  // All that may fail for memory is done before the temporary changes hands.
+  auto pending = std::make_unique<PendingRename>();
+  pending->path = file.path;
+  pending->backup = file.backup;
+  pending->shownBackup = file.shownBackup;
+  pending->done = DoneWords(file, pass);
+  pending->converted = std::move(converted);
+  pending->left = records_.Facts(ConvertAction::Left, file.verdict);
+  pending->size = file.size;
+  pending->split = file.names > 1;
   korvane::platform::CloseFile(file.input.file);
   file.input.file = File{};
   replacement.backupKept = file.backupKept;
   replacement.flush = ReplacementFlush(options_.sync);
-  PendingRename pending;
-  pending.replacement = std::move(replacement);
-  pending.path = file.path;
-  pending.backup = file.backup;
-  pending.shownBackup = file.shownBackup;
-  pending.done = DoneWords(file, pass);
-  pending.converted = std::move(converted);
-  pending.left = records_.Facts(ConvertAction::Left, file.verdict);
-  pending.size = file.size;
-  pending.split = file.names > 1;
+  pending->replacement = std::move(replacement);
+  replacement = {};  // the pending rename's now: nothing for Replace's fault step to abandon
   if (file.renameLater) {
     // Its folder goes with it (the input left empty).
-    std::swap(pending.input, file.input);
-    outcome.pending = std::make_unique<PendingRename>(std::move(pending));
+    std::swap(pending->input, file.input);
+    outcome.pending = std::move(pending);
     return;
   }
-  Rename(pending, file.input, outcome);
+  try {
+    Rename(*pending, file.input, outcome);
+  } catch (...) {
+    if (!pending->replacement.temporary.empty()) {
+      korvane::platform::AbandonReplacement(pending->replacement);
+    }
+    throw;
+  }
 }
 
 void FileConversion::Rename(PendingRename& pending, const korvane::platform::OpenedInput& input,
@@ -345,6 +362,10 @@ void FileConversion::Rename(PendingRename& pending, const korvane::platform::Ope
     return records_.File(pending.path, words, pending.left, pending.size);
   };
   const int error = korvane::platform::CommitReplacement(pending.replacement, pending.backup);
+  // Renamed or removed: nothing is left to abandon. The signals held are let go by the caller,
+  // even past a fault.
+  pending.replacement.temporary.clear();
+  outcome.signalsHeld = true;
   if (error == EEXIST && !pending.backup.empty()) {
     records.push_back(
         line("backup " + records_.Shown(pending.shownBackup) + " already exists, not converted"));
@@ -360,7 +381,6 @@ void FileConversion::Rename(PendingRename& pending, const korvane::platform::Ope
     outcome.split = pending.split;
     records.push_back(records_.File(pending.path, pending.done, pending.converted, pending.size));
   }
-  outcome.signalsHeld = true;
   Leftover(records, pending.path, input, pending.replacement);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,18 @@ class RunControl {
 // A file written to its temporary, to be renamed over it once its batch is flushed to disk
 // (--sync=batch), with what its record then needs.
 struct PendingRename {
+  PendingRename() = default;
+  PendingRename(const PendingRename&) = delete;
+  PendingRename& operator=(const PendingRename&) = delete;
+  PendingRename(PendingRename&&) = delete;
+  PendingRename& operator=(PendingRename&&) = delete;
+  // One a fault drops before its rename takes its temporary with it.
+  ~PendingRename() {
+    if (!replacement.temporary.empty()) {
+      korvane::platform::AbandonReplacement(replacement);
+    }
+  }
+
   korvane::platform::Replacement replacement;
   korvane::platform::OpenedInput input;  // its file closed, its folder kept for the rename
   std::string path;
@@ -71,16 +84,23 @@ class FileConversion {
   // namesSplitOff: names of the file that a dry run earlier in this run would have split off (a
   // real run's rename took them from its link count). Closes the file (and clears it) before
   // replacing it: Windows replaces no open file.
+  // A fault met on the way (memory, a limit) is the file's error, its bytes kept and its
+  // temporary abandoned.
   void Convert(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
                std::uint64_t namesSplitOff, FileOutcome& outcome) const;
   // The temporary takes the file's name (the backup the file's, with -b), and the outcome the
   // file's record. The input is the file's, for the words of what is left behind.
   void Rename(PendingRename& pending, const korvane::platform::OpenedInput& input,
               FileOutcome& outcome) const;
+  // A fault stopped the batch before the file's pending rename: its temporary abandoned, the
+  // fault its error.
+  void Abandon(FileOutcome& outcome, const std::exception& fault) const;
 
  private:
   struct InHand;
 
+  void Begin(Worker& worker, const std::string& path, korvane::platform::OpenedInput& input,
+             std::uint64_t namesSplitOff, FileOutcome& outcome) const;
   void LeftAlone(Worker& worker, const InHand& file, FileOutcome& outcome) const;
   std::optional<Rendered> Refusal(const InHand& file) const;
   std::optional<Rendered> SplitRefusal(const InHand& file) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,7 +103,14 @@ class DetectRun {
     {
       // Standard output lost stops the run as a signal does: no line could tell of more files.
       OrderedRunner<Job, Rendered> runner(
-          workers_.Count(), [this](Job& job, std::size_t worker) { return Work(job, worker); },
+          workers_.Count(),
+          [this](Job& job, std::size_t worker) {
+            try {
+              return Work(job, worker);
+            } catch (const std::exception& fault) {  // the file's error, on its thread
+              return Error(job.path, FaultWords(fault));
+            }
+          },
           [this](const Rendered& record) {
             if (!report_.Emit(record)) {
               outputLost_.store(true, std::memory_order_relaxed);

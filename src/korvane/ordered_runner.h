@@ -162,6 +162,10 @@ class OrderedRunner {
       }
     }
     Batch& batch = At(submitted_);
+    // Room for the results made here, where a fault (out of memory) reaches the caller with the
+    // jobs still pending: a worker adds them without allocating.
+    batch.results.clear();
+    batch.results.reserve(std::min(pending_.size(), maxBatch_));
     if (pending_.size() <= maxBatch_) {
       batch.jobs.swap(pending_);
       pending_.clear();
@@ -170,7 +174,6 @@ class OrderedRunner {
       batch.jobs.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(end));
       pending_.erase(pending_.begin(), end);
     }
-    batch.results.clear();
     batch.done = false;
     ++submitted_;
     if (idle_ > 0) {
@@ -204,6 +207,8 @@ class OrderedRunner {
       return;
     }
     std::vector<Result> results;
+    // Room made before any job is begun: a fault (out of memory) then leaves none half done.
+    results.reserve(std::min(jobs.size(), maxBatch_));
     for (std::size_t first = 0; first < jobs.size(); first += maxBatch_) {
       const std::size_t end = std::min(jobs.size(), first + maxBatch_);
       results.clear();
@@ -254,7 +259,6 @@ class OrderedRunner {
       const std::uint64_t sequence = taken_++;
       Batch& batch = At(sequence);
       lock.unlock();
-      batch.results.reserve(batch.jobs.size());
       const bool whole = settle_ && steps_.begin(batch.jobs.size(), worker);
       for (Job& job : batch.jobs) {
         batch.results.push_back(work_(job, worker));

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <new>
 #include <span>
 #include <utility>
 
@@ -10,6 +11,14 @@
 #include "verdict_words.h"
 
 namespace korvane::cli {
+
+std::string FaultWords(const std::exception& fault) {
+  const std::string what = fault.what();
+  if (dynamic_cast<const std::bad_alloc*>(&fault) != nullptr) {
+    return "out of memory (" + what + ")";
+  }
+  return "failed: " + what;
+}
 
 Report::Report(const Options& options, bool flushEach)
     : printer_(MakePrinter(options)),

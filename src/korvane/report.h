@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ struct Rendered {
   // "renamed"...). Empty: an error.
   std::string kind;
 };
+
+// A fault no step expects (memory, threads, a size past a limit) in the words of an error
+// record: what it was, in the exception's own words.
+std::string FaultWords(const std::exception& fault);
 
 class Report {
  public:

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "file_verdict.h"
@@ -28,7 +29,11 @@ class Workers {
   Worker* At(std::size_t worker) {
     std::unique_ptr<Worker>& own = workers_[worker];
     if (!own) {
-      own = std::make_unique<Worker>();
+      try {
+        own = std::make_unique<Worker>();
+      } catch (const std::bad_alloc&) {
+        return nullptr;  // said by the caller as the file's "out of memory"
+      }
     }
     return own->detector ? own.get() : nullptr;
   }

@@ -138,7 +138,8 @@ int CloseReplacement(Replacement& replacement);
 // an error when a write to that file system failed on its way to the disk since the folder was
 // opened (whose file it was, the system does not tell).
 int FlushFileSystem(File folder);
-// Closes and removes the temporary; the target is untouched.
+// Closes and removes the temporary (its name cleared: nothing more to abandon); the target is
+// untouched.
 void AbandonReplacement(Replacement& replacement);
 // Lets the signals that CommitReplacement held arrive; a pending one ends the process now, with
 // a line saying that the file it names was converted.

@@ -652,7 +652,16 @@ int BeginReplacement(const OpenedInput& input, std::string_view shownName, bool 
     }
     Register(folder, temporary, replacement.shownName);
     // The owner first: changing it may clear the set-id bits that the mode then restores.
-    const int error = CopyAttributes(Descriptor(input.file), fd, replacement.label);
+    int error = 0;
+    try {
+      error = CopyAttributes(Descriptor(input.file), fd, replacement.label);
+    } catch (...) {
+      // Out of memory for the attributes: nothing made is left behind the fault.
+      ::close(fd);
+      RemoveMade(folder, temporary, replacement.leftover);
+      gTemporaryActive = 0;
+      throw;
+    }
     if (error != 0) {
       ::close(fd);
       RemoveMade(folder, temporary, replacement.leftover);
@@ -783,6 +792,7 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.file = File{};
   }
   RemoveMade(Descriptor(replacement.folder), replacement.temporary, replacement.leftover);
+  replacement.temporary.clear();  // nothing more to abandon
   Unregister();
 }
 

@@ -480,6 +480,7 @@ void AbandonReplacement(Replacement& replacement) {
     replacement.file = File{};
   }
   DeleteFileW(SystemPath(replacement.temporary).c_str());
+  replacement.temporary.clear();  // nothing more to abandon
   Unregister();
 }
 

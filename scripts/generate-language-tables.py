@@ -86,10 +86,29 @@ def manual_pages(folder, limit=3000):
     return "\n".join(lines)
 
 
-def word_list(path, encoding="utf-8"):
+def word_tables_script():
+    """scripts/generate-word-tables.py, whose reading of a hunspell dictionary's encoding this
+    shares."""
+    spec = importlib.util.spec_from_file_location("word_tables",
+                                                  ROOT / "scripts/generate-word-tables.py")
+    word_tables = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(word_tables)
+    return word_tables
+
+
+def word_list(path):
+    """A word list's words: a hunspell dictionary (a .dic beside its .aff) in the encoding its
+    affix file sets, each line's word before its flags; else one word a line, UTF-8."""
+    path = pathlib.Path(path)
+    aff = path.with_suffix(".aff")
+    hunspell = path.suffix == ".dic" and aff.is_file()
+    encoding = word_tables_script().dictionary_encoding(aff) if hunspell else "utf-8"
     words = []
-    for i, line in enumerate(pathlib.Path(path).read_text(encoding=encoding,
-                                                         errors="ignore").splitlines()):
+    try:
+        text = path.read_text(encoding=encoding)
+    except UnicodeDecodeError as error:
+        sys.exit(f"{path}: not {encoding}: {error}")
+    for i, line in enumerate(text.splitlines()):
         word = line.split("/")[0].strip()
         if word and not (i == 0 and word.isdigit()):
             words.append(word)
@@ -104,8 +123,7 @@ def sources(language):
             prose.append(lambda folder=source["help"]: gimp_help(folder))
         else:
             prose.append(lambda folder=source["manual"]: manual_pages(folder))
-    lists = [lambda s=source: word_list(s["path"], s.get("encoding", "utf-8"))
-             for source in language.get("words", [])]
+    lists = [lambda s=source: word_list(s["path"]) for source in language.get("words", [])]
     return prose, lists
 
 

@@ -22,6 +22,7 @@ about as often as the share of slots that language fills (printed when run).
 
 Run once (scripts/setup-debian.sh --all installs the sources); the output is committed, the
 sources never are."""
+import codecs
 import gzip
 import html.parser
 import pathlib
@@ -131,14 +132,23 @@ def apply(rule, word):
             yield add + word[len(strip):]
 
 
+def dictionary_encoding(aff):
+    """The codec a hunspell dictionary and its affix file are written in: the affix file's SET
+    line, ISO8859-1 where it has none (as hunspell reads it)."""
+    head = pathlib.Path(aff).read_bytes()[:4096].decode("ascii", "replace")
+    found = re.search(r"^SET\s+(\S+)", head, re.M)
+    name = found.group(1) if found else "ISO8859-1"
+    try:
+        return codecs.lookup(name.removeprefix("microsoft-")).name
+    except LookupError:
+        sys.exit(f"{aff}: SET {name} is no encoding Python knows")
+
+
 def hunspell_forms(stem):
     """Each stem's forms through its affix rules, a list for each stem."""
     dic = stem.with_suffix(".dic")
     aff = stem.with_suffix(".aff")
-    head = aff.read_bytes()[:4096].decode("ascii", "replace")
-    found = re.search(r"^SET\s+(\S+)", head, re.M)
-    encoding = {"ISO8859-13": "iso8859_13", "UTF-8": "utf-8", "KOI8-R": "koi8_r"}.get(
-        found.group(1) if found else "UTF-8", "utf-8")
+    encoding = dictionary_encoding(aff)
     rules = affix_rules(aff, encoding)
     for i, line in enumerate(dic.read_text(encoding=encoding, errors="replace").splitlines()):
         if i == 0 and line.strip().isdigit():

@@ -123,8 +123,8 @@ TEST(VerdictEdges, AConfidenceOfEightyNamesAPage) {
        core::Lithuanian, 79},
       {"dārzā, ēd\n", core::Cp775, VerdictKind::CodePage, core::Cp775, core::Latvian, 80},
       {"ka tek bērni pār ēd\n", core::Cp775, VerdictKind::Unclear, core::Cp775, core::Latvian, 79},
-      {"и ветер\n", core::Cp866, VerdictKind::CodePage, core::Cp866, core::Russian, 80},
-      {"а на\n", core::Windows1251, VerdictKind::Unclear, core::Windows1251, core::Russian, 79},
+      {"день мир\n", core::Cp866, VerdictKind::CodePage, core::Cp866, core::Russian, 80},
+      {"не снег\n", core::Windows1251, VerdictKind::Unclear, core::Windows1251, core::Russian, 79},
   }};
   ExpectRows(rows);
 }
@@ -133,8 +133,7 @@ TEST(VerdictEdges, AConfidenceOfEightyNamesAPage) {
 // Russian at exactly that margin is Russian, Polish one eighth short of it is not Polish.
 TEST(VerdictEdges, AnotherLanguageIsNamedFromFourNatsBetter) {
   constexpr std::array<Row, 2> rows{{
-      {"и ходили\n", core::Windows1251, VerdictKind::CodePage, core::Windows1251, core::Russian,
-       95},
+      {"книга\n", core::Windows1251, VerdictKind::CodePage, core::Windows1251, core::Russian, 88},
       {"i że\n", core::Windows1250, VerdictKind::NoLetters, NoCodePage, core::Lithuanian, 0},
   }};
   ExpectRows(rows);

@@ -301,62 +301,32 @@ class ConvertRun final : public RunControl {
   // for every other program's writes to it.)
   void Settle(std::vector<JobResult>& results) {
     std::vector<FileOutcome*> due;
+    std::vector<WrittenFile> written;
     for (JobResult& result : results) {
       if (result.file.pending) {
         due.push_back(&result.file);
+        written.push_back({&result.file.pending->replacement, result.file.pending->input.folder});
       }
     }
-    int closed = 0;
-    for (FileOutcome* file : due) {
-      const int error = korvane::platform::CloseReplacement(file->pending->replacement);
-      if (error != 0 && closed == 0) {
-        closed = error;  // the batch is not flushed: none of it is renamed
+    const std::vector<int> errors = FlushWritten(written, [this] { return Stopping(); });
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      FileOutcome& file = *due[i];
+      PendingRename& pending = *file.pending;
+      if (const std::string_view stop = StopReason(); !stop.empty() || errors[i] != 0) {
+        conversion_.Abandon(
+            file, !stop.empty()
+                      ? records_.Error(pending.path, std::string(stop))
+                      : records_.SystemError(pending.path, "cannot replace it", errors[i]));
+        continue;
       }
-    }
-    // Each file system the batch wrote to (a tree may hold another mounted in it), flushed once,
-    // through the folder of its first file there; its error refuses that file system's files.
-    std::vector<std::pair<std::uint64_t, int>> flushes;  // device, error
-    for (const FileOutcome* file : due) {
-      const std::uint64_t device = file->pending->replacement.made.device;
-      if (closed == 0 && !Stopping() &&
-          std::none_of(flushes.begin(), flushes.end(),
-                       [device](const auto& flush) { return flush.first == device; })) {
-        flushes.emplace_back(device,
-                             korvane::platform::FlushFileSystem(file->pending->input.folder));
-      }
-    }
-    const auto flushError = [&](const PendingRename& pending) {
-      for (const auto& [device, error] : flushes) {
-        if (device == pending.replacement.made.device) {
-          return error;
-        }
-      }
-      return closed;
-    };
-    for (FileOutcome* file : due) {
-      PendingRename& pending = *file->pending;
-      const std::string_view stop = StopReason();
-      const int flushed = flushError(pending);
-      if (!stop.empty() || flushed != 0) {
-        korvane::platform::AbandonReplacement(pending.replacement);
-        file->records.push_back(
-            !stop.empty() ? records_.Error(pending.path, std::string(stop))
-                          : records_.SystemError(pending.path, "cannot replace it", flushed));
-        if (!pending.replacement.leftover.empty()) {
-          file->records.push_back(records_.Error(
-              pending.path, "could not remove " +
-                                ShownName(pending.input.directory + pending.replacement.leftover)));
-        }
-      } else {
-        conversion_.Rename(pending, pending.input, *file);
-        HoldFolder(pending.input, *file);
-      }
+      conversion_.Rename(pending, pending.input, file);
+      HoldFolder(pending.input, file);
       korvane::platform::CloseInput(pending.input);
-      if (file->signalsHeld) {
+      if (file.signalsHeld) {
         korvane::platform::ReleaseSignals();  // the watch takes the signals
-        file->signalsHeld = false;
+        file.signalsHeld = false;
       }
-      file->pending.reset();
+      file.pending.reset();
     }
   }
 

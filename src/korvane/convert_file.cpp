@@ -384,19 +384,10 @@ void FileConversion::Rename(PendingRename& pending, const korvane::platform::Ope
   Leftover(records, pending.path, input, pending.replacement);
 }
 
-// A temporary or backup that the system would not let go after a failure: said, never hidden.
+// Said as for a pending rename (convert_faults.cpp).
 void FileConversion::Leftover(std::vector<Rendered>& records, const InHand& file,
                               const korvane::platform::Replacement& replacement) const {
   Leftover(records, file.path, file.input, replacement);
-}
-
-void FileConversion::Leftover(std::vector<Rendered>& records, const std::string& path,
-                              const korvane::platform::OpenedInput& input,
-                              const korvane::platform::Replacement& replacement) const {
-  if (!replacement.leftover.empty()) {
-    records.push_back(records_.Error(
-        path, "could not remove " + ShownName(input.directory + replacement.leftover)));
-  }
 }
 
 }  // namespace korvane::cli

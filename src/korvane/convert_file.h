@@ -95,6 +95,8 @@ class FileConversion {
   // A fault stopped the batch before the file's pending rename: its temporary abandoned, the
   // fault its error.
   void Abandon(FileOutcome& outcome, const std::exception& fault) const;
+  // The file's pending rename not made: its temporary abandoned, `error` its line.
+  void Abandon(FileOutcome& outcome, Rendered error) const;
 
  private:
   struct InHand;

@@ -1,6 +1,7 @@
 #include "flush_batch.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace korvane::cli {
@@ -13,11 +14,11 @@ korvane::platform::Flush ReplacementFlush(SyncMode mode) {
 std::size_t FilesFlushedTogether(unsigned threads) {
   constexpr std::size_t kMost = 32;
   // A batch's jobs hold their file and folder open till renamed, and each thread has
-  // kBatchesInFlight batches in flight; ThreadsOf keeps 8 a thread and 16 for the run besides.
+  // kBatchesInFlight batches in flight; ThreadsOf keeps 8 a thread and 24 for the run besides.
   constexpr std::size_t kFilesPerJob = 2;
   constexpr std::size_t kBatchesPerThread = kBatchesInFlight;
   const std::size_t budget = korvane::platform::OpenFileBudget();
-  const std::size_t kept = 16 + std::size_t{8} * threads;
+  const std::size_t kept = 24 + std::size_t{8} * threads;
   if (budget <= kept) {
     return 0;
   }
@@ -62,6 +63,35 @@ void FlushBatch::FlushLocked(std::vector<ErrorRecord>& failures) {
     korvane::platform::CloseFile(held.folder);
   }
   held_.clear();
+}
+
+std::vector<int> FlushWritten(std::span<const WrittenFile> files,
+                              const std::function<bool()>& stopping) {
+  int closed = 0;
+  for (const WrittenFile& file : files) {
+    const int error = korvane::platform::CloseReplacement(*file.replacement);
+    if (error != 0 && closed == 0) {
+      closed = error;  // the batch is not flushed: none of it is renamed
+    }
+  }
+  std::vector<std::pair<std::uint64_t, int>> flushes;  // device, error
+  for (const WrittenFile& file : files) {
+    const std::uint64_t device = file.replacement->made.device;
+    if (closed == 0 && !stopping() &&
+        std::none_of(flushes.begin(), flushes.end(),
+                     [device](const auto& flush) { return flush.first == device; })) {
+      flushes.emplace_back(device, korvane::platform::FlushFileSystem(file.folder));
+    }
+  }
+  std::vector<int> errors;
+  errors.reserve(files.size());
+  for (const WrittenFile& file : files) {
+    const auto flush = std::find_if(flushes.begin(), flushes.end(), [&file](const auto& made) {
+      return made.first == file.replacement->made.device;
+    });
+    errors.push_back(flush != flushes.end() ? flush->second : closed);
+  }
+  return errors;
 }
 
 }  // namespace korvane::cli

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,17 @@ std::size_t FilesFlushedTogether(unsigned threads);
 inline constexpr std::size_t kFlushedTogetherFrom = 4;
 // Batches in flight a thread: one in hand, one waiting for it.
 inline constexpr std::size_t kBatchesInFlight = 2;
+
+// A temporary of a batch, written and still open, and the folder it was made in.
+struct WrittenFile {
+  korvane::platform::Replacement* replacement;
+  korvane::platform::File folder;
+};
+// Closes each temporary of a batch and flushes each file system they were written to once
+// (a tree may hold another mounted in it), through the folder of its first file there; a
+// failed close flushes nothing. The error that refuses each file's rename, 0 to rename it.
+std::vector<int> FlushWritten(std::span<const WrittenFile> files,
+                              const std::function<bool()>& stopping);
 
 // Safe on several threads.
 class FlushBatch {

@@ -143,18 +143,20 @@ class KorvaneStreams : public korvane_test::ScratchFolderTest {
 // files come and go while lines are written.
 TEST_F(KorvaneStreams, ClosedStandardStreamsNeverReachAFileItConverts) {
   ONLY_ON_POSIX_HOST("descriptors 0, 1 and 2");
-  constexpr int kFiles = 300;
+  // More files than the threads hold in flight (two batches of 32 a thread), so that some are
+  // never started whatever the timing: the first line lost comes before the last file.
   struct Case {
     const char* what;
     std::vector<int> closed;
     const char* threads;
+    int files;
   };
-  for (const Case& c :
-       {Case{"standard output closed", {1}, "4"},
-        Case{"standard output closed, 16 threads", {1}, "16"},
-        Case{"standard error closed", {2}, "4"}, Case{"all three closed", {0, 1, 2}, "4"}}) {
+  for (const Case& c : {Case{"standard output closed", {1}, "4", 300},
+                        Case{"standard output closed, 16 threads", {1}, "16", 1100},
+                        Case{"standard error closed", {2}, "4", 300},
+                        Case{"all three closed", {0, 1, 2}, "4", 300}}) {
     Clear();
-    WriteTree(kFiles);
+    WriteTree(c.files);
     // Messages among the files, written while temporaries are open.
     std::vector<std::string> args = {"convert", "-j", c.threads, "-t", "utf-8"};
     for (const auto& [name, bytes] : original_) {

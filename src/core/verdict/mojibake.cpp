@@ -1,5 +1,6 @@
 #include "verdict/mojibake.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "codepage/codec_tables.h"
@@ -205,7 +206,16 @@ struct Candidate {
   std::int64_t score = std::numeric_limits<std::int64_t>::min();
 };
 
+// A C1 control is no character of any text: a reading undone into one is not the text's.
+bool HasC1Control(const Text& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](std::uint32_t c) { return c >= 0x80 && c <= 0x9F; });
+}
+
 void Consider(const Text& text, const MojibakeChain& chain, bool lithuanianOnly, Candidate& best) {
+  if (HasC1Control(text)) {
+    return;
+  }
   const Reading reading = Read(text);
   if (reading.ownLetters && (!lithuanianOnly || reading.language == Lithuanian) &&
       reading.score > best.score) {

@@ -2,9 +2,6 @@
 # Mojibake whose chain korvane names wrongly today, each repaired by --repair into other text
 # that it reports as repaired: silently wrong. Disabled in tests/korvane/CMakeLists.txt until the
 # chain is chosen on what the readings make of the words and signs.
-#  - Windows-1257 read as Windows-1252, where Windows-1257 and ISO-8859-13 read the text alike
-#    but for quotes and a dash only after the first 2 KiB. Named "iso-8859-13 read as
-#    windows-1252", the signs come back as C1 controls (U+0084, U+0093, U+0096).
 #  - A few lines of CP775 read as CP850 holding only ė and Š: named "iso-8859-13 read as
 #    windows-1252", repaired to "vĖliavos" and "„is", a capital inside a word and a quote for a
 #    letter.
@@ -17,7 +14,6 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 line="Šiandien žąsys skrenda į pietus, o vėjas ūžia per ežerą ir laukus."
-{ for _ in $(seq 40); do printf '%s\r\n' "$line"; done; printf 'Meniu „Rodymas“ – čia.\r\n'; } > late.want
 printf '%s\r\n' "Mokytoja parodė mokiniams senus paveikslus ir paaiškino jų ypatingus bruožus." > one.want
 for _ in $(seq 4); do printf '%s\r\n' "Vėliau visi ėjo į muziejaus kiemą, kur augo didelės liepos ir šlamėjo lapai."; done >> one.want
 printf '4.2. Rodyti vėliavos spalvas\r\n4.2. Rodyti vėliavos spalvas\r\nŠis langas yra matomas tik tada, kai yra vėliava.\r\n' > few.want
@@ -28,7 +24,6 @@ while IFS='|' read -r name page reading; do
   "$korvane" convert --repair --to utf-8 "$name.txt"
   cmp "$name.txt" "$name.want" || failures=$((failures + 1))
 done <<'TABLE'
-late|windows-1257|windows-1252
 few|cp775|cp850
 one|utf-8|cp850
 TABLE

@@ -19,9 +19,10 @@ printf '%s\n' "$line_b$line_b" "$line_b" "$line_b$line_b" > b.orig
 line_c="Rytą Jonas sutiko kaimyną iš Rygos, kuris tarė: „Labdien, kā jums klājas? Šodien ir ļoti \
 jauka diena.“ Agnieszka atsakė: „Dzień dobry, dziękuję.“ Vėliau visi ėjo prie ežero. "
 printf '%s\n' "$line_c$line_c" "$line_c" "$line_c$line_c" > c.orig
-# A sign the two Baltic Windows readings tell apart (™ is 0x99 in Windows-1257, a control in
-# ISO-8859-13), once, in the first line.
+# Signs the two Baltic readings tell apart (™ is 0x99 in Windows-1257, a control in
+# ISO-8859-13): once in the first line, and quotes and a dash only past what the verdict reads.
 { printf 'Adobe RGB (1998)™ spalvų gama\r\n'; for _ in $(seq 10); do printf '%s\r\n' "$line_b"; done; } > d.orig
+{ for _ in $(seq 40); do printf '%s\r\n' "$line_b"; done; printf 'Meniu „Rodymas“ – čia.\r\n'; } > e.orig
 
 mkdir mojibake clean
 # name | original | the readings, each an iconv pipeline step
@@ -47,6 +48,7 @@ utf8-as-cp775-then-cp437|c|iconv -f cp775 -t utf-8 | iconv -f cp437 -t utf-8
 utf8-as-cp437-twice|c|iconv -f cp437 -t utf-8 | iconv -f cp437 -t utf-8
 utf8-as-cp850-then-latin1|c|iconv -f cp850 -t utf-8 | iconv -f latin1 -t utf-8
 cp1257-as-cp1252-sign|d|iconv -f utf-8 -t windows-1257 | iconv -f windows-1252 -t utf-8
+cp1257-as-cp1252-late-signs|e|iconv -f utf-8 -t windows-1257 | iconv -f windows-1252 -t utf-8
 TABLE
 
 # Lossy: the reading lost a byte (U+FFFD) after the part the verdict looks at.

@@ -251,6 +251,12 @@ MojibakeChain FindMojibake(std::span<const std::uint8_t> utf8) {
     if (!EncodeExactly(text, read, bytes) || !HasMultiByte(bytes)) {
       continue;
     }
+    // Read as Windows-1252, a file was most likely Windows-1257, written on Windows too: where
+    // the two Baltic pages read what the search sees alike, that one is tried first and kept,
+    // as ISO-8859-13 would turn its signs past that into controls.
+    if (read == Windows1252 && DecodeExactly(bytes, Windows1257, repaired)) {
+      Consider(repaired, {{Windows1257, read, 0}, 2}, true, best);
+    }
     for (const CodePageId member : MemberPreference) {
       if (DecodeExactly(bytes, member, repaired)) {
         Consider(repaired, {{member, read, 0}, 2}, true, best);

@@ -13,14 +13,14 @@ lists the input names.
 
 The outputs are committed, the sources never are; a test runs --check."""
 import gzip
-import html.parser
-import importlib.util
 import math
 import pathlib
 import re
+import runpy
 import subprocess
 import sys
 import tomllib
+import types
 import unicodedata
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -40,27 +40,11 @@ SIGN_NEXT_TO_LETTER = math.log(2e-4)
 SIGN_NEXT_TO_EDGE = math.log(2e-2)
 
 
-class HelpText(html.parser.HTMLParser):
-    def __init__(self):
-        super().__init__()
-        self.parts, self.skip = [], 0
-
-    def handle_starttag(self, tag, attrs):
-        self.skip += tag in ("script", "style")
-        self.parts.append("\n")
-
-    def handle_endtag(self, tag):
-        self.skip -= tag in ("script", "style")
-
-    def handle_data(self, data):
-        if not self.skip:
-            self.parts.append(data)
-
-
 def gimp_help(folder):
+    help_text = word_tables_script().HelpText
     lines = []
     for page in sorted(pathlib.Path(folder).glob("*.html")):
-        parser = HelpText()
+        parser = help_text()
         parser.feed(page.read_text(encoding="utf-8", errors="replace"))
         for line in "".join(parser.parts).splitlines():
             # The pages are partly untranslated: the prose is the lines with Lithuanian letters.
@@ -86,14 +70,16 @@ def manual_pages(folder, limit=3000):
     return "\n".join(lines)
 
 
+def sibling_script(name):
+    """Another generator of scripts/, loaded as a module for what it shares with this one."""
+    return types.SimpleNamespace(**runpy.run_path(str(ROOT / "scripts" / name),
+                                                 run_name=name.removesuffix(".py")))
+
+
 def word_tables_script():
-    """scripts/generate-word-tables.py, whose reading of a hunspell dictionary's encoding this
-    shares."""
-    spec = importlib.util.spec_from_file_location("word_tables",
-                                                  ROOT / "scripts/generate-word-tables.py")
-    word_tables = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(word_tables)
-    return word_tables
+    """scripts/generate-word-tables.py, whose reading of the help pages and of a hunspell
+    dictionary's encoding this shares."""
+    return sibling_script("generate-word-tables.py")
 
 
 def word_list(path):
@@ -185,10 +171,7 @@ def model(language):
 
 def code_page_constants():
     """The core's constant of each code page name, as the code page generator makes them."""
-    spec = importlib.util.spec_from_file_location("code_pages",
-                                                  ROOT / "scripts/generate-code-pages.py")
-    code_pages = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(code_pages)
+    code_pages = sibling_script("generate-code-pages.py")
     pages = tomllib.loads(code_pages.INPUT.read_text(encoding="utf-8"))["page"]
     members = {page["name"] for page in pages if "entry" in page}
     return {page["name"]: code_pages.constant(page["name"]) for page in pages}, members
